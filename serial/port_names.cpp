@@ -1,0 +1,173 @@
+#include "port_names.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace kelvora {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TtyKind {
+    std::string_view prefix;
+    int firstCom;
+};
+
+constexpr TtyKind kTtyKinds[] = {{"ttyUSB", 33}, {"ttyACM", 65}, {"ttyS", 1}};
+constexpr int kPortsPerKind = 32;
+
+std::string readFirstLine(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+std::vector<std::string> consoleTtys(const fs::path& ttyClass) {
+    std::istringstream words(readFirstLine(ttyClass / "console" / "active"));
+    std::vector<std::string> names;
+    for (std::string word; words >> word;)
+        names.push_back(word);
+    return names;
+}
+
+// A serial8250 port exists on most PCs whether or not a UART sits behind it; serial_core
+// reports the UART type in sysfs, 0 (PORT_UNKNOWN) for such placeholders.
+bool hasKnownUart(const fs::path& ttyDir) {
+    std::error_code ec;
+    auto driver = fs::read_symlink(ttyDir / "device" / "driver", ec).filename().string();
+    if (driver != "serial8250")
+        return true;
+    return std::atoi(readFirstLine(ttyDir / "type").c_str()) != 0;
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+std::optional<std::string> ComNameForTty(std::string_view tty) {
+    for (const auto& kind : kTtyKinds) {
+        if (!tty.starts_with(kind.prefix))
+            continue;
+        std::string_view digits = tty.substr(kind.prefix.size());
+        int n = -1;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() ||
+            n >= kPortsPerKind)
+            return std::nullopt;
+        return "COM" + std::to_string(kind.firstCom + n);
+    }
+    return std::nullopt;
+}
+
+std::vector<PortEntry> SystemSerialPorts(const std::string& sysroot) {
+    fs::path ttyClass = fs::path(sysroot + "/sys/class/tty");
+    std::vector<std::string> consoles = consoleTtys(ttyClass);
+    std::vector<PortEntry> ports;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(ttyClass, ec)) {
+        std::string tty = entry.path().filename().string();
+        auto name = ComNameForTty(tty);
+        if (!name || !fs::exists(entry.path() / "device", ec) ||
+            std::find(consoles.begin(), consoles.end(), tty) != consoles.end() ||
+            !hasKnownUart(entry.path()))
+            continue;
+        ports.push_back({*name, "/dev/" + tty});
+    }
+    std::sort(ports.begin(), ports.end(),
+              [](const PortEntry& a, const PortEntry& b) { return a.path < b.path; });
+    return ports;
+}
+
+std::vector<PortEntry> ParsePortVariable(std::string_view value,
+                                         std::vector<std::string>* rejected) {
+    std::vector<PortEntry> ports;
+    while (!value.empty()) {
+        auto comma = value.find(',');
+        std::string_view item = value.substr(0, comma);
+        value = comma == std::string_view::npos ? std::string_view{} : value.substr(comma + 1);
+        auto eq = item.find('=');
+        std::string_view name = eq == std::string_view::npos ? item : trim(item.substr(0, eq));
+        std::string_view path = eq == std::string_view::npos ? "" : trim(item.substr(eq + 1));
+        if (eq == std::string_view::npos || name.empty() || path.empty()) {
+            if (rejected && !trim(item).empty())
+                rejected->emplace_back(item);
+            continue;
+        }
+        ports.push_back({std::string(name), std::string(path)});
+    }
+    return ports;
+}
+
+std::vector<PortEntry> MergePorts(std::vector<PortEntry> automatic,
+                                  const std::vector<PortEntry>& configured) {
+    for (const auto& entry : configured) {
+        std::erase_if(automatic,
+                      [&](const PortEntry& p) { return EqualIgnoringCase(p.name, entry.name); });
+    }
+    automatic.insert(automatic.end(), configured.begin(), configured.end());
+    return automatic;
+}
+
+std::vector<PortEntry> ComPortTable(bool warn) {
+    const char* variable = std::getenv("KELVORA_PORTS");
+    std::vector<std::string> rejected;
+    auto configured = ParsePortVariable(variable ? variable : "", &rejected);
+    if (warn) {
+        for (const auto& item : rejected)
+            std::cerr << "kelvora: KELVORA_PORTS entry '" << item
+                      << "' ignored: expected NAME=PATH\n";
+    }
+    return MergePorts(SystemSerialPorts(), configured);
+}
+
+std::optional<std::string> DevicePathForPort(std::string_view name) {
+    for (const auto& port : ComPortTable()) {
+        if (EqualIgnoringCase(port.name, name))
+            return port.path;
+    }
+    return std::nullopt;
+}
+
+std::uint32_t WriteDeviceNameBlock(const std::vector<PortEntry>& ports, char* buffer,
+                                   std::uint32_t size) {
+    std::uint32_t used = 0;
+    for (const auto& port : ports) {
+        std::uint32_t need = static_cast<std::uint32_t>(port.name.size()) + 1;
+        if (need > size - used)
+            return 0;
+        std::memcpy(buffer + used, port.name.c_str(), need);
+        used += need;
+    }
+    if (used >= size)
+        return 0;
+    buffer[used++] = '\0';
+    return used;
+}
+
+std::uint32_t QueryDosDevice(char* buffer, std::uint32_t size) {
+    return WriteDeviceNameBlock(ComPortTable(true), buffer, size);
+}
+
+} // namespace kelvora

@@ -1,0 +1,87 @@
+#pragma once
+
+// A thin layer over POSIX termios that gives a serial device the behaviour the port class
+// expects of a COM port: exclusive opening, a line-settings record, five time-outs with their
+// Windows meaning, discarding received bytes, and reads and writes that end by time-out.
+// A port handle is the file descriptor; -1 means none.
+
+#include <cstdint>
+#include <string>
+
+namespace kelvora {
+
+using PortHandle = int;
+inline constexpr PortHandle kNoPort = -1;
+
+enum class Parity : std::uint8_t { None = 0, Odd = 1, Even = 2, Mark = 3, Space = 4 };
+enum class StopBits : std::uint8_t { One = 0, OneAndHalf = 1, Two = 2 };
+enum class DtrControl : std::uint8_t { Disable = 0, Enable = 1, Handshake = 2 };
+enum class RtsControl : std::uint8_t { Disable = 0, Enable = 1, Handshake = 2, Toggle = 3 };
+
+// The line settings of a port (the members of a Windows DCB that matter here).
+struct LineSettings {
+    std::uint32_t DCBlength = 28;
+    std::uint32_t BaudRate = 9600;
+    std::uint8_t ByteSize = 8;
+    kelvora::Parity Parity = kelvora::Parity::None;
+    kelvora::StopBits StopBits = kelvora::StopBits::One;
+    bool fBinary = true;
+    bool fParity = false;
+    bool fOutxCtsFlow = false;
+    bool fOutxDsrFlow = false;
+    DtrControl fDtrControl = DtrControl::Enable;
+    bool fDsrSensitivity = false;
+    bool fTXContinueOnXoff = true;
+    bool fOutX = false;
+    bool fInX = false;
+    bool fErrorChar = false;
+    bool fNull = false;
+    RtsControl fRtsControl = RtsControl::Enable;
+    bool fAbortOnError = false;
+
+    bool operator==(const LineSettings&) const = default;
+};
+
+// The port-configuration record that holds the line settings; the settings dialog edits it.
+struct CommConfig {
+    LineSettings dcb;
+};
+
+// Time-outs in milliseconds, with the meaning of Windows COMMTIMEOUTS.
+struct CommTimeouts {
+    std::uint32_t ReadIntervalTimeout = 0;
+    std::uint32_t ReadTotalTimeoutMultiplier = 0;
+    std::uint32_t ReadTotalTimeoutConstant = 0;
+    std::uint32_t WriteTotalTimeoutMultiplier = 0;
+    std::uint32_t WriteTotalTimeoutConstant = 0;
+
+    bool operator==(const CommTimeouts&) const = default;
+};
+
+// Opens an existing device for reading and writing, for this caller alone: TIOCEXCL keeps
+// other non-root openers out, an exclusive flock keeps every cooperating opener out (root
+// included). Never creates a file. Returns kNoPort on failure.
+[[nodiscard]] PortHandle OpenSerialDevice(const std::string& path);
+// Releases the exclusive hold and closes the descriptor.
+bool CloseSerialDevice(PortHandle handle);
+
+bool GetCommState(PortHandle handle, LineSettings& settings);
+bool SetCommState(PortHandle handle, const LineSettings& settings);
+bool GetCommTimeouts(PortHandle handle, CommTimeouts& timeouts);
+bool SetCommTimeouts(PortHandle handle, const CommTimeouts& timeouts);
+// Discards what the port has received and not yet been read.
+bool PurgeReceived(PortHandle handle);
+
+// Writes count bytes, waiting at most WriteTotalTimeoutMultiplier * count + constant ms
+// (no limit when both are 0). A write that ends by its time-out succeeds with the bytes
+// moved until then. Safe to call while another thread reads the same handle.
+bool WriteBytes(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count,
+                std::uint32_t& written);
+// Reads up to count bytes within the read time-outs. Succeeds with the bytes received until a
+// time-out (possibly none); fails when the device reports an error or has gone away.
+bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& read);
+
+// The termios speed for a rate in bits per second; false for rates the kernel does not name.
+bool IsSupportedBaudRate(std::uint32_t rate);
+
+} // namespace kelvora
