@@ -1,0 +1,86 @@
+#include "read_functions.h"
+
+#include "receive_view.h"
+#include "receiver_frame.h"
+
+#include <chrono>
+#include <span>
+#include <string>
+#include <thread>
+
+namespace kelvora {
+
+ReadModuleState ReadModule;
+
+namespace {
+
+std::span<const std::uint8_t> lineOf(const ReceiveBuffers& b) {
+    return {b.NmeaBuffer.data(), static_cast<std::size_t>(b.NmeaLength)};
+}
+
+std::span<const std::uint8_t> frameOf(const ReceiveBuffers& b) {
+    return {b.FrameBuffer.data(), static_cast<std::size_t>(b.FrameLength)};
+}
+
+} // namespace
+
+KelvoraReadFunctions::KelvoraReadFunctions(bool createSuspended, kelvora::PortHandle portHandle,
+                                           ReceiveView& view)
+    : PortHandle(portHandle), view_(view) {
+    ReadModule.SentenceCounters = {};
+    if (!createSuspended)
+        Start();
+}
+
+KelvoraReadFunctions::~KelvoraReadFunctions() {
+    // Stop here, while the reader's own members still exist.
+    Terminate();
+    WaitFor();
+}
+
+void KelvoraReadFunctions::Execute() {
+    // The thread runs at the normal priority it was created with.
+    ReceiveBuffers& b = ReadModule.Buffers;
+    ResetBuffers(b);
+    while (!Terminated()) {
+        std::uint8_t byte = 0;
+        std::uint32_t got = 0;
+        // Only the count matters: a failed read (the device has gone) is a read without a byte.
+        ReadBytes(PortHandle, &byte, 1, got);
+        if (got == 1 && RouteByte(b, byte) == RouteResult::FrameComplete) {
+            Synchronize<&KelvoraReadFunctions::ShowReceiverFrame>(this);
+            b.FrameLength = 0;
+        }
+        if (LineComplete(b)) {
+            Synchronize<&KelvoraReadFunctions::ShowNmeaLine>(this);
+            b.NmeaLength = 0;
+        }
+        if (got == 0 || Terminated())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void KelvoraReadFunctions::ShowNmeaLine() {
+    // The line with its CR and without its LF.
+    view_.AppendNmeaLine(lineOf(ReadModule.Buffers).first(ReadModule.Buffers.NmeaLength - 1));
+    EvaluateNmeaSentence();
+}
+
+void KelvoraReadFunctions::EvaluateNmeaSentence() {
+    kelvora::EvaluateNmeaSentence(lineOf(ReadModule.Buffers), ReadModule.SentenceCounters);
+}
+
+void KelvoraReadFunctions::ShowReceiverFrame() {
+    view_.AppendFrameLine(ReceiverFrameLogLine(frameOf(ReadModule.Buffers)));
+    DecodeReceiverFrame();
+}
+
+void KelvoraReadFunctions::DecodeReceiverFrame() {
+    KelvoraDataFunctions& table = view_.TmcTable();
+    FrameReadout readout = kelvora::DecodeReceiverFrame(frameOf(ReadModule.Buffers), table);
+    view_.SetPiCaption(readout.PiText);
+    view_.SetStationCaption(readout.StationName);
+    view_.SetMessageCountCaption(std::to_string(table.GetCount()));
+}
+
+} // namespace kelvora

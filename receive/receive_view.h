@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace kelvora {
+
+class KelvoraDataFunctions;
+
+// What the receive handlers need of the window. They run on the main thread only.
+class ReceiveView {
+public:
+    // One NMEA line of the NMEA pane: the line's bytes with its CR and without its LF.
+    virtual void AppendNmeaLine(std::span<const std::uint8_t> text) = 0;
+    // One line of the receiver frame pane.
+    virtual void AppendFrameLine(std::string_view text) = 0;
+    virtual void SetPiCaption(std::string_view text) = 0;
+    virtual void SetStationCaption(std::string_view text) = 0;
+    virtual void SetMessageCountCaption(std::string_view text) = 0;
+    virtual KelvoraDataFunctions& TmcTable() = 0;
+
+protected:
+    ~ReceiveView() = default;
+};
+
+} // namespace kelvora

@@ -1,0 +1,161 @@
+#include "data_window.h"
+
+#include "error_display.h"
+#include "main_window.h"
+#include "tmc_table.h"
+
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableWidget>
+
+namespace kelvora {
+
+namespace {
+
+constexpr int kCellWidth = 64;
+constexpr int kCellHeight = 24;
+
+QPushButton* makeButton(QWidget* parent, const char* name, int left, const QString& caption) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(left, 464, 75, 25);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+TForm2::TForm2(TForm1& mainWindow)
+    : QDialog(&mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      mainWindow_(mainWindow) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("TMC Data"));
+    setFixedSize(577, 505);
+    setModal(true);
+
+    Button1 = makeButton(this, "Button1", 488, "Close");
+
+    // Row 0 and column 0 are the grid's fixed cells: they are its header row and header
+    // column, so that they stay in view while the 199 message rows scroll.
+    StringGrid1 = new QTableWidget(kRows - 1, kColumns - 1, this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setGeometry(16, 16, 545, 433);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    StringGrid1->setShowGrid(true);
+    StringGrid1->setCornerButtonEnabled(false);
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    for (QHeaderView* header : {StringGrid1->horizontalHeader(), StringGrid1->verticalHeader()}) {
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setSectionsClickable(false);
+        header->setHighlightSections(false);
+    }
+    StringGrid1->horizontalHeader()->setDefaultSectionSize(kCellWidth);
+    StringGrid1->horizontalHeader()->setFixedHeight(kCellHeight);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(kCellHeight);
+    StringGrid1->verticalHeader()->setFixedWidth(kCellWidth);
+    StringGrid1->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    StringGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QStringList blank;
+    for (int row = 1; row < kRows; ++row)
+        blank << QString();
+    StringGrid1->setVerticalHeaderLabels(blank);
+    StringGrid1->setHorizontalHeaderLabels(QStringList(kColumns - 1, QString()));
+
+    Button2 = makeButton(this, "Button2", 16, "Refresh");
+    Button3 = makeButton(this, "Button3", 104, "dodever.ira");
+    QWidget::setTabOrder(Button1, StringGrid1);
+    QWidget::setTabOrder(StringGrid1, Button2);
+    QWidget::setTabOrder(Button2, Button3);
+
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { RunHandler(this, [this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { RunHandler(this, [this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { RunHandler(this, [this] { Button3Click(); }); });
+}
+
+QString TForm2::Cell(int col, int row) const {
+    if (row == 0 && col == 0)
+        return {};
+    if (row == 0)
+        return StringGrid1->horizontalHeaderItem(col - 1)->text();
+    if (col == 0)
+        return StringGrid1->verticalHeaderItem(row - 1)->text();
+    const QTableWidgetItem* item = StringGrid1->item(row - 1, col - 1);
+    return item ? item->text() : QString();
+}
+
+void TForm2::setCell(int col, int row, const std::string& text) {
+    QString value = QString::fromStdString(text);
+    if (row == 0) {
+        StringGrid1->horizontalHeaderItem(col - 1)->setText(value);
+        return;
+    }
+    QTableWidgetItem* item = StringGrid1->item(row - 1, col - 1);
+    if (!item) {
+        item = new QTableWidgetItem;
+        StringGrid1->setItem(row - 1, col - 1, item);
+    }
+    item->setText(value);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        // Centred over the main window the first time, where it was left afterwards.
+        if (!shownBefore_) {
+            QRect frame = geometry();
+            frame.moveCenter(mainWindow_.geometry().center());
+            move(std::max(frame.left(), 0), std::max(frame.top(), 0));
+            shownBefore_ = true;
+        }
+        RunHandler(this, [this] { FormShow(); });
+    }
+    QDialog::showEvent(event);
+}
+
+void TForm2::FormShow() {
+    setCell(1, 0, "Location");
+    setCell(2, 0, "Direction");
+    setCell(3, 0, "Extent");
+    setCell(5, 0, "Event 1");
+    setCell(6, 0, "Event 2");
+    setCell(7, 0, "Length");
+    fillMessageRows();
+}
+
+void TForm2::fillMessageRows() {
+    const KelvoraDataFunctions* table = mainWindow_.GetTmcData();
+    if (!table)
+        return;
+    for (int r = 1; r <= table->GetCount(); ++r) {
+        setCell(1, r, table->LocationText(r));
+        setCell(2, r, table->DirectionText(r));
+        setCell(3, r, table->ExtentText(r));
+        setCell(5, r, table->EventText(r));
+        setCell(6, r, table->Event2Text(r));
+        setCell(7, r, table->LengthText(r));
+    }
+}
+
+void TForm2::Button1Click() {
+    close();
+}
+
+void TForm2::Button2Click() {
+    fillMessageRows();
+}
+
+void TForm2::Button3Click() {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("dodever.ira"),
+                    QStringLiteral("Coming soon..."), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("ComingSoon"));
+    box.exec();
+}
+
+} // namespace kelvora

@@ -1,0 +1,20 @@
+#include "error_display.h"
+
+#include <QMessageBox>
+
+namespace kelvora {
+
+QString ErrorDisplayText(const QString& message) {
+    if (!message.isEmpty() && message.back() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void ShowApplicationError(QWidget* owner, const QString& message) {
+    QMessageBox box(QMessageBox::Critical, kApplicationTitle, ErrorDisplayText(message),
+                    QMessageBox::Ok, owner);
+    box.setObjectName(QStringLiteral("ErrorDisplay"));
+    box.exec();
+}
+
+} // namespace kelvora

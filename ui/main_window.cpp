@@ -1,0 +1,422 @@
+#include "main_window.h"
+
+#include "commands.h"
+#include "data_window.h"
+#include "error_display.h"
+#include "help_texts.h"
+#include "list_com_ports.h"
+#include "log_pane.h"
+#include "up_down_button.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QValidator>
+
+namespace kelvora {
+
+namespace {
+
+constexpr int kClientWidth = 899;
+constexpr int kClientHeight = 606;
+constexpr std::int32_t kOpenBaudRate = 38400;
+constexpr int kGpsTimerIntervalMs = 5000;
+constexpr int kFrequencyMinimum = 875;
+constexpr int kFrequencyMaximum = 1080;
+constexpr int kFrequencyDefault = 980;
+
+const QString kPortUnavailable =
+    QStringLiteral("The selected COM port is unavailable.\nTry another port, please!");
+
+// Turns every letter typed into upper case.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+template <class Widget>
+Widget* place(Widget* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+// A label is one line of text sized to that text.
+QLabel* makeLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+void setCaption(QLabel* label, std::string_view text) {
+    label->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    label->adjustSize();
+}
+
+QFrame* makePanel(QWidget* parent, const char* name, int left, int top) {
+    auto* panel = place(new QFrame(parent), name, left, top, 273, 97);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const char* name, int left, int top, int width,
+                    const QString& text, bool upperCase, int maxLength) {
+    auto* edit = place(new QLineEdit(parent), name, left, top, width, 21);
+    if (upperCase)
+        edit->setValidator(new UpperCaseValidator(edit));
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+    edit->setText(text);
+    edit->setCursorPosition(0);
+    return edit;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, int left, int top, int width,
+                        const QString& caption, bool enabled) {
+    auto* button = place(new QPushButton(caption, parent), name, left, top, width, 25);
+    button->setEnabled(enabled);
+    button->setAutoDefault(false);
+    return button;
+}
+
+LogPane* makePane(QWidget* parent, const char* name, int left,
+                  const std::vector<std::string_view>& help) {
+    auto* pane = place(new LogPane(parent), name, left, 24, 273, 345);
+    pane->SetLines(help);
+    return pane;
+}
+
+std::string latin1Of(const QLineEdit* edit) {
+    return edit->text().toLatin1().toStdString();
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Kelvora v0.6"));
+    setFixedSize(kClientWidth, kClientHeight);
+    buildControls();
+    ListComPorts(*ComboBox1);
+    PortOpen = false;
+    Comm = std::make_unique<KelvoraCommFunctions>();
+    TmcData = std::make_unique<KelvoraDataFunctions>();
+    setTabOrder();
+    connectHandlers();
+}
+
+TForm1::~TForm1() {
+    // The reader's handlers use this window: it must be gone first, whatever ended the window.
+    ReadThread.reset();
+    if (Comm && PortOpen)
+        Comm->CloseComm();
+}
+
+void TForm1::buildControls() {
+    Label3 = makeLabel(this, "Label3", 16, 8, "Send Data (to GPS receiver):");
+    Label2 = makeLabel(this, "Label2", 312, 8, "GNS 2.0 Data:");
+    Label1 = makeLabel(this, "Label1", 608, 8, "NMEA Data:");
+    SendMemo = makePane(this, "SendMemo", 16, kSendMemoHelp);
+    TmcMemo = makePane(this, "TmcMemo", 312, kTmcMemoHelp);
+    GpsMemo = makePane(this, "GpsMemo", 608, kGpsMemoHelp);
+
+    // Panels first, so that the edits and buttons over them are drawn on top.
+    Panel1 = makePanel(this, "Panel1", 16, 384);
+    Panel2 = makePanel(this, "Panel2", 16, 496);
+    Panel3 = makePanel(this, "Panel3", 312, 384);
+    Panel4 = makePanel(this, "Panel4", 312, 496);
+    Panel5 = makePanel(this, "Panel5", 608, 384);
+    Panel6 = makePanel(this, "Panel6", 608, 496);
+
+    const std::array<const char*, 5> names1{"Edit11", "Edit12", "Edit13", "Edit14", "Edit15"};
+    const std::array<const char*, 5> names2{"Edit21", "Edit22", "Edit23", "Edit24", "Edit25"};
+    const std::array<QString, 5> texts1{"FF", "56", "78", "78", "56"};
+    const std::array<QString, 5> texts2{"FF", "46", "00", "78", "46"};
+    for (int i = 0; i < 5; ++i) {
+        Edit1x[i] = makeEdit(this, names1[i], 32 + 32 * i, 402, 25, texts1[i], true, 2);
+        Edit2x[i] = makeEdit(this, names2[i], 32 + 32 * i, 442, 25, texts2[i], true, 2);
+    }
+    SendButton1 = makeButton(this, "SendButton1", 200, 400, 75, "Send 01", false);
+    SendButton2 = makeButton(this, "SendButton2", 200, 440, 75, "Send 02", false);
+    Edit31 = makeEdit(this, "Edit31", 32, 514, 153, "FF53787853", true, 0);
+    SendButton3 = makeButton(this, "SendButton3", 200, 512, 75, "Send HEX", false);
+    Edit41 = makeEdit(this, "Edit41", 32, 554, 153, "$PSRF103,05,00,01,01", false, 0);
+    SendButton4 = makeButton(this, "SendButton4", 200, 552, 75, "Send NMEA", false);
+
+    EditFreq =
+        makeEdit(this, "EditFreq", 328, 402, 137, QString::number(kFrequencyDefault), false, 0);
+    UpDownFreq = place(
+        new UpDownButton(EditFreq, kFrequencyMinimum, kFrequencyMaximum, kFrequencyDefault, this),
+        "UpDownFreq", 465, 402, 17, 21);
+    ButtonFreq = makeButton(this, "ButtonFreq", 496, 400, 75, "Set Freq.", false);
+
+    Label9 = makeLabel(Panel3, "Label9", 16, 56, "Last PI-Code:");
+    Label10 = makeLabel(Panel3, "Label10", 16, 72, "Last Station Name:");
+    LabelPI = makeLabel(Panel3, "LabelPI", 128, 56, "unknown");
+    LabelStation = makeLabel(Panel3, "LabelStation", 128, 72, "unknown");
+    Label11 = makeLabel(Panel4, "Label11", 16, 21, "TMC Messages:");
+    Label8A = makeLabel(Panel4, "Label8A", 128, 21, "0");
+    Button1 = makeButton(Panel4, "Button1", 184, 16, 75, "Show TMC", true);
+    Label12 = makeLabel(Panel4, "Label12", 40, 64, "+++ USE AT YOUR OWN RISK!!!  +++");
+    buildStatistics();
+
+    ComboBox1 = place(new QComboBox(this), "ComboBox1", 624, 514, 153, 21);
+    OpenCloseButton = makeButton(this, "OpenCloseButton", 624, 552, 153, "Open", true);
+    SettingsButton = makeButton(this, "SettingsButton", 792, 512, 75, "Settings", false);
+    ExitButton = makeButton(this, "ExitButton", 792, 552, 75, "Exit", true);
+
+    GpsTimer.setObjectName(QStringLiteral("GpsTimer"));
+    GpsTimer.setInterval(kGpsTimerIntervalMs);
+}
+
+void TForm1::buildStatistics() {
+    struct Row {
+        const char* type;
+        const char* caption;
+        const char* good;
+        const char* error;
+        const char* rate;
+    };
+    // Counter order GGA, GSA, GSV, RMC, VTG; the type labels keep their design names.
+    static constexpr std::array<Row, 5> rows{{
+        {"Label4", "GGA:", "GGAlabel", "GGAerror", "GGArate"},
+        {"Label7", "GSA:", "GSAlabel", "GSAerror", "GSArate"},
+        {"Label8", "GSV:", "GSVlabel", "GSVerror", "GSVrate"},
+        {"Label5", "RMC:", "RMClabel", "RMCerror", "RMCrate"},
+        {"Label6", "VTG:", "VTGlabel", "VTGerror", "VTGrate"},
+    }};
+    for (int i = 0; i < 5; ++i) {
+        int top = 8 + 16 * i;
+        makeLabel(Panel5, rows[i].type, 16, top, rows[i].caption);
+        GoodLabels[i] = makeLabel(Panel5, rows[i].good, 88, top, "0");
+        ErrorLabels[i] = makeLabel(Panel5, rows[i].error, 152, top, "0");
+        RateLabels[i] = makeLabel(Panel5, rows[i].rate, 216, top, "0");
+    }
+}
+
+void TForm1::setTabOrder() {
+    std::vector<QWidget*> order{OpenCloseButton};
+    order.insert(order.end(), Edit1x.begin(), Edit1x.end());
+    order.push_back(SendButton1);
+    order.insert(order.end(), Edit2x.begin(), Edit2x.end());
+    order.insert(order.end(), {SendButton2, Edit31, SendButton3, Edit41, SendButton4, EditFreq,
+                               UpDownFreq, ButtonFreq, Button1, ComboBox1, SettingsButton,
+                               ExitButton, SendMemo, TmcMemo, GpsMemo});
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    OpenCloseButton->setFocus();
+}
+
+void TForm1::connectHandlers() {
+    auto on = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
+        connect(sender, signal, this,
+                [this, handler] { RunHandler(this, [&] { (this->*handler)(); }); });
+    };
+    on(OpenCloseButton, &QPushButton::clicked, &TForm1::OpenCloseButtonClick);
+    on(SettingsButton, &QPushButton::clicked, &TForm1::SettingsButtonClick);
+    on(ExitButton, &QPushButton::clicked, &TForm1::ExitButtonClick);
+    on(SendMemo, &LogPane::DoubleClicked, &TForm1::SendMemoDblClick);
+    on(TmcMemo, &LogPane::DoubleClicked, &TForm1::TmcMemoDblClick);
+    on(GpsMemo, &LogPane::DoubleClicked, &TForm1::GpsMemoDblClick);
+    on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    on(SendButton1, &QPushButton::clicked, &TForm1::SendButton1Click);
+    on(SendButton2, &QPushButton::clicked, &TForm1::SendButton2Click);
+    on(SendButton3, &QPushButton::clicked, &TForm1::SendButton3Click);
+    on(SendButton4, &QPushButton::clicked, &TForm1::SendButton4Click);
+    on(ButtonFreq, &QPushButton::clicked, &TForm1::ButtonFreqClick);
+    on(&GpsTimer, &QTimer::timeout, &TForm1::GpsTimerTimer);
+    EditFreq->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == EditFreq && event->type() == QEvent::FocusOut) {
+        // Leaving the field within the window, not the window losing activation.
+        auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            RunHandler(this, [this] { EditFreqExit(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    RunHandler(this, [this] { FormClose(); });
+    event->accept();
+}
+
+void TForm1::OpenCloseButtonClick() {
+    if (!PortOpen) {
+        LastResult =
+            Comm->OpenComm(ComboBox1->currentText().toLatin1().toStdString(), kOpenBaudRate);
+        if (!LastResult) {
+            QMessageBox box(QMessageBox::Critical, kApplicationTitle, kPortUnavailable,
+                            QMessageBox::Ok, this);
+            box.setObjectName(QStringLiteral("PortUnavailable"));
+            box.exec();
+            return;
+        }
+        ReadThread = std::make_unique<KelvoraReadFunctions>(false, Comm->GetHandle(), *this);
+        PortOpen = true;
+        showPortState(true);
+        return;
+    }
+    if (ReadThread) {
+        ReadThread->Terminate();
+        ReadThread.reset();
+    }
+    LastResult = Comm->CloseComm();
+    if (!LastResult)
+        return;
+    PortOpen = false;
+    showPortState(false);
+}
+
+void TForm1::showPortState(bool open) {
+    OpenCloseButton->setText(open ? "Close" : "Open");
+    for (QPushButton* button :
+         {SendButton1, SendButton2, SendButton3, SendButton4, SettingsButton, ButtonFreq})
+        button->setEnabled(open);
+    ComboBox1->setEnabled(!open);
+    if (open)
+        GpsTimer.start();
+    else
+        GpsTimer.stop();
+}
+
+void TForm1::SettingsButtonClick() {
+    if (PortOpen)
+        LastResult = Comm->ShowCommDialog(this);
+}
+
+void TForm1::ExitButtonClick() {
+    close();
+}
+
+void TForm1::FormClose() {
+    if (!Comm)
+        return;
+    if (PortOpen) {
+        if (ReadThread) {
+            ReadThread->Terminate();
+            ReadThread.reset();
+        }
+        LastResult = Comm->CloseComm();
+    }
+    Comm.reset();
+    TmcData.reset();
+}
+
+void TForm1::SendMemoDblClick() {
+    SendMemo->Clear();
+}
+void TForm1::TmcMemoDblClick() {
+    TmcMemo->Clear();
+}
+void TForm1::GpsMemoDblClick() {
+    GpsMemo->Clear();
+}
+
+void TForm1::Button1Click() {
+    if (Form2)
+        Form2->exec();
+}
+
+void TForm1::logSent(const std::string& line) {
+    SendMemo->AppendLine(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+}
+
+void TForm1::sendFiveByteCommand(const std::array<QLineEdit*, 5>& fields) {
+    if (!PortOpen)
+        return;
+    std::string joined;
+    for (const QLineEdit* field : fields)
+        joined += latin1Of(field);
+    auto bytes = FiveByteCommand(joined);
+    logSent(Comm->WriteData(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+}
+
+void TForm1::SendButton1Click() {
+    sendFiveByteCommand(Edit1x);
+}
+void TForm1::SendButton2Click() {
+    sendFiveByteCommand(Edit2x);
+}
+
+void TForm1::SendButton3Click() {
+    if (!PortOpen)
+        return;
+    auto bytes = HexCommand(latin1Of(Edit31));
+    logSent(Comm->WriteData(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+}
+
+void TForm1::SendButton4Click() {
+    if (!PortOpen)
+        return;
+    std::string sentence = CompleteNmeaSentence(latin1Of(Edit41));
+    logSent(Comm->WriteData(reinterpret_cast<const std::uint8_t*>(sentence.data()),
+                            static_cast<std::int32_t>(sentence.size())));
+}
+
+void TForm1::ButtonFreqClick() {
+    if (!PortOpen)
+        return;
+    std::int32_t frequency = StrToInt(latin1Of(EditFreq));
+    // A value typed out of range reaches here only when the field never lost the focus;
+    // it is clamped as leaving the field would have done, so the command stays valid.
+    if (auto clamped = ClampedFrequencyText(frequency))
+        EditFreq->setText(QString::fromStdString(*clamped));
+    auto bytes = FrequencyCommand(frequency);
+    logSent(Comm->WriteData(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+}
+
+void TForm1::EditFreqExit() {
+    std::int32_t frequency = StrToInt(latin1Of(EditFreq));
+    if (auto clamped = ClampedFrequencyText(frequency))
+        EditFreq->setText(QString::fromStdString(*clamped));
+}
+
+void TForm1::GpsTimerTimer() {
+    for (std::size_t i = 0; i < GoodLabels.size(); ++i) {
+        SentenceCounter& counter = ReadModule.SentenceCounters[i];
+        setCaption(GoodLabels[i], std::to_string(counter.Good));
+        setCaption(ErrorLabels[i], std::to_string(counter.Bad));
+        setCaption(RateLabels[i], std::to_string(counter.Good - counter.Previous));
+        counter.Previous = counter.Good;
+    }
+}
+
+void TForm1::AppendNmeaLine(std::span<const std::uint8_t> text) {
+    GpsMemo->AppendLine(PaneLineFromBytes(text));
+}
+
+void TForm1::AppendFrameLine(std::string_view text) {
+    TmcMemo->AppendLine(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void TForm1::SetPiCaption(std::string_view text) {
+    setCaption(LabelPI, text);
+}
+void TForm1::SetStationCaption(std::string_view text) {
+    setCaption(LabelStation, text);
+}
+void TForm1::SetMessageCountCaption(std::string_view text) {
+    setCaption(Label8A, text);
+}
+KelvoraDataFunctions& TForm1::TmcTable() {
+    return *TmcData;
+}
+
+} // namespace kelvora

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "comm_functions.h"
+#include "read_functions.h"
+#include "receive_view.h"
+#include "tmc_table.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kelvora {
+
+class LogPane;
+class TForm2;
+class UpDownButton;
+
+// The main window: three log panes, the command fields, the RDS/TMC read-outs, the NMEA
+// statistics and the port controls. It owns the port, the message table and, while the
+// port is open, the reader thread.
+class TForm1 : public QWidget, public ReceiveView {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    void SetDataWindow(TForm2* dataWindow) { Form2 = dataWindow; }
+    // The message table, or nullptr once the window has closed.
+    [[nodiscard]] const KelvoraDataFunctions* GetTmcData() const { return TmcData.get(); }
+    [[nodiscard]] bool IsPortOpen() const { return PortOpen; }
+    [[nodiscard]] const KelvoraReadFunctions* GetReadThread() const { return ReadThread.get(); }
+
+    // Event handlers, as the controls call them.
+    void OpenCloseButtonClick();
+    void SettingsButtonClick();
+    void ExitButtonClick();
+    void FormClose();
+    void SendMemoDblClick();
+    void TmcMemoDblClick();
+    void GpsMemoDblClick();
+    void Button1Click();
+    void SendButton1Click();
+    void SendButton2Click();
+    void SendButton3Click();
+    void SendButton4Click();
+    void ButtonFreqClick();
+    void EditFreqExit();
+    void GpsTimerTimer();
+
+    // ReceiveView: what the reader's handlers write into the window.
+    void AppendNmeaLine(std::span<const std::uint8_t> text) override;
+    void AppendFrameLine(std::string_view text) override;
+    void SetPiCaption(std::string_view text) override;
+    void SetStationCaption(std::string_view text) override;
+    void SetMessageCountCaption(std::string_view text) override;
+    KelvoraDataFunctions& TmcTable() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildStatistics();
+    void setTabOrder();
+    void connectHandlers();
+    void showPortState(bool open);
+    void sendFiveByteCommand(const std::array<QLineEdit*, 5>& fields);
+    void logSent(const std::string& line);
+
+    QLabel* Label3 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label1 = nullptr;
+    LogPane* SendMemo = nullptr;
+    LogPane* TmcMemo = nullptr;
+    LogPane* GpsMemo = nullptr;
+    QFrame* Panel1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QFrame* Panel3 = nullptr;
+    QFrame* Panel4 = nullptr;
+    QFrame* Panel5 = nullptr;
+    QFrame* Panel6 = nullptr;
+    std::array<QLineEdit*, 5> Edit1x{};
+    QPushButton* SendButton1 = nullptr;
+    std::array<QLineEdit*, 5> Edit2x{};
+    QPushButton* SendButton2 = nullptr;
+    QLineEdit* Edit31 = nullptr;
+    QPushButton* SendButton3 = nullptr;
+    QLineEdit* Edit41 = nullptr;
+    QPushButton* SendButton4 = nullptr;
+    QLineEdit* EditFreq = nullptr;
+    UpDownButton* UpDownFreq = nullptr;
+    QPushButton* ButtonFreq = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* LabelPI = nullptr;
+    QLabel* LabelStation = nullptr;
+    QLabel* Label11 = nullptr;
+    QLabel* Label8A = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLabel* Label12 = nullptr;
+    // Per sentence type GGA, GSA, GSV, RMC, VTG: good count, bad count, rate.
+    std::array<QLabel*, 5> GoodLabels{};
+    std::array<QLabel*, 5> ErrorLabels{};
+    std::array<QLabel*, 5> RateLabels{};
+    QComboBox* ComboBox1 = nullptr;
+    QPushButton* OpenCloseButton = nullptr;
+    QPushButton* SettingsButton = nullptr;
+    QPushButton* ExitButton = nullptr;
+    QTimer GpsTimer;
+
+    bool PortOpen = false;
+    bool LastResult = false;
+    std::unique_ptr<KelvoraCommFunctions> Comm;
+    std::unique_ptr<KelvoraReadFunctions> ReadThread;
+    std::unique_ptr<KelvoraDataFunctions> TmcData;
+    TForm2* Form2 = nullptr;
+};
+
+} // namespace kelvora
