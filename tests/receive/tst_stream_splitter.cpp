@@ -1,0 +1,188 @@
+#include "receive/stream_splitter.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QTest>
+
+#include <cstdint>
+#include <vector>
+
+using kelvora::kBetweenFrames;
+using kelvora::kInsideFrame;
+using kelvora::ReceiveBuffers;
+using kelvora::RouteResult;
+
+namespace {
+
+// Filler for buffer bytes the splitter has not written, so that a missing zero byte shows.
+constexpr std::uint8_t kUnwritten = 0xEE;
+
+// One event of the split: a line "L:bytes", a frame "F:bytes", a dropped line "-L" or a
+// dropped frame "-F". The inputs write the frame delimiter 0x3F as '?'.
+struct Unit {
+    QByteArray Text;
+    bool ZeroBehind = true; // a zero byte followed the handed-on unit in its buffer
+};
+
+template <std::size_t N>
+QByteArray Held(const std::array<std::uint8_t, N>& buffer, std::int32_t length) {
+    return QByteArray(reinterpret_cast<const char*>(buffer.data()), length);
+}
+
+template <std::size_t N>
+bool ZeroAt(const std::array<std::uint8_t, N>& buffer, std::int32_t index) {
+    return buffer[static_cast<std::size_t>(index)] == 0;
+}
+
+void DirtyBuffers(ReceiveBuffers& buffers) {
+    buffers.NmeaBuffer.fill(kUnwritten);
+    buffers.FrameBuffer.fill(kUnwritten);
+}
+
+Unit HandOnFrame(ReceiveBuffers& buffers) {
+    Unit unit{"F:" + Held(buffers.FrameBuffer, buffers.FrameLength),
+              ZeroAt(buffers.FrameBuffer, buffers.FrameLength)};
+    buffers.FrameLength = 0;
+    return unit;
+}
+
+Unit HandOnLine(ReceiveBuffers& buffers) {
+    Unit unit{"L:" + Held(buffers.NmeaBuffer, buffers.NmeaLength),
+              ZeroAt(buffers.NmeaBuffer, buffers.NmeaLength)};
+    buffers.NmeaLength = 0;
+    return unit;
+}
+
+// Feeds the bytes as the reader does: route each byte, hand a closed frame on, then make the
+// line-end test.
+std::vector<Unit> Split(ReceiveBuffers& buffers, const QByteArray& input) {
+    std::vector<Unit> units;
+    for (const char c : input) {
+        switch (RouteByte(buffers, static_cast<std::uint8_t>(c))) {
+        case RouteResult::Stored:
+            break;
+        case RouteResult::FrameComplete:
+            units.push_back(HandOnFrame(buffers));
+            break;
+        case RouteResult::LineDropped:
+            units.push_back({"-L"});
+            break;
+        case RouteResult::FrameDropped:
+            units.push_back({"-F"});
+            break;
+        }
+        if (LineComplete(buffers)) {
+            units.push_back(HandOnLine(buffers));
+        }
+    }
+    return units;
+}
+
+QByteArray Filler(int length) {
+    return QByteArray(length, 'x');
+}
+
+} // namespace
+
+class TestStreamSplitter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void splitsStream_data();
+    void splitsStream();
+    void resetDropsPartialUnits();
+};
+
+void TestStreamSplitter::splitsStream_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArrayList>("units");
+    QTest::addColumn<int>("lineLeft");
+    QTest::addColumn<int>("frameLeft");
+    QTest::addColumn<int>("inFrame");
+
+    const QByteArray psrf = "$PSRF103,05,00,01,01*20\r\n";
+    QTest::newRow("sentence byte by byte") << psrf << QByteArrayList{"L:" + psrf} << 0 << 0 << 0;
+    QTest::newRow("two lines") << QByteArray("$A\r\n$B\r\n")
+                               << QByteArrayList{"L:$A\r\n", "L:$B\r\n"} << 0 << 0 << 0;
+    QTest::newRow("lone CR") << QByteArray("\r") << QByteArrayList{} << 1 << 0 << 0;
+    QTest::newRow("lone LF") << QByteArray("\n") << QByteArrayList{} << 1 << 0 << 0;
+    QTest::newRow("LF CR") << QByteArray("\n\r") << QByteArrayList{} << 2 << 0 << 0;
+    QTest::newRow("CR CR LF") << QByteArray("\r\r\n") << QByteArrayList{"L:\r\r\n"} << 0 << 0 << 0;
+    QTest::newRow("CR LF alone") << QByteArray("\r\n") << QByteArrayList{"L:\r\n"} << 0 << 0 << 0;
+    QTest::newRow("frame between CR and LF of a line")
+        << QByteArray("$GPGGA,1\r?ABCDEFGH?\n") << QByteArrayList{"F:?ABCDEFGH?", "L:$GPGGA,1\r\n"}
+        << 0 << 0 << 0;
+    QTest::newRow("frame of ten bytes")
+        << QByteArray("?12345678?") << QByteArrayList{"F:?12345678?"} << 0 << 0 << 0;
+    QTest::newRow("0x3F at index 4 is data")
+        << QByteArray("?123?4567?") << QByteArrayList{"F:?123?4567?"} << 0 << 0 << 0;
+    QTest::newRow("0x3F at index 8 is data")
+        << QByteArray("?1234567??") << QByteArrayList{"F:?1234567??"} << 0 << 0 << 0;
+    QTest::newRow("frame longer than ten bytes")
+        << QByteArray("?123456789AB?") << QByteArrayList{"F:?123456789AB?"} << 0 << 0 << 0;
+    QTest::newRow("two delimiters begin a frame")
+        << QByteArray("??") << QByteArrayList{} << 0 << 2 << 1;
+    QTest::newRow("open frame holds CR LF")
+        << QByteArray("?1234\r\n") << QByteArrayList{} << 0 << 7 << 1;
+    QTest::newRow("0x3F in a line opens a frame that takes CR LF")
+        << QByteArray("$GP?AB\r\nCDEF?GGA\r\n") << QByteArrayList{"F:?AB\r\nCDEF?", "L:$GPGGA\r\n"}
+        << 0 << 0 << 0;
+
+    const QByteArray fullLine = Filler(4093) + "\r\n";
+    QTest::newRow("line of 4095 bytes")
+        << fullLine << QByteArrayList{"L:" + fullLine} << 0 << 0 << 0;
+    QTest::newRow("CR at byte 4095 is dropped with its line")
+        << Filler(4094) + "\r\n"
+        << QByteArrayList{"-L"} << 1 << 0 << 0;
+    QTest::newRow("line dropped at 4095 bytes, next line whole")
+        << Filler(4095) + "$GPGGA\r\n"
+        << QByteArrayList{"-L", "L:$GPGGA\r\n"} << 0 << 0 << 0;
+    const QByteArray fullFrame = "?" + Filler(4093) + "?";
+    QTest::newRow("frame of 4095 bytes")
+        << fullFrame << QByteArrayList{"F:" + fullFrame} << 0 << 0 << 0;
+    QTest::newRow("frame dropped at 4095 bytes, next frame whole")
+        << "?" + Filler(4094) + "?12345678?" << QByteArrayList{"-F", "F:?12345678?"} << 0 << 0 << 0;
+    QTest::newRow("dropped frame leaves its line intact")
+        << "$GP?" + Filler(4094) + "GGA\r\n"
+        << QByteArrayList{"-F", "L:$GPGGA\r\n"} << 0 << 0 << 0;
+}
+
+void TestStreamSplitter::splitsStream() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArrayList, units);
+    QFETCH(int, lineLeft);
+    QFETCH(int, frameLeft);
+    QFETCH(int, inFrame);
+
+    ReceiveBuffers buffers;
+    DirtyBuffers(buffers);
+    const std::vector<Unit> got = Split(buffers, input);
+
+    for (std::size_t i = 0; i < got.size() && i < static_cast<std::size_t>(units.size()); ++i) {
+        QCOMPARE(got[i].Text, units[static_cast<qsizetype>(i)]);
+        QVERIFY2(got[i].ZeroBehind, "no zero byte behind the unit");
+    }
+    QCOMPARE(got.size(), static_cast<std::size_t>(units.size()));
+    QCOMPARE(buffers.NmeaLength, lineLeft);
+    QCOMPARE(buffers.FrameLength, frameLeft);
+    QCOMPARE(buffers.InFrame, static_cast<std::uint8_t>(inFrame));
+}
+
+void TestStreamSplitter::resetDropsPartialUnits() {
+    ReceiveBuffers buffers;
+    DirtyBuffers(buffers);
+    QCOMPARE(Split(buffers, "$GPG?1234").size(), std::size_t{0});
+    QCOMPARE(buffers.InFrame, kInsideFrame);
+
+    ResetBuffers(buffers);
+    QCOMPARE(buffers.NmeaLength, 0);
+    QCOMPARE(buffers.FrameLength, 0);
+    QCOMPARE(buffers.InFrame, kBetweenFrames);
+
+    const std::vector<Unit> got = Split(buffers, "$GPGGA\r\n");
+    QCOMPARE(got.size(), std::size_t{1});
+    QCOMPARE(got[0].Text, QByteArray("L:$GPGGA\r\n"));
+}
+
+QTEST_APPLESS_MAIN(TestStreamSplitter)
+#include "tst_stream_splitter.moc"
