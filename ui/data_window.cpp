@@ -33,6 +33,7 @@ TForm2::TForm2(TForm1& mainWindow)
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("TMC Data"));
     setFixedSize(577, 505);
+    setFont(WindowFont());
     setModal(true);
 
     Button1 = makeButton(this, "Button1", 488, "Close");

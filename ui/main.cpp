@@ -3,18 +3,9 @@
 #include "main_window.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QScreen>
 
 namespace {
-
-// The layout is drawn for an 8-point sans-serif font 11 pixels high; Liberation Sans has
-// the metrics of the font such windows were laid out with.
-void useWindowFont(QApplication& app) {
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
-    app.setFont(font);
-}
 
 void centreOnScreen(QWidget& window) {
     QRect area = window.screen()->availableGeometry();
@@ -29,7 +20,6 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kelvora::kApplicationTitle);
     try {
-        useWindowFont(app);
         kelvora::TForm1 form1;
         auto* form2 = new kelvora::TForm2(form1);
         form1.SetDataWindow(form2);

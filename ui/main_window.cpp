@@ -94,6 +94,10 @@ QPushButton* makeButton(QWidget* parent, const char* name, int left, int top, in
 LogPane* makePane(QWidget* parent, const char* name, int left,
                   const std::vector<std::string_view>& help) {
     auto* pane = place(new LogPane(parent), name, left, 24, 273, 345);
+    // One pixel smaller than the window's font, so that every help-text line fits the pane.
+    QFont font = WindowFont();
+    font.setPixelSize(10);
+    pane->setFont(font);
     pane->SetLines(help);
     return pane;
 }
@@ -104,12 +108,20 @@ std::string latin1Of(const QLineEdit* edit) {
 
 } // namespace
 
+QFont WindowFont() {
+    // Liberation Sans has the metrics of the font such windows were first laid out with.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    return font;
+}
+
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kelvora v0.6"));
     setFixedSize(kClientWidth, kClientHeight);
+    setFont(WindowFont());
     buildControls();
     ListComPorts(*ComboBox1);
     PortOpen = false;

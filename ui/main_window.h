@@ -5,6 +5,7 @@
 #include "receive_view.h"
 #include "tmc_table.h"
 
+#include <QFont>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -17,6 +18,9 @@ class QLineEdit;
 class QPushButton;
 
 namespace kelvora {
+
+// The font the windows are laid out for: 8 points, 11 pixels high, sans-serif.
+QFont WindowFont();
 
 class LogPane;
 class TForm2;
@@ -114,7 +118,7 @@ private:
     QPushButton* OpenCloseButton = nullptr;
     QPushButton* SettingsButton = nullptr;
     QPushButton* ExitButton = nullptr;
-    QTimer GpsTimer;
+    QTimer GpsTimer{this};
 
     bool PortOpen = false;
     bool LastResult = false;

@@ -1,0 +1,206 @@
+#include "comm_functions.h"
+#include "pseudo_terminal.h"
+#include "read_functions.h"
+#include "receive_view.h"
+#include "tmc_table.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+#include <atomic>
+
+using namespace kelvora;
+using kelvora::test::PseudoTerminal;
+
+namespace {
+
+// Collects what the handlers write, as the window would show it.
+class RecordingView : public ReceiveView {
+public:
+    void AppendNmeaLine(std::span<const std::uint8_t> text) override {
+        lines.append(QByteArray(reinterpret_cast<const char*>(text.data()),
+                                static_cast<qsizetype>(text.size())));
+    }
+    void AppendFrameLine(std::string_view text) override {
+        frames.append(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    }
+    void SetPiCaption(std::string_view text) override { pi = QByteArray(text.data(), text.size()); }
+    void SetStationCaption(std::string_view text) override {
+        station = QByteArray(text.data(), text.size());
+    }
+    void SetMessageCountCaption(std::string_view text) override {
+        count = QByteArray(text.data(), text.size());
+    }
+    KelvoraDataFunctions& TmcTable() override { return table; }
+
+    QByteArrayList lines;
+    QByteArrayList frames;
+    QByteArray pi, station, count;
+    KelvoraDataFunctions table;
+};
+
+// A thread whose every pass is a hand-over, so that it is nearly always blocked in one.
+class HandOverLoop : public KelvoraThread {
+public:
+    explicit HandOverLoop(bool throwInHandler = false) : throwInHandler_(throwInHandler) {}
+    ~HandOverLoop() override {
+        Terminate();
+        WaitFor();
+    }
+    void Handler() {
+        ++served;
+        QVERIFY(QThread::currentThread() == QCoreApplication::instance()->thread());
+        if (throwInHandler_)
+            throw std::runtime_error("handler failed");
+    }
+    std::atomic<int> passes{0};
+    int served = 0;
+    std::atomic<bool> ended{false};
+
+protected:
+    void Execute() override {
+        while (!Terminated()) {
+            Synchronize<&HandOverLoop::Handler>(this);
+            ++passes;
+        }
+        ended = true;
+    }
+
+private:
+    bool throwInHandler_;
+};
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+struct OpenPort {
+    PseudoTerminal pty;
+    KelvoraCommFunctions comm;
+    OpenPort() {
+        pty.mapAs("COM1");
+        if (!comm.OpenComm("COM1", 38400))
+            qFatal("cannot open the pseudo-terminal");
+    }
+    ~OpenPort() { comm.CloseComm(); }
+};
+
+} // namespace
+
+class TestReadFunctions : public QObject {
+    Q_OBJECT
+private slots:
+    // A plain join on the main thread would deadlock here: the worker sits in a hand-over
+    // that only the main thread can serve. Destroying must serve it and end.
+    void destroyingServesAPendingHandOver() {
+        auto loop = std::make_unique<HandOverLoop>();
+        loop->Start();
+        QTRY_VERIFY(loop->served > 0);
+        QElapsedTimer clock;
+        clock.start();
+        loop.reset();
+        QVERIFY(clock.elapsed() < 1000);
+    }
+
+    void handOversAreServedByNestedEventLoops() {
+        HandOverLoop loop;
+        loop.Start();
+        QEventLoop nested;
+        QTimer::singleShot(200, &nested, &QEventLoop::quit);
+        nested.exec();
+        QVERIFY2(loop.served > 10, qPrintable(QString::number(loop.served)));
+    }
+
+    void terminatingDuringAHandOverStillRunsTheHandler() {
+        HandOverLoop loop;
+        loop.Start();
+        QTRY_VERIFY(loop.passes > 0 || loop.served > 0);
+        loop.Terminate();
+        loop.WaitFor();
+        QVERIFY(loop.ended);
+        QCOMPARE(loop.served, loop.passes.load());
+    }
+
+    void failureInAHandlerEndsTheThread() {
+        HandOverLoop loop(true);
+        loop.Start();
+        QTRY_COMPARE(loop.served, 1);
+        loop.WaitFor();
+        QCOMPARE(loop.served, 1);
+        QVERIFY(!loop.ended);
+    }
+
+    void unitsArriveOnTheMainThreadInOrder() {
+        OpenPort port;
+        RecordingView view;
+        KelvoraReadFunctions reader(false, port.comm.GetHandle(), view);
+        port.pty.write("$GPGGA,1*00\r\n");
+        port.pty.write(QByteArray::fromHex("3FD3918008486530393F"));
+        port.pty.write("$GPVTG*00\r\n");
+        QVERIFY(waitUntil([&] { return view.lines.size() == 2; }));
+        QCOMPARE(view.lines, (QByteArrayList{"$GPGGA,1*00\r", "$GPVTG*00\r"}));
+        QCOMPARE(view.frames, QByteArrayList{"Rx 10/10:  3F D3 91 80 08 48 65 30 39 3F "});
+        QCOMPARE(view.pi, QByteArray("D3 91"));
+        QCOMPARE(view.station, QByteArray("EINSLIVE"));
+        QCOMPARE(view.count, QByteArray("1"));
+        QCOMPARE(view.table.Message(1).Location, std::uint16_t(12345));
+    }
+
+    void eachReaderStartsCountsAndBuffersAfresh() {
+        OpenPort port;
+        RecordingView view;
+        ReadModule.SentenceCounters[0].Good = 7;
+        {
+            KelvoraReadFunctions first(false, port.comm.GetHandle(), view);
+            QCOMPARE(ReadModule.SentenceCounters[0].Good, 0);
+            port.pty.write("$GPGGA,*7A\r\n$GPRMC,half a line ?\x01\x02");
+            QVERIFY(waitUntil([&] { return ReadModule.SentenceCounters[0].Good == 1; }));
+            QTest::qWait(100);
+        }
+        KelvoraReadFunctions second(false, port.comm.GetHandle(), view);
+        port.pty.write("$GPVTG*00\r\n");
+        QVERIFY(waitUntil([&] { return view.lines.size() == 2; }));
+        QCOMPARE(view.lines.last(), QByteArray("$GPVTG*00\r"));
+        QVERIFY(view.frames.isEmpty());
+    }
+
+    void terminatingWhileNothingArrivesEndsWithinAReadTimeout() {
+        OpenPort port;
+        RecordingView view;
+        auto reader = std::make_unique<KelvoraReadFunctions>(false, port.comm.GetHandle(), view);
+        QTest::qWait(120);
+        QElapsedTimer clock;
+        clock.start();
+        reader->Terminate();
+        reader.reset();
+        QVERIFY2(clock.elapsed() < 80, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void deviceGoneKeepsTheReaderRunningAndIdle() {
+        OpenPort port;
+        RecordingView view;
+        KelvoraReadFunctions reader(false, port.comm.GetHandle(), view);
+        port.pty.write("$GPGGA,*7A\r\n");
+        QVERIFY(waitUntil([&] { return view.lines.size() == 1; }));
+        port.pty.closeMaster();
+
+        // The failed reads are each followed by a 1 ms sleep: the thread must not spin.
+        timespec before{}, after{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+        QTest::qWait(500);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+        double cpu = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
+        QVERIFY2(cpu < 0.25, qPrintable(QString("cpu %1 s in 0.5 s").arg(cpu)));
+        QCOMPARE(view.lines.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestReadFunctions)
+#include "tst_read_functions.moc"

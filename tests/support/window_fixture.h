@@ -1,0 +1,89 @@
+#pragma once
+
+// The real main window and data window, with a pseudo-terminal mapped as COM1.
+
+#include "data_window.h"
+#include "log_pane.h"
+#include "main_window.h"
+#include "pseudo_terminal.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+namespace kelvora::test {
+
+// What a message box showed before the test answered it.
+struct MessageBoxSeen {
+    bool shown = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Answers the next modal message box with OK and records it. Call before the action that
+// shows it; the action returns once the box is answered.
+inline std::shared_ptr<MessageBoxSeen> answerNextMessageBox() {
+    auto seen = std::make_shared<MessageBoxSeen>();
+    auto poll = std::make_shared<QTimer>();
+    poll->setInterval(10);
+    QObject::connect(poll.get(), &QTimer::timeout, [seen, poll] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        *seen = {true, box->windowTitle(), box->text(), box->icon()};
+        poll->stop();
+        box->accept();
+    });
+    poll->start();
+    return seen;
+}
+
+class WindowFixture {
+public:
+    explicit WindowFixture(const std::string& comName = "COM1") {
+        pty.mapAs(comName);
+        form1 = std::make_unique<TForm1>();
+        form2 = new TForm2(*form1);
+        form1->SetDataWindow(form2);
+        form1->show();
+    }
+    ~WindowFixture() {
+        if (form1->IsPortOpen() && form1->GetTmcData())
+            form1->OpenCloseButtonClick();
+    }
+
+    template <class T = QWidget> T* control(const char* name) const {
+        T* found = form1->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QString caption(const char* name) const { return control<QLabel>(name)->text(); }
+    QStringList pane(const char* name) const { return control<LogPane>(name)->Lines(); }
+    void click(const char* button) const {
+        QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
+    }
+
+    // Opens the port through the window; fails the test if it does not open.
+    void open() {
+        form1->OpenCloseButtonClick();
+        QVERIFY(form1->IsPortOpen());
+    }
+    // Lets the main thread serve hand-overs until the pane holds count lines after its start.
+    bool waitForLines(const char* paneName, int count, int timeoutMs = 3000) const {
+        return QTest::qWaitFor([&] { return pane(paneName).size() >= count; }, timeoutMs);
+    }
+
+    PseudoTerminal pty;
+    std::unique_ptr<TForm1> form1;
+    TForm2* form2 = nullptr;
+};
+
+} // namespace kelvora::test
