@@ -5,6 +5,7 @@
 #include "tmc_table.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
@@ -118,6 +119,13 @@ void TForm2::showEvent(QShowEvent* event) {
         RunHandler(this, [this] { FormShow(); });
     }
     QDialog::showEvent(event);
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+    // The window has no close box: only its "Close" button closes it, not the Escape key.
+    if (event->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(event);
 }
 
 void TForm2::FormShow() {

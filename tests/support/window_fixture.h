@@ -31,14 +31,15 @@ struct MessageBoxSeen {
 // shows it; the action returns once the box is answered.
 inline std::shared_ptr<MessageBoxSeen> answerNextMessageBox() {
     auto seen = std::make_shared<MessageBoxSeen>();
-    auto poll = std::make_shared<QTimer>();
+    auto* poll = new QTimer(qApp);
     poll->setInterval(10);
-    QObject::connect(poll.get(), &QTimer::timeout, [seen, poll] {
+    QObject::connect(poll, &QTimer::timeout, [seen, poll] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
         *seen = {true, box->windowTitle(), box->text(), box->icon()};
         poll->stop();
+        poll->deleteLater();
         box->accept();
     });
     poll->start();

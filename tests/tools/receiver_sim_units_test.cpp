@@ -1,0 +1,712 @@
+#include "commands.h"
+#include "nmea.h"
+#include "options.h"
+#include "pacer.h"
+#include "rds.h"
+#include "rds_stream.h"
+#include "units.h"
+
+#include <QtTest>
+
+#include <ctime>
+#include <map>
+#include <set>
+
+using namespace kelvora;
+
+Q_DECLARE_METATYPE(kelvora::TmcIntent)
+
+namespace {
+
+QByteArray Bytes(const std::string& text) {
+    return QByteArray::fromStdString(text);
+}
+
+// The NMEA 0183 checksum computed here on its own: exclusive or from after "$" up to "*".
+int XorBetweenDollarAndStar(const QByteArray& sentence) {
+    int sum = 0;
+    for (qsizetype i = 1; i < sentence.size() && sentence[i] != '*'; ++i) {
+        sum ^= static_cast<unsigned char>(sentence[i]);
+    }
+    return sum;
+}
+
+QByteArray WithChecksum(const QByteArray& sentence) {
+    return sentence + '*' +
+           QByteArray::number(XorBetweenDollarAndStar(sentence), 16)
+               .rightJustified(2, '0')
+               .toUpper() +
+           "\r\n";
+}
+
+// Fields of a sentence without "$", checksum and line end.
+QList<QByteArray> Fields(const QByteArray& sentence) {
+    return sentence.mid(1, sentence.indexOf('*') - 1).split(',');
+}
+
+// ddmm.mmmm or dddmm.mmmm as degrees.
+double Degrees(const QByteArray& field, int degreeDigits) {
+    return field.left(degreeDigits).toDouble() + field.mid(degreeDigits).toDouble() / 60.0;
+}
+
+std::vector<CommandBytes> CommandsWithEveryByteValue() {
+    std::vector<CommandBytes> commands;
+    for (std::size_t position = 1; position < kCommandSize; ++position) {
+        for (int value = 0; value < 256; ++value) {
+            CommandBytes bytes = {0xFF, 0x46, 0x69, 0x78, 0x46};
+            bytes[position] = static_cast<std::uint8_t>(value);
+            commands.push_back(bytes);
+        }
+    }
+    return commands;
+}
+
+} // namespace
+
+class ReceiverSimUnitsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sentencesAreWellFormed_data();
+    void sentencesAreWellFormed();
+    void gsvSplitsFourSatellitesPerSentence_data();
+    void gsvSplitsFourSatellitesPerSentence();
+    void positionIsFormattedAndMovesSlowly();
+    void badChecksumShareIsMarkedTruly_data();
+    void badChecksumShareIsMarkedTruly();
+    void noiseLinesStayCountable();
+
+    void tmcGroupsCarryTheirIntent_data();
+    void tmcGroupsCarryTheirIntent();
+    void tmcScheduleFillsFortyLocationsGradually_data();
+    void tmcScheduleFillsFortyLocationsGradually();
+    void stationStreamMixesPsNameAndTmc();
+
+    void parserRecognisesCommands_data();
+    void parserRecognisesCommands();
+    void commandsDriveTheReceiverState();
+    void replyFramesNeverCloseEarly();
+
+    void pacerKeepsToTheBaudRate();
+    void optionsAreValidated_data();
+    void optionsAreValidated();
+};
+
+void ReceiverSimUnitsTest::sentencesAreWellFormed_data() {
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<qint64>("start");
+    QTest::newRow("seed 1, December 2026") << 1u << Q_INT64_C(1797468000);
+    QTest::newRow("seed 7, leap day 2028") << 7u << Q_INT64_C(1835395200);
+    QTest::newRow("seed 4242, near midnight") << 4242u << Q_INT64_C(1797465000);
+}
+
+void ReceiverSimUnitsTest::sentencesAreWellFormed() {
+    QFETCH(quint32, seed);
+    QFETCH(qint64, start);
+    UnitMaker maker(UnitSettings{0.0, 0.0, seed});
+    std::set<int> gsvSentenceCounts;
+    // Two hours in steps of 37 s: every count of visible satellites and both day boundaries.
+    for (qint64 t = start; t < start + 7200; t += 37) {
+        const std::vector<Unit> units = maker.Sentences(t, kAllSentences);
+        int gsvTotal = 0;
+        int gsvSeen = 0;
+        int satellitesListed = 0;
+        int inView = -1;
+        for (const Unit& unit : units) {
+            const QByteArray sentence = Bytes(unit.bytes);
+            QVERIFY2(sentence.startsWith("$GP"), sentence.constData());
+            QVERIFY2(sentence.endsWith("\r\n"), sentence.constData());
+            QVERIFY2(sentence.size() <= 82, sentence.constData());
+            QVERIFY2(!sentence.contains('?'), sentence.constData());
+            QCOMPARE(sentence.count("\r\n"), 1);
+            QCOMPARE(sentence.indexOf('*'), sentence.size() - 5);
+            const QByteArray digits = sentence.mid(sentence.size() - 4, 2);
+            QCOMPARE(digits, digits.toUpper());
+            bool ok = false;
+            QCOMPARE(digits.toInt(&ok, 16), XorBetweenDollarAndStar(sentence));
+            QVERIFY(ok);
+            QVERIFY(!unit.badChecksum);
+            QCOMPARE(sentence.mid(3, 3), QByteArray(SentenceTypeName(unit.type).data(), 3));
+            QCOMPARE(unit.trace, "NMEA " + unit.bytes.substr(0, unit.bytes.size() - 2) + "\n");
+
+            const QList<QByteArray> fields = Fields(sentence);
+            if (unit.type == SentenceType::Gsv) {
+                gsvTotal = fields[1].toInt();
+                QCOMPARE(fields[2].toInt(), ++gsvSeen);
+                inView = fields[3].toInt();
+                const int blocks = static_cast<int>(fields.size() - 4) / 4;
+                QCOMPARE((fields.size() - 4) % 4, 0);
+                QCOMPARE(blocks, std::min(4, inView - satellitesListed));
+                satellitesListed += blocks;
+            }
+            if (unit.type == SentenceType::Rmc) {
+                const std::time_t seconds = static_cast<std::time_t>(t);
+                std::tm utc{};
+                gmtime_r(&seconds, &utc);
+                char expected[16];
+                std::strftime(expected, sizeof expected, "%H%M%S.00", &utc);
+                QCOMPARE(fields[1], QByteArray(expected));
+                std::strftime(expected, sizeof expected, "%d%m%y", &utc);
+                QCOMPARE(fields[9], QByteArray(expected));
+            }
+        }
+        QCOMPARE(gsvSeen, gsvTotal);
+        QCOMPARE(satellitesListed, inView);
+        QCOMPARE(gsvTotal, (inView + 3) / 4);
+        gsvSentenceCounts.insert(gsvTotal);
+    }
+    QCOMPARE(gsvSentenceCounts, (std::set<int>{2, 3}));
+}
+
+void ReceiverSimUnitsTest::gsvSplitsFourSatellitesPerSentence_data() {
+    QTest::addColumn<int>("satellites");
+    QTest::addColumn<QList<int>>("blocksPerSentence");
+    QTest::newRow("none") << 0 << QList<int>{0};
+    QTest::newRow("one") << 1 << QList<int>{1};
+    QTest::newRow("exactly four") << 4 << QList<int>{4};
+    QTest::newRow("five") << 5 << QList<int>{4, 1};
+    QTest::newRow("twelve") << 12 << QList<int>{4, 4, 4};
+}
+
+void ReceiverSimUnitsTest::gsvSplitsFourSatellitesPerSentence() {
+    QFETCH(int, satellites);
+    QFETCH(QList<int>, blocksPerSentence);
+    std::vector<Satellite> sky;
+    for (int i = 0; i < satellites; ++i) {
+        sky.push_back(Satellite{i + 1, 10 + i, 30 * i, 40, true});
+    }
+    const std::vector<std::string> bodies = GsvBodies(sky);
+    QCOMPARE(static_cast<qsizetype>(bodies.size()), blocksPerSentence.size());
+    int prn = 1;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        const QList<QByteArray> fields = Bytes(bodies[i]).split(',');
+        QCOMPARE(fields[0], QByteArray("GPGSV"));
+        QCOMPARE(fields[1].toInt(), blocksPerSentence.size());
+        QCOMPARE(fields[2].toInt(), static_cast<int>(i) + 1);
+        QCOMPARE(fields[3], QByteArray::number(satellites).rightJustified(2, '0'));
+        QCOMPARE(static_cast<int>(fields.size() - 4), 4 * blocksPerSentence[static_cast<int>(i)]);
+        for (qsizetype f = 4; f < fields.size(); f += 4) {
+            QCOMPARE(fields[f].toInt(), prn++);
+        }
+    }
+}
+
+void ReceiverSimUnitsTest::positionIsFormattedAndMovesSlowly() {
+    constexpr double kMetresPerDegree = 111320.0;
+    const Sky sky(3);
+    const qint64 start = 1797468000;
+    double lastLatitude = 0.0;
+    double lastLongitude = 0.0;
+    for (qint64 t = start; t < start + 600; ++t) {
+        const Fix fix = sky.FixAt(t);
+        const QList<QByteArray> gga = Bytes(GgaBody(fix, sky.SatellitesAt(t))).split(',');
+        const QList<QByteArray> rmc = Bytes(RmcBody(fix)).split(',');
+        QCOMPARE(rmc.mid(3, 4), gga.mid(2, 4));
+        QCOMPARE(gga[3], QByteArray("N"));
+        QCOMPARE(gga[5], QByteArray("E"));
+        const double latitude = Degrees(gga[2], 2);
+        const double longitude = Degrees(gga[4], 3);
+        QVERIFY(std::abs(latitude - fix.latitude) < 1e-5);
+        QVERIFY(std::abs(longitude - fix.longitude) < 1e-5);
+        QVERIFY2(latitude > 50.9 && latitude < 51.3, gga[2].constData());
+        QVERIFY2(longitude > 6.7 && longitude < 7.0, gga[4].constData());
+        if (t > start) {
+            // cos(51 degrees) turns degrees of longitude into degrees of latitude.
+            const double metres =
+                std::hypot(latitude - lastLatitude, (longitude - lastLongitude) * 0.63) *
+                kMetresPerDegree;
+            QVERIFY2(metres > 1.0 && metres < 20.0, QByteArray::number(metres).constData());
+        }
+        lastLatitude = latitude;
+        lastLongitude = longitude;
+    }
+}
+
+void ReceiverSimUnitsTest::badChecksumShareIsMarkedTruly_data() {
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<double>("lowestShare");
+    QTest::addColumn<double>("highestShare");
+    QTest::newRow("none") << 0.0 << 0.0 << 0.0;
+    QTest::newRow("all") << 100.0 << 1.0 << 1.0;
+    QTest::newRow("thirty percent") << 30.0 << 0.2 << 0.4;
+}
+
+void ReceiverSimUnitsTest::badChecksumShareIsMarkedTruly() {
+    QFETCH(double, percent);
+    QFETCH(double, lowestShare);
+    QFETCH(double, highestShare);
+    UnitMaker maker(UnitSettings{percent, 0.0, 9});
+    int sentences = 0;
+    int wrong = 0;
+    for (qint64 t = 1797468000; t < 1797468100; ++t) {
+        for (const Unit& unit : maker.Sentences(t, kAllSentences)) {
+            const QByteArray sentence = Bytes(unit.bytes);
+            const int sent = sentence.mid(sentence.indexOf('*') + 1, 2).toInt(nullptr, 16);
+            const bool actuallyWrong = sent != XorBetweenDollarAndStar(sentence);
+            QCOMPARE(unit.badChecksum, actuallyWrong);
+            wrong += actuallyWrong ? 1 : 0;
+            ++sentences;
+        }
+    }
+    const double share = static_cast<double>(wrong) / sentences;
+    QVERIFY2(share >= lowestShare && share <= highestShare, QByteArray::number(share).constData());
+}
+
+void ReceiverSimUnitsTest::noiseLinesStayCountable() {
+    UnitMaker always(UnitSettings{0.0, 100.0, 5});
+    for (int i = 0; i < 500; ++i) {
+        const auto noise = always.NoiseAfterUnit();
+        QVERIFY(noise.has_value());
+        QCOMPARE(static_cast<int>(noise->kind), static_cast<int>(UnitKind::Noise));
+        const QByteArray bytes = Bytes(noise->bytes);
+        QVERIFY(bytes.endsWith("\r\n"));
+        const QByteArray burst = bytes.chopped(2);
+        QVERIFY2(burst.size() >= 3 && burst.size() <= 12, burst.toHex().constData());
+        for (char c : burst) {
+            QVERIFY2(c != 0x3F && c != '$' && c != '\r' && c != '\n' && !(c >= 'A' && c <= 'Z'),
+                     burst.toHex().constData());
+        }
+    }
+    UnitMaker never(UnitSettings{0.0, 0.0, 5});
+    for (int i = 0; i < 500; ++i) {
+        QVERIFY(!never.NoiseAfterUnit().has_value());
+    }
+}
+
+void ReceiverSimUnitsTest::tmcGroupsCarryTheirIntent_data() {
+    QTest::addColumn<TmcIntent>("intent");
+    QTest::addColumn<int>("lowBitsOfB");
+    QTest::addColumn<int>("c");
+    QTest::addColumn<int>("d");
+    QTest::addColumn<QByteArray>("trace");
+    QTest::newRow("single, location 12345")
+        << TmcIntent{.kind = TmcKind::Single,
+                     .location = 12345,
+                     .direction = 1,
+                     .extent = 1,
+                     .event = 101}
+        << 0x08 << 0x4865 << 0x3039 << QByteArray("TMC single loc=12345 dir=1 ext=1 event=101");
+    QTest::newRow("single, all fields at their maximum")
+        << TmcIntent{.kind = TmcKind::Single,
+                     .location = 65535,
+                     .direction = 0,
+                     .extent = 7,
+                     .event = 2047,
+                     .sequence = 7}
+        << 0x0F << 0x3FFF << 0xFFFF << QByteArray("TMC single loc=65535 dir=0 ext=7 event=2047");
+    QTest::newRow("first group, location 1")
+        << TmcIntent{.kind = TmcKind::First,
+                     .location = 1,
+                     .direction = 1,
+                     .extent = 1,
+                     .event = 101,
+                     .sequence = 3}
+        << 0x03 << 0xC865 << 0x0001 << QByteArray("TMC first loc=1 dir=1 ext=1 event=101");
+    QTest::newRow("label 2, length 10, second group")
+        << TmcIntent{.kind = TmcKind::Label2,
+                     .length = 10,
+                     .sequence = 3,
+                     .secondGroup = true,
+                     .remaining = 1}
+        << 0x03 << 0x5250 << 0x0000 << QByteArray("TMC label2 len=10");
+    QTest::newRow("label 2, length 31")
+        << TmcIntent{.kind = TmcKind::Label2, .length = 31, .sequence = 6, .remaining = 3} << 0x06
+        << 0x32F8 << 0x0000 << QByteArray("TMC label2 len=31");
+    QTest::newRow("label 9, event 1373")
+        << TmcIntent{.kind = TmcKind::Label9, .event2 = 1373, .sequence = 3} << 0x03 << 0x09AB
+        << 0xA000 << QByteArray("TMC label9 event2=1373");
+    QTest::newRow("label 9, event 2047")
+        << TmcIntent{.kind = TmcKind::Label9, .event2 = 2047, .sequence = 1, .secondGroup = true}
+        << 0x01 << 0x49FF << 0xE000 << QByteArray("TMC label9 event2=2047");
+    QTest::newRow("tuning, variant 4") << TmcIntent{.kind = TmcKind::Tuning, .sequence = 4} << 0x14
+                                       << 0x544D << 0x4320 << QByteArray("TMC tuning variant=4");
+    QTest::newRow("tuning, variant 5") << TmcIntent{.kind = TmcKind::Tuning, .sequence = 5} << 0x15
+                                       << 0x4E52 << 0x5720 << QByteArray("TMC tuning variant=5");
+}
+
+void ReceiverSimUnitsTest::tmcGroupsCarryTheirIntent() {
+    QFETCH(TmcIntent, intent);
+    QFETCH(int, lowBitsOfB);
+    QFETCH(int, c);
+    QFETCH(int, d);
+    QFETCH(QByteArray, trace);
+    const Station& station = *FindStation(980);
+    const RdsGroup group = TmcGroup(station, intent);
+
+    QCOMPARE(group.pi, quint16{0xD392});
+    QCOMPARE(group.b >> 11, 0x10); // group type 8, version A
+    QCOMPARE(group.b & 0x1F, lowBitsOfB);
+    QCOMPARE(static_cast<int>(group.c), c);
+    QCOMPARE(static_cast<int>(group.d), d);
+    QCOMPARE(Bytes(DescribeTmc(intent)), trace);
+
+    // Read back as a receiving decoder does.
+    const int tuning = group.b >> 4 & 1;
+    const int singleGroup = group.b >> 3 & 1;
+    const int firstGroup = group.c >> 15 & 1;
+    switch (intent.kind) {
+    case TmcKind::Single:
+    case TmcKind::First:
+        QCOMPARE(tuning, 0);
+        QCOMPARE(singleGroup, intent.kind == TmcKind::Single ? 1 : 0);
+        if (intent.kind == TmcKind::First) {
+            QCOMPARE(firstGroup, 1);
+        }
+        QCOMPARE(static_cast<int>(group.d), static_cast<int>(intent.location));
+        QCOMPARE(group.c >> 14 & 1, static_cast<int>(intent.direction));
+        QCOMPARE(group.c >> 11 & 7, static_cast<int>(intent.extent));
+        QCOMPARE(group.c & 0x7FF, static_cast<int>(intent.event));
+        break;
+    case TmcKind::Label2:
+        QCOMPARE(tuning + singleGroup + firstGroup, 0);
+        QCOMPARE(group.c >> 8 & 0xF, 2);
+        QCOMPARE(group.c >> 3 & 0x1F, static_cast<int>(intent.length));
+        QCOMPARE(group.c >> 14 & 1, intent.secondGroup ? 1 : 0);
+        QCOMPARE(group.c >> 12 & 3, static_cast<int>(intent.remaining));
+        break;
+    case TmcKind::Label9:
+        QCOMPARE(tuning + singleGroup + firstGroup, 0);
+        QCOMPARE(group.c >> 8 & 0xF, 9);
+        QCOMPARE((group.c & 0xFF) * 8 + (group.d >> 13), static_cast<int>(intent.event2));
+        break;
+    case TmcKind::Tuning:
+        QCOMPARE(tuning, 1);
+        break;
+    }
+
+    const auto frame = GroupFrame(group);
+    const std::array<std::uint8_t, 10> expected = {0x3F,
+                                                   0xD3,
+                                                   0x92,
+                                                   static_cast<std::uint8_t>(group.b >> 8),
+                                                   static_cast<std::uint8_t>(group.b),
+                                                   static_cast<std::uint8_t>(c >> 8),
+                                                   static_cast<std::uint8_t>(c),
+                                                   static_cast<std::uint8_t>(d >> 8),
+                                                   static_cast<std::uint8_t>(d),
+                                                   0x3F};
+    QVERIFY(frame == expected);
+}
+
+void ReceiverSimUnitsTest::tmcScheduleFillsFortyLocationsGradually_data() {
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("seed 1") << 1u;
+    QTest::newRow("seed 77") << 77u;
+}
+
+void ReceiverSimUnitsTest::tmcScheduleFillsFortyLocationsGradually() {
+    QFETCH(quint32, seed);
+    TmcSchedule schedule(seed);
+    std::map<int, std::vector<TmcIntent>> firstSeen;
+    int tuningGroups = 0;
+    int multiGroupMessages = 0;
+    for (int message = 1; message <= 600; ++message) {
+        const std::vector<TmcIntent> groups = schedule.NextMessage();
+        QVERIFY(!groups.empty());
+        const TmcIntent& head = groups.front();
+        if (head.kind == TmcKind::Tuning) {
+            QCOMPARE(groups.size(), std::size_t{1});
+            QVERIFY(head.sequence == 4 || head.sequence == 5);
+            ++tuningGroups;
+            continue;
+        }
+        QVERIFY(head.kind == TmcKind::Single || head.kind == TmcKind::First);
+        if (head.kind == TmcKind::Single) {
+            QCOMPARE(groups.size(), std::size_t{1});
+        } else {
+            ++multiGroupMessages;
+            QVERIFY(groups.size() >= 2 && groups.size() <= 3);
+            QVERIFY(head.sequence >= 1 && head.sequence <= 6);
+            for (std::size_t i = 1; i < groups.size(); ++i) {
+                QVERIFY(groups[i].kind == TmcKind::Label2 || groups[i].kind == TmcKind::Label9);
+                QCOMPARE(groups[i].sequence, head.sequence);
+                QCOMPARE(groups[i].secondGroup, i == 1);
+                QCOMPARE(static_cast<std::size_t>(groups[i].remaining), groups.size() - 1 - i);
+            }
+        }
+        // A location's message is the same every time it comes round.
+        const auto [known, added] = firstSeen.emplace(head.location, groups);
+        if (!added) {
+            const std::vector<TmcIntent>& before = known->second;
+            QCOMPARE(groups.size(), before.size());
+            QCOMPARE(static_cast<int>(head.kind), static_cast<int>(before[0].kind));
+            QCOMPARE(head.direction, before[0].direction);
+            QCOMPARE(head.extent, before[0].extent);
+            QCOMPARE(head.event, before[0].event);
+            for (std::size_t i = 1; i < groups.size(); ++i) {
+                QCOMPARE(static_cast<int>(groups[i].kind), static_cast<int>(before[i].kind));
+                QCOMPARE(groups[i].length, before[i].length);
+                QCOMPARE(groups[i].event2, before[i].event2);
+            }
+        }
+        if (message == 40) {
+            QVERIFY2(firstSeen.size() <= 6, QByteArray::number(qulonglong(firstSeen.size())));
+        }
+    }
+    QCOMPARE(firstSeen.size(), TmcSchedule::kLocationCount);
+    QVERIFY(tuningGroups > 0);
+    QVERIFY(multiGroupMessages > 0);
+}
+
+void ReceiverSimUnitsTest::stationStreamMixesPsNameAndTmc() {
+    for (const Station& station : Stations()) {
+        RdsStream stream(8);
+        std::string ps(8, '_');
+        int tmcGroups = 0;
+        for (int i = 0; i < 100; ++i) {
+            const StationGroup next = stream.Next(station);
+            QCOMPARE(next.group.pi, station.pi);
+            const int groupType = next.group.b >> 11;
+            if (groupType == 0x00) { // 0A
+                QVERIFY(!next.tmc);
+                const auto segment = static_cast<std::size_t>(next.group.b & 3);
+                ps[segment * 2] = static_cast<char>(next.group.d >> 8);
+                ps[segment * 2 + 1] = static_cast<char>(next.group.d & 0xFF);
+            } else {
+                QCOMPARE(groupType, 0x10); // 8A
+                QVERIFY(next.tmc.has_value());
+                ++tmcGroups;
+            }
+        }
+        QCOMPARE(QByteArray::fromStdString(ps), QByteArray(station.ps.data(), 8));
+        QVERIFY2(tmcGroups >= 50 && tmcGroups <= 80, QByteArray::number(tmcGroups));
+    }
+    QCOMPARE(FindStation(980)->ps, std::string_view("WDR2    "));
+    QCOMPARE(FindStation(1004)->pi, quint16{0xD391});
+    QCOMPARE(FindStation(885)->pi, quint16{0xD395});
+    QCOMPARE(FindStation(1027)->pi, quint16{0xD3A1});
+    QVERIFY(FindStation(900) == nullptr);
+}
+
+void ReceiverSimUnitsTest::parserRecognisesCommands_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("commands");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("frequency");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("period");
+    const auto kind = [](CommandKind k) { return static_cast<int>(k); };
+    const auto type = [](SentenceType t) { return static_cast<int>(t); };
+    QTest::newRow("start") << QByteArray::fromHex("FF56787856") << 1 << kind(CommandKind::Start)
+                           << 0 << 0 << 0;
+    QTest::newRow("stop") << QByteArray::fromHex("FF53787853") << 1 << kind(CommandKind::Stop) << 0
+                          << 0 << 0;
+    QTest::newRow("radio off") << QByteArray::fromHex("FF46007846") << 1
+                               << kind(CommandKind::RadioOff) << 875 << 0 << 0;
+    QTest::newRow("tune 980") << QByteArray::fromHex("FF46697846") << 1 << kind(CommandKind::Tune)
+                              << 980 << 0 << 0;
+    QTest::newRow("tune 1080") << QByteArray::fromHex("FF46CD7846") << 1 << kind(CommandKind::Tune)
+                               << 1080 << 0 << 0;
+    QTest::newRow("unknown five bytes")
+        << QByteArray::fromHex("FF11223344") << 1 << kind(CommandKind::Other) << 0 << 0 << 0;
+    QTest::newRow("bytes before the command") << QByteArray::fromHex("00120D0AFF56787856") << 1
+                                              << kind(CommandKind::Start) << 0 << 0 << 0;
+    QTest::newRow("VTG once a second")
+        << QByteArray("$PSRF103,05,00,01,01*20\r\n") << 1 << kind(CommandKind::SetRate) << 0
+        << type(SentenceType::Vtg) << 1;
+    QTest::newRow("GSV every 5 s, LF only")
+        << WithChecksum("$PSRF103,03,00,05,01").chopped(2) + '\n'
+        << 1 << kind(CommandKind::SetRate) << 0 << type(SentenceType::Gsv) << 5;
+    QTest::newRow("GGA off, lower-case checksum")
+        << WithChecksum("$PSRF103,00,00,00,01").toLower().replace("$psrf", "$PSRF") << 1
+        << kind(CommandKind::SetRate) << 0 << type(SentenceType::Gga) << 0;
+    QTest::newRow("wrong checksum")
+        << QByteArray("$PSRF103,05,00,01,01*21\r\n") << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("query mode") << WithChecksum("$PSRF103,05,01,01,01") << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("GLL is not sent")
+        << WithChecksum("$PSRF103,01,00,01,01") << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("other sentence")
+        << WithChecksum("$PSRF100,1,38400,8,1,0") << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("command interrupting a sentence")
+        << QByteArray("$PSRF10") + QByteArray::fromHex("FF56787856") << 1
+        << kind(CommandKind::Start) << 0 << 0 << 0;
+}
+
+void ReceiverSimUnitsTest::parserRecognisesCommands() {
+    QFETCH(QByteArray, input);
+    QFETCH(int, commands);
+    QFETCH(int, kind);
+    QFETCH(int, frequency);
+    QFETCH(int, type);
+    QFETCH(int, period);
+    CommandParser parser;
+    std::vector<Command> found;
+    for (char byte : input) {
+        if (auto command = parser.Feed(static_cast<std::uint8_t>(byte))) {
+            found.push_back(*command);
+        }
+    }
+    QCOMPARE(static_cast<int>(found.size()), commands);
+    if (commands == 0) {
+        return;
+    }
+    const Command& command = found.front();
+    QCOMPARE(static_cast<int>(command.kind), kind);
+    if (command.kind == CommandKind::SetRate) {
+        QCOMPARE(static_cast<int>(command.type), type);
+        QCOMPARE(command.period, period);
+        return;
+    }
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(command.bytes.data()), 5), input.right(5));
+    if (command.kind == CommandKind::Tune || command.kind == CommandKind::RadioOff) {
+        QCOMPARE(command.frequency, frequency);
+    }
+}
+
+void ReceiverSimUnitsTest::commandsDriveTheReceiverState() {
+    const auto command = [](const char* hex) {
+        CommandBytes bytes{};
+        const QByteArray raw = QByteArray::fromHex(hex);
+        std::copy(raw.begin(), raw.end(), bytes.begin());
+        return ClassifyCommand(bytes);
+    };
+    const auto stationPi = [](const ReceiverState& state) {
+        const Station* station = state.RdsStation();
+        return station == nullptr ? 0 : static_cast<int>(station->pi);
+    };
+    ReceiverState state;
+    QCOMPARE(state.frequency, 980);
+    QVERIFY(state.radioOn);
+    QCOMPARE(stationPi(state), 0); // RDS waits for the start command
+    QVERIFY(state.SentenceDue(SentenceType::Gga, 1000));
+    QVERIFY(!state.SentenceDue(SentenceType::Vtg, 1000));
+
+    auto reply = ApplyCommand(state, command("FF56787856"));
+    QVERIFY(reply.has_value());
+    QCOMPARE(reply->at(2), kReplyAck);
+    QCOMPARE(stationPi(state), 0xD392);
+
+    reply = ApplyCommand(state, command("FF46817846"));
+    QCOMPARE(state.frequency, 1004);
+    QCOMPARE(stationPi(state), 0xD391);
+    QCOMPARE(reply->at(8), 0x81);
+
+    reply = ApplyCommand(state, command("FF46007846"));
+    QVERIFY(!state.radioOn);
+    QCOMPARE(stationPi(state), 0);
+    QCOMPARE(reply->at(9) & 1, 0);
+
+    reply = ApplyCommand(state, command("FF460A7846")); // 88.5 MHz
+    QVERIFY(state.radioOn);
+    QCOMPARE(stationPi(state), 0xD395);
+    reply = ApplyCommand(state, command("FF461A7846")); // 90.1 MHz: no station
+    QCOMPARE(stationPi(state), 0);
+    reply = ApplyCommand(state, command("FF46CE7846")); // 108.1 MHz: out of band
+    QCOMPARE(reply->at(2), kReplyNak);
+    QCOMPARE(state.frequency, 901);
+    reply = ApplyCommand(state, command("FF01020304"));
+    QCOMPARE(reply->at(2), kReplyNak);
+    reply = ApplyCommand(state, command("FF46987846")); // 102.7 MHz
+    QCOMPARE(stationPi(state), 0xD3A1);
+
+    reply = ApplyCommand(state, command("FF53787853"));
+    QVERIFY(reply.has_value());
+    QCOMPARE(reply->at(9) & 4, 4);
+    QVERIFY(!state.SendsNmea());
+    QVERIFY(!state.SentenceDue(SentenceType::Gga, 1000));
+    QCOMPARE(stationPi(state), 0);
+    QVERIFY(!ApplyCommand(state, command("FF46697846")).has_value()); // silent while stopped
+    QCOMPARE(state.frequency, 980);
+    reply = ApplyCommand(state, command("FF56787856"));
+    QVERIFY(reply.has_value());
+    QVERIFY(state.SendsNmea());
+    QCOMPARE(stationPi(state), 0xD392);
+
+    Command rate;
+    rate.kind = CommandKind::SetRate;
+    rate.type = SentenceType::Vtg;
+    rate.period = 2;
+    QVERIFY(!ApplyCommand(state, rate).has_value());
+    QVERIFY(state.SentenceDue(SentenceType::Vtg, 1000));
+    QVERIFY(!state.SentenceDue(SentenceType::Vtg, 1001));
+    rate.type = SentenceType::Gga;
+    rate.period = 0;
+    QVERIFY(!ApplyCommand(state, rate).has_value());
+    QVERIFY(!state.SentenceDue(SentenceType::Gga, 1000));
+}
+
+void ReceiverSimUnitsTest::replyFramesNeverCloseEarly() {
+    std::vector<ReceiverState> states(4);
+    states[1].radioOn = false;
+    states[2].rdsStarted = true;
+    states[2].frequency = 875 + 0x3F;
+    states[3].stopped = true;
+    states[3].frequency = 1080;
+    for (const CommandBytes& command : CommandsWithEveryByteValue()) {
+        for (const ReceiverState& state : states) {
+            for (std::uint8_t status : {kReplyAck, kReplyNak}) {
+                const std::vector<std::uint8_t> frame = ReplyFrame(command, status, state);
+                QCOMPARE(frame.size(), kReplySize);
+                QCOMPARE(frame.front(), kFrameDelimiter);
+                QCOMPARE(frame.back(), kFrameDelimiter);
+                for (std::size_t i = 9; i + 1 < frame.size(); ++i) {
+                    QVERIFY(frame[i] != kFrameDelimiter);
+                }
+                // Bytes 3 and 4 are read as block B: never a group 8A.
+                QVERIFY(frame[3] < 0x80 || frame[3] > 0x87);
+                QCOMPARE(frame[1], std::uint8_t{'A'});
+                QCOMPARE(frame[2], status);
+                QVERIFY(std::equal(command.begin(), command.end(), frame.begin() + 3));
+                QCOMPARE(frame[8] + 875, state.frequency);
+            }
+        }
+    }
+}
+
+void ReceiverSimUnitsTest::pacerKeepsToTheBaudRate() {
+    using namespace std::chrono;
+    const Pacer::Clock::time_point start = Pacer::Clock::now();
+    Pacer pacer(38400);
+    pacer.Send(384, start); // 3840 bits at 38400 baud
+    QCOMPARE(pacer.FreeAt(), start + milliseconds(100));
+    pacer.Send(384, start + milliseconds(20)); // line still busy: queued behind
+    QCOMPARE(pacer.FreeAt(), start + milliseconds(200));
+    pacer.Send(96, start + seconds(1)); // idle line: from now
+    QCOMPARE(pacer.FreeAt(), start + milliseconds(1025));
+    QCOMPARE(Pacer::WireTime(960, 9600), Pacer::Clock::duration(seconds(1)));
+
+    Pacer unpaced(0);
+    unpaced.Send(100000, start);
+    QVERIFY(unpaced.FreeAt() <= start);
+}
+
+void ReceiverSimUnitsTest::optionsAreValidated_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("pacedBaud");
+    QTest::newRow("defaults") << QStringList{} << true << 38400;
+    QTest::newRow("unpaced") << QStringList{"--unpaced"} << true << 0;
+    QTest::newRow("slower line") << QStringList{"--baud", "4800"} << true << 4800;
+    QTest::newRow("flood is unpaced") << QStringList{"--flood", "10"} << true << 0;
+    QTest::newRow("flood at a given baud rate")
+        << QStringList{"--flood", "10", "--flood-kind", "frames", "--baud", "9600"} << true << 9600;
+    QTest::newRow("zero baud") << QStringList{"--baud", "0"} << false << 0;
+    QTest::newRow("noise above 100") << QStringList{"--noise", "101"} << false << 0;
+    QTest::newRow("unknown flood kind")
+        << QStringList{"--flood", "1", "--flood-kind", "x"} << false << 0;
+    QTest::newRow("flood kind alone") << QStringList{"--flood-kind", "nmea"} << false << 0;
+    QTest::newRow("unpaced with baud") << QStringList{"--unpaced", "--baud", "9600"} << false << 0;
+    QTest::newRow("flood with replay")
+        << QStringList{"--flood", "1", "--replay", "f"} << false << 0;
+    QTest::newRow("missing value") << QStringList{"--seed"} << false << 0;
+    QTest::newRow("unknown option") << QStringList{"--loud"} << false << 0;
+}
+
+void ReceiverSimUnitsTest::optionsAreValidated() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, valid);
+    QFETCH(int, pacedBaud);
+    std::vector<std::string> storage;
+    for (const QString& argument : arguments) {
+        storage.push_back(argument.toStdString());
+    }
+    const std::vector<std::string_view> views(storage.begin(), storage.end());
+    const ParsedOptions parsed = ParseOptions(views);
+    QCOMPARE(parsed.error.empty(), valid);
+    if (valid) {
+        QCOMPARE(parsed.options.PacedBaud(), pacedBaud);
+    }
+}
+
+QTEST_APPLESS_MAIN(ReceiverSimUnitsTest)
+#include "receiver_sim_units_test.moc"

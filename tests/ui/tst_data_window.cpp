@@ -1,0 +1,275 @@
+// The TMC data window, shown modally through "Show TMC", with TMC groups fed to the main
+// window through a pseudo-terminal as receiver frames.
+
+#include "window_fixture.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <array>
+#include <functional>
+#include <vector>
+
+using kelvora::TForm2;
+using kelvora::test::answerNextMessageBox;
+using kelvora::test::WindowFixture;
+
+namespace {
+
+constexpr int kHeaderLines = 40; // help text of TmcMemo
+
+// A single-group TMC message (RDS group 8A) as the data window shows it.
+struct Message {
+    quint16 location;
+    int direction; // 0 or 1
+    int extent;    // 0..7
+    int event;     // 0..2047
+
+    [[nodiscard]] quint16 blockC() const { return quint16(direction << 14 | extent << 11 | event); }
+    // The texts of grid columns 1 to 7 for a message that no later group has changed.
+    [[nodiscard]] QStringList row() const {
+        return {QString::number(location),
+                direction ? "-" : "+",
+                QString::number(extent),
+                QString(),
+                QString::number(event),
+                "0",
+                "0"};
+    }
+};
+
+// One receiver frame: 3F, PI code D3 91, blocks B, C and D, 3F.
+QByteArray frame(quint16 b, quint16 c, quint16 d) {
+    QByteArray bytes("\x3F\xD3\x91", 3);
+    for (quint16 word : {b, c, d}) {
+        bytes.append(char(word >> 8));
+        bytes.append(char(word & 0xFF));
+    }
+    if (bytes.indexOf('\x3F', 1) != -1)
+        qFatal("a frame's content must hold no 3F");
+    bytes.append('\x3F');
+    return bytes;
+}
+
+QByteArray singleGroup(const Message& message) {
+    return frame(0x8008, message.blockC(), message.location);
+}
+
+// A subsequent group of a multi-group message with label 2: length of route affected.
+QByteArray lengthGroup(int length) {
+    return frame(0x8000, quint16(0x0200 | length << 3), 0x0000);
+}
+
+QStringList gridRow(const TForm2& window, int row) {
+    QStringList cells;
+    for (int col = 1; col < TForm2::kColumns; ++col)
+        cells << window.Cell(col, row);
+    return cells;
+}
+
+// Every grid cell, column by column, for comparing whole grids.
+QStringList wholeGrid(const TForm2& window) {
+    QStringList cells;
+    for (int col = 0; col < TForm2::kColumns; ++col) {
+        for (int row = 0; row < TForm2::kRows; ++row)
+            cells << window.Cell(col, row);
+    }
+    return cells;
+}
+
+const QStringList kHeaderRow{"Location", "Direction", "Extent", QString(),
+                             "Event 1",  "Event 2",   "Length"};
+
+// The cells outside the header row and the message rows 1..rows that hold text, as
+// "col,row=text".
+QStringList filledCellsBeyond(const TForm2& window, int rows) {
+    QStringList filled;
+    for (int col = 0; col < TForm2::kColumns; ++col) {
+        for (int row = 0; row < TForm2::kRows; ++row) {
+            bool inside = (row == 0 && col != 0) || (row >= 1 && row <= rows && col != 0);
+            if (!inside && !window.Cell(col, row).isEmpty())
+                filled << QStringLiteral("%1,%2=%3").arg(col).arg(row).arg(window.Cell(col, row));
+        }
+    }
+    return filled;
+}
+
+// Feeds bytes to the open port and waits until TmcMemo shows that many more frames.
+bool feed(WindowFixture& fixture, const QByteArray& bytes, int frames) {
+    const auto lines = int(fixture.pane("TmcMemo").size());
+    fixture.pty.write(bytes);
+    return fixture.waitForLines("TmcMemo", lines + frames);
+}
+
+QPushButton* dataButton(const WindowFixture& fixture, const char* name) {
+    auto* button = fixture.form2->findChild<QPushButton*>(QString::fromLatin1(name));
+    if (!button)
+        qFatal("the data window has no %s", name);
+    return button;
+}
+
+// Shows the data window through "Show TMC" and runs inside while it is open; then closes it
+// with its "Close" button, also when a check inside has failed.
+void whileShown(WindowFixture& fixture, const std::function<void()>& inside) {
+    bool ran = false;
+    QTimer::singleShot(0, fixture.form2, [&] {
+        ran = true;
+        if (fixture.form2->isVisible())
+            inside();
+        QTest::mouseClick(dataButton(fixture, "Button1"), Qt::LeftButton);
+    });
+    fixture.click("Button1");
+    QVERIFY(ran);
+    QVERIFY(!fixture.form2->isVisible());
+}
+
+} // namespace
+
+class TestDataWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowProperties();
+    void emptyTableShowsHeadersOnly();
+    void refreshShowsWhatArrivedWhileOpen();
+    void reopeningShowsCurrentTable();
+    void fullTableFillsEveryRow();
+    void dodeverIraChangesNothing();
+};
+
+void TestDataWindow::windowProperties() {
+    WindowFixture fixture;
+    const TForm2& window = *fixture.form2;
+
+    QCOMPARE(window.objectName(), QStringLiteral("Form2"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("TMC Data"));
+    QCOMPARE(window.size(), QSize(577, 505));
+    QVERIFY(!window.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!window.windowFlags().testFlag(Qt::WindowSystemMenuHint));
+    QCOMPARE(dataButton(fixture, "Button1")->text(), QStringLiteral("Close"));
+    QCOMPARE(dataButton(fixture, "Button2")->text(), QStringLiteral("Refresh"));
+    QCOMPARE(dataButton(fixture, "Button3")->text(), QStringLiteral("dodever.ira"));
+}
+
+void TestDataWindow::emptyTableShowsHeadersOnly() {
+    WindowFixture fixture;
+    whileShown(fixture, [&] {
+        QCOMPARE(fixture.form2->Cell(0, 0), QString());
+        QCOMPARE(gridRow(*fixture.form2, 0), kHeaderRow);
+        QCOMPARE(filledCellsBeyond(*fixture.form2, 0), QStringList());
+    });
+}
+
+// Frames keep arriving while the modal window is open; the grid follows on "Refresh" only.
+void TestDataWindow::refreshShowsWhatArrivedWhileOpen() {
+    WindowFixture fixture;
+    fixture.open();
+    const Message message{12345, 1, 1, 101};
+
+    whileShown(fixture, [&] {
+        const TForm2& window = *fixture.form2;
+        QVERIFY(feed(fixture, singleGroup(message), 1));
+        QCOMPARE(fixture.caption("Label8A"), QStringLiteral("1"));
+        QCOMPARE(filledCellsBeyond(window, 0), QStringList());
+
+        QTest::mouseClick(dataButton(fixture, "Button2"), Qt::LeftButton);
+        QCOMPARE(gridRow(window, 1), message.row());
+        QCOMPARE(filledCellsBeyond(window, 1), QStringList());
+
+        // A later group changes the message in place.
+        QVERIFY(feed(fixture, lengthGroup(10), 1));
+        QCOMPARE(window.Cell(7, 1), QStringLiteral("0"));
+        QTest::mouseClick(dataButton(fixture, "Button2"), Qt::LeftButton);
+        QStringList changed = message.row();
+        changed[6] = "10";
+        QCOMPARE(gridRow(window, 1), changed);
+        QCOMPARE(filledCellsBeyond(window, 1), QStringList());
+    });
+}
+
+void TestDataWindow::reopeningShowsCurrentTable() {
+    WindowFixture fixture;
+    fixture.open();
+    const Message first{7, 0, 0, 1};
+    const Message second{65535, 1, 7, 2047};
+    QVERIFY(feed(fixture, singleGroup(first) + singleGroup(second), 2));
+
+    whileShown(fixture, [&] {
+        QCOMPARE(gridRow(*fixture.form2, 0), kHeaderRow);
+        QCOMPARE(gridRow(*fixture.form2, 1), first.row());
+        QCOMPARE(gridRow(*fixture.form2, 2), second.row());
+        QCOMPARE(filledCellsBeyond(*fixture.form2, 2), QStringList());
+    });
+    if (QTest::currentTestFailed())
+        return;
+
+    // The first location again with a new event, and a third location.
+    const Message firstAgain{7, 1, 2, 300};
+    const Message third{4660, 0, 3, 55};
+    QVERIFY(feed(fixture, singleGroup(firstAgain) + singleGroup(third), 2));
+    QCOMPARE(gridRow(*fixture.form2, 3), QStringList(7, QString()));
+
+    whileShown(fixture, [&] {
+        QCOMPARE(gridRow(*fixture.form2, 0), kHeaderRow);
+        QCOMPARE(gridRow(*fixture.form2, 1), firstAgain.row());
+        QCOMPARE(gridRow(*fixture.form2, 2), second.row());
+        QCOMPARE(gridRow(*fixture.form2, 3), third.row());
+        QCOMPARE(filledCellsBeyond(*fixture.form2, 3), QStringList());
+    });
+}
+
+// 199 messages fill the table; a 200th location finds no row.
+void TestDataWindow::fullTableFillsEveryRow() {
+    WindowFixture fixture;
+    fixture.open();
+    std::vector<Message> messages;
+    QByteArray bytes;
+    for (quint16 location = 0x0100; messages.size() < 200; ++location) {
+        if ((location & 0xFF) == 0x3F || location >> 8 == 0x3F)
+            continue;
+        const int i = int(messages.size());
+        messages.push_back({location, i % 2, i % 8, 100 + i});
+        bytes += singleGroup(messages.back());
+    }
+    QVERIFY(feed(fixture, bytes, 200));
+    QCOMPARE(fixture.caption("Label8A"), QStringLiteral("199"));
+
+    whileShown(fixture, [&] {
+        QStringList wrongRows;
+        for (int row = 1; row < TForm2::kRows; ++row) {
+            const QStringList shown = gridRow(*fixture.form2, row);
+            const QStringList expected = messages[std::size_t(row - 1)].row();
+            if (shown != expected)
+                wrongRows << QStringLiteral("row %1: %2 instead of %3")
+                                 .arg(row)
+                                 .arg(shown.join(u'|'), expected.join(u'|'));
+        }
+        QCOMPARE(wrongRows, QStringList());
+        QCOMPARE(filledCellsBeyond(*fixture.form2, TForm2::kRows - 1), QStringList());
+    });
+}
+
+void TestDataWindow::dodeverIraChangesNothing() {
+    WindowFixture fixture;
+    fixture.open();
+    QVERIFY(feed(fixture, singleGroup({12345, 1, 1, 101}), 1));
+
+    whileShown(fixture, [&] {
+        const QStringList before = wholeGrid(*fixture.form2);
+        auto seen = answerNextMessageBox();
+        QTest::mouseClick(dataButton(fixture, "Button3"), Qt::LeftButton);
+
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->title, QStringLiteral("dodever.ira"));
+        QCOMPARE(seen->text, QStringLiteral("Coming soon..."));
+        QCOMPARE(seen->icon, QMessageBox::Information);
+        QCOMPARE(wholeGrid(*fixture.form2), before);
+        QCOMPARE(fixture.form1->GetTmcData()->GetCount(), 1);
+        QVERIFY(fixture.form2->isVisible());
+    });
+}
+
+QTEST_MAIN(TestDataWindow)
+#include "tst_data_window.moc"

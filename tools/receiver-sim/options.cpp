@@ -1,0 +1,258 @@
+#include "options.h"
+
+#include <array>
+#include <charconv>
+#include <functional>
+
+namespace kelvora {
+namespace {
+
+template <typename Number> std::optional<Number> ParseNumber(std::string_view text) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> ParsePercent(std::string_view text) {
+    const auto value = ParseNumber<double>(text);
+    if (!value || *value < 0.0 || *value > 100.0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Applies an option's value; returns an error message, or an empty one.
+using Apply = std::function<std::string(Options&, std::string_view)>;
+
+struct OptionRule {
+    std::string_view name;
+    bool takesValue = false;
+    Apply apply;
+};
+
+std::string Invalid(std::string_view name, std::string_view value) {
+    return "invalid value for " + std::string(name) + ": " + std::string(value);
+}
+
+const std::array<OptionRule, 14>& Rules() {
+    static const std::array<OptionRule, 14> rules = {{
+        {"--baud", true,
+         [](Options& o, std::string_view v) {
+             const auto baud = ParseNumber<int>(v);
+             if (!baud || *baud <= 0) {
+                 return Invalid("--baud", v);
+             }
+             o.baud = *baud;
+             o.baudGiven = true;
+             return std::string();
+         }},
+        {"--unpaced", false,
+         [](Options& o, std::string_view) {
+             o.unpaced = true;
+             return std::string();
+         }},
+        {"--bad-checksum", true,
+         [](Options& o, std::string_view v) {
+             const auto percent = ParsePercent(v);
+             o.badChecksumPercent = percent.value_or(0.0);
+             return percent ? std::string() : Invalid("--bad-checksum", v);
+         }},
+        {"--noise", true,
+         [](Options& o, std::string_view v) {
+             const auto percent = ParsePercent(v);
+             o.noisePercent = percent.value_or(0.0);
+             return percent ? std::string() : Invalid("--noise", v);
+         }},
+        {"--flood", true,
+         [](Options& o, std::string_view v) {
+             o.flood = ParseNumber<std::uint64_t>(v);
+             return o.flood ? std::string() : Invalid("--flood", v);
+         }},
+        {"--flood-kind", true,
+         [](Options& o, std::string_view v) {
+             if (v == "nmea") {
+                 o.floodKind = FloodKind::Nmea;
+             } else if (v == "frames") {
+                 o.floodKind = FloodKind::Frames;
+             } else if (v == "mix") {
+                 o.floodKind = FloodKind::Mix;
+             } else {
+                 return Invalid("--flood-kind", v);
+             }
+             return std::string();
+         }},
+        {"--replay", true,
+         [](Options& o, std::string_view v) {
+             o.replayPath = v;
+             return v.empty() ? Invalid("--replay", v) : std::string();
+         }},
+        {"--seed", true,
+         [](Options& o, std::string_view v) {
+             o.seed = ParseNumber<std::uint32_t>(v);
+             return o.seed ? std::string() : Invalid("--seed", v);
+         }},
+        {"--trace", true,
+         [](Options& o, std::string_view v) {
+             o.tracePath = v;
+             return v.empty() ? Invalid("--trace", v) : std::string();
+         }},
+        {"--start-rds", false,
+         [](Options& o, std::string_view) {
+             o.startRds = true;
+             return std::string();
+         }},
+        {"--wait-for-command", false,
+         [](Options& o, std::string_view) {
+             o.waitForCommand = true;
+             return std::string();
+         }},
+        {"--exit-on-stdin-eof", false,
+         [](Options& o, std::string_view) {
+             o.exitOnStdinEof = true;
+             return std::string();
+         }},
+        {"--help", false,
+         [](Options& o, std::string_view) {
+             o.help = true;
+             return std::string();
+         }},
+        {"-h", false,
+         [](Options& o, std::string_view) {
+             o.help = true;
+             return std::string();
+         }},
+    }};
+    return rules;
+}
+
+const OptionRule* FindRule(std::string_view name) {
+    for (const OptionRule& rule : Rules()) {
+        if (rule.name == name) {
+            return &rule;
+        }
+    }
+    return nullptr;
+}
+
+std::string CheckCombination(const Options& options) {
+    if (options.unpaced && options.baudGiven) {
+        return "--unpaced and --baud exclude each other";
+    }
+    if (options.flood && !options.replayPath.empty()) {
+        return "--flood and --replay exclude each other";
+    }
+    if (options.floodKind && !options.flood) {
+        return "--flood-kind needs --flood";
+    }
+    return {};
+}
+
+} // namespace
+
+int Options::PacedBaud() const {
+    if (unpaced || (flood && !baudGiven)) {
+        return 0;
+    }
+    return baud;
+}
+
+ParsedOptions ParseOptions(std::span<const std::string_view> arguments) {
+    ParsedOptions parsed;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const OptionRule* rule = FindRule(arguments[i]);
+        if (rule == nullptr) {
+            parsed.error = "unknown option: " + std::string(arguments[i]);
+            return parsed;
+        }
+        if (rule->takesValue && i + 1 == arguments.size()) {
+            parsed.error = std::string(rule->name) + " needs a value";
+            return parsed;
+        }
+        const std::string_view value = rule->takesValue ? arguments[++i] : std::string_view();
+        parsed.error = rule->apply(parsed.options, value);
+        if (!parsed.error.empty()) {
+            return parsed;
+        }
+    }
+    parsed.error = CheckCombination(parsed.options);
+    return parsed;
+}
+
+std::string_view HelpText() {
+    return R"(Usage: kelvora-receiver-sim [options]
+
+Simulates a serial GPS receiver with an FM tuner for RDS and TMC on a pseudo-terminal.
+Prints the path of the pseudo-terminal's slave side, then the line
+KELVORA_PORTS=COM1=<path>, and sends what such a receiver sends, at 38400 baud:
+
+  NMEA 0183  GGA, GSA, GSV (four satellites a sentence), RMC once a second, for a car
+             driving between Cologne and Duesseldorf. VTG starts switched OFF (rate 0), so
+             that a $PSRF103 switching VTG on shows at once.
+  RDS/TMC    frames 3F, PI, block B, C, D (each high byte first), 3F of the tuned station,
+             8 to 11 a second: groups 0A (PS name) and 8A (TMC: single-group messages,
+             multi-group messages with labels 2 and 9, tuning information) for 40
+             locations, a new one every two seconds or so.
+
+The tuner starts on, at 980 (98.0 MHz); RDS/TMC output begins with the start command.
+Stations (frequencies in 100 kHz): 980 PI D3 92 WDR2, 1004 PI D3 91 EINSLIVE,
+885 PI D3 95 WDR5, 1027 PI D3 A1 RADIONRW. Other frequencies receive no RDS.
+
+Commands understood:
+  FF 56 78 78 56   start RDS/TMC output; also resumes all output after a stop
+  FF 46 00 78 46   switch the radio off: no RDS until tuned again
+  FF 46 nn 78 46   tune to 875 + nn (nn 01 to CD) and switch the radio on
+  FF 53 78 78 53   stop all output, NMEA too, until the next start command
+  $PSRF103,<msg>,00,<rate>,<cksum>*hh CR LF, with a correct checksum:
+                   send message <msg> every <rate> seconds, 0 = never
+                   (<msg> 00 GGA, 02 GSA, 03 GSV, 04 RMC, 05 VTG)
+Every five bytes beginning with FF are answered by an 11-byte frame:
+  3F 41 <status> <the five command bytes> <frequency - 875> <flags> 3F
+  status 06 done, 15 refused (unknown command, or a frequency above 1080);
+  flags: bit 0 radio on, bit 1 RDS/TMC output on, bit 2 output stopped.
+While output is stopped only the stop and the start command are answered.
+
+Output is written without blocking: while nobody reads and the pseudo-terminal's buffer
+is full, units are dropped, as a receiver keeps sending whether anyone listens. A unit
+that went out in part is completed before anything else.
+
+Options:
+  --baud N             pace output to N baud, ten bits a byte (default 38400)
+  --unpaced            send every unit as soon as it is due
+  --bad-checksum PCT   give PCT percent of the NMEA sentences a wrong checksum
+  --noise PCT          after PCT percent of the units, send a line of 3 to 12 noise bytes
+                       and CR LF. Noise never holds 3F, '$', CR, LF or an upper-case
+                       letter, so lines and frames stay countable.
+  --flood N            send N units (sentences and frames; noise lines come on top) as
+                       fast as possible, unpaced unless --baud is given, never dropping
+                       any; then print "FLOOD_DONE lines=L frames=F noise=K" on stdout
+                       and stay idle
+  --flood-kind KIND    nmea, frames or mix (default mix)
+  --replay FILE        send the bytes of FILE unchanged at the baud rate, never dropping
+                       any; then print "REPLAY_DONE bytes=N" on stdout and stay idle
+  --seed N             seed of every random choice (default: clock and process id)
+  --trace FILE         write one line per unit sent, flushed at once:
+                       "NMEA <sentence without CR LF>", "FRAME <hex bytes>",
+                       "REPLY <hex bytes>", "NOISE <hex bytes without CR LF>";
+                       after each TMC frame what it carries: "TMC single loc=L dir=D
+                       ext=E event=V", "TMC first loc=L dir=D ext=E event=V",
+                       "TMC label2 len=N", "TMC label9 event2=N" or "TMC tuning variant=N"
+  --start-rds          RDS/TMC output on from the start
+  --wait-for-command   send nothing until the first byte arrives from the tool
+  --exit-on-stdin-eof  exit when standard input reaches its end
+  --help               show this text
+
+In flood and replay mode bytes from the tool only end --wait-for-command; commands are
+not carried out.
+
+On SIGINT or SIGTERM a summary goes to stderr and the exit code is 0:
+  units sent: lines=L frames=F replies=R noise=K dropped=D
+  GGA good=G bad=B     (and one such line each for GSA, GSV, RMC and VTG)
+lines are NMEA sentences, frames RDS groups, replies answers to commands; dropped units
+were due while nobody read.
+)";
+}
+
+} // namespace kelvora

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kelvora {
+
+enum class FloodKind : std::uint8_t { Nmea, Frames, Mix };
+
+struct Options {
+    int baud = 38400;
+    bool baudGiven = false;
+    bool unpaced = false;
+    double badChecksumPercent = 0.0;
+    double noisePercent = 0.0;
+    std::optional<std::uint64_t> flood;
+    std::optional<FloodKind> floodKind;
+    std::string replayPath;
+    std::optional<std::uint32_t> seed;
+    std::string tracePath;
+    bool startRds = false;
+    bool waitForCommand = false;
+    bool exitOnStdinEof = false;
+    bool help = false;
+
+    // The baud rate output is paced to; 0 when unpaced. A flood is unpaced unless a baud
+    // rate was given.
+    [[nodiscard]] int PacedBaud() const;
+};
+
+struct ParsedOptions {
+    Options options;
+    std::string error; // empty when the arguments were valid
+};
+
+// The arguments after the program name.
+[[nodiscard]] ParsedOptions ParseOptions(std::span<const std::string_view> arguments);
+
+[[nodiscard]] std::string_view HelpText();
+
+} // namespace kelvora

@@ -1,0 +1,105 @@
+#include "rds_stream.h"
+
+namespace kelvora {
+namespace {
+
+// A few event codes of the ISO 14819-2 event list, all within the 11 bits of the field.
+constexpr std::array<std::uint16_t, 10> kEvents = {1, 24, 101, 102, 108, 115, 124, 401, 500, 701};
+
+constexpr std::array<bool, 10> kPsSlots = {true,  false, false, true,  false,
+                                           false, false, true,  false, false};
+
+std::uint16_t PickEvent(Random& random) {
+    return kEvents[random.Below(static_cast<std::uint32_t>(kEvents.size()))];
+}
+
+} // namespace
+
+TmcSchedule::TmcSchedule(std::uint32_t seed) : random_(seed) {
+    constexpr std::uint32_t kLocationBase = 10000;
+    constexpr std::uint32_t kLocationStride = 613;
+    constexpr std::uint32_t kLocationSpread = 600;
+    for (std::size_t i = 0; i < kLocationCount; ++i) {
+        Message& message = messages_[i];
+        // Each location lies in a range of its own, so the 40 codes are distinct.
+        message.head.location = static_cast<std::uint16_t>(kLocationBase + i * kLocationStride +
+                                                           random_.Below(kLocationSpread));
+        message.head.direction = static_cast<std::uint8_t>(random_.Below(2));
+        message.head.extent = static_cast<std::uint8_t>(random_.Below(4));
+        message.head.event = PickEvent(random_);
+        const bool multiGroup = random_.Below(10) < 4;
+        message.head.kind = multiGroup ? TmcKind::First : TmcKind::Single;
+        message.head.sequence = static_cast<std::uint8_t>(random_.Below(8));
+        if (multiGroup) {
+            const std::uint32_t labels = random_.Below(3);
+            if (labels != 1) {
+                message.length = static_cast<std::uint8_t>(1 + random_.Below(31));
+            }
+            if (labels != 0) {
+                message.event2 = PickEvent(random_);
+            }
+        }
+    }
+}
+
+std::vector<TmcIntent> TmcSchedule::NextMessage() {
+    ++sent_;
+    if (sent_ % kTuningEvery == 0) {
+        return {TuningGroup()};
+    }
+    const bool introduce =
+        known_ < kLocationCount && (known_ == 0 || sent_ % kNewLocationEvery == 0);
+    const std::size_t index =
+        introduce ? known_++ : random_.Below(static_cast<std::uint32_t>(known_));
+    return GroupsOf(messages_[index]);
+}
+
+std::vector<TmcIntent> TmcSchedule::GroupsOf(const Message& message) {
+    if (message.head.kind == TmcKind::Single) {
+        return {message.head};
+    }
+    // ISO 14819-1 continuity index: 1 to 6, the same in every group of one message.
+    continuity_ = static_cast<std::uint8_t>(continuity_ % 6 + 1);
+    std::vector<TmcIntent> groups{message.head};
+    groups.front().sequence = continuity_;
+    const std::size_t subsequent = (message.length ? 1 : 0) + (message.event2 ? 1 : 0);
+    const auto addSubsequent = [&](TmcIntent intent) {
+        intent.sequence = continuity_;
+        intent.secondGroup = groups.size() == 1;
+        intent.remaining = static_cast<std::uint8_t>(subsequent - groups.size());
+        groups.push_back(intent);
+    };
+    if (message.length) {
+        addSubsequent(TmcIntent{.kind = TmcKind::Label2, .length = *message.length});
+    }
+    if (message.event2) {
+        addSubsequent(TmcIntent{.kind = TmcKind::Label9, .event2 = *message.event2});
+    }
+    return groups;
+}
+
+TmcIntent TmcSchedule::TuningGroup() {
+    TmcIntent intent{.kind = TmcKind::Tuning, .sequence = tuningVariant_};
+    tuningVariant_ = tuningVariant_ == 4 ? 5 : 4;
+    return intent;
+}
+
+StationGroup RdsStream::Next(const Station& station) {
+    const bool psSlot = kPsSlots[slot_];
+    slot_ = (slot_ + 1) % kPsSlots.size();
+    if (psSlot) {
+        const int segment = segment_;
+        segment_ = (segment_ + 1) % 4;
+        return {PsGroup(station, segment), std::nullopt};
+    }
+    if (pending_.empty()) {
+        for (const TmcIntent& intent : schedule_.NextMessage()) {
+            pending_.push_back(intent);
+        }
+    }
+    const TmcIntent intent = pending_.front();
+    pending_.pop_front();
+    return {TmcGroup(station, intent), intent};
+}
+
+} // namespace kelvora

@@ -1,0 +1,150 @@
+#include "units.h"
+
+namespace kelvora {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+std::span<const std::uint8_t> BytesOf(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string AsText(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+} // namespace
+
+std::string HexTrace(std::string_view tag, std::span<const std::uint8_t> bytes) {
+    std::string line(tag);
+    for (std::uint8_t byte : bytes) {
+        line.push_back(' ');
+        line.push_back(kHexDigits[byte >> 4]);
+        line.push_back(kHexDigits[byte & 0x0F]);
+    }
+    return line;
+}
+
+UnitMaker::UnitMaker(const UnitSettings& settings)
+    : settings_(settings), random_(settings.seed), sky_(settings.seed + 1),
+      rds_(settings.seed + 2) {}
+
+std::vector<Unit> UnitMaker::Sentences(std::int64_t utcSeconds,
+                                       const SentenceSelection& selection) {
+    const Fix fix = sky_.FixAt(utcSeconds);
+    const std::vector<Satellite> satellites = sky_.SatellitesAt(utcSeconds);
+    const auto selected = [&](SentenceType type) {
+        return selection[static_cast<std::size_t>(type)];
+    };
+    std::vector<Unit> units;
+    if (selected(SentenceType::Gga)) {
+        units.push_back(Sentence(SentenceType::Gga, GgaBody(fix, satellites)));
+    }
+    if (selected(SentenceType::Gsa)) {
+        units.push_back(Sentence(SentenceType::Gsa, GsaBody(fix, satellites)));
+    }
+    if (selected(SentenceType::Gsv)) {
+        for (const std::string& body : GsvBodies(satellites)) {
+            units.push_back(Sentence(SentenceType::Gsv, body));
+        }
+    }
+    if (selected(SentenceType::Rmc)) {
+        units.push_back(Sentence(SentenceType::Rmc, RmcBody(fix)));
+    }
+    if (selected(SentenceType::Vtg)) {
+        units.push_back(Sentence(SentenceType::Vtg, VtgBody(fix)));
+    }
+    return units;
+}
+
+Unit UnitMaker::Sentence(SentenceType type, std::string_view body) {
+    Unit unit;
+    unit.kind = UnitKind::Sentence;
+    unit.type = type;
+    unit.badChecksum = random_.Chance(settings_.badChecksumPercent);
+    const auto error = static_cast<std::uint8_t>(unit.badChecksum ? 1 + random_.Below(255) : 0);
+    unit.bytes = CompleteSentence(body, error);
+    unit.trace = "NMEA " + unit.bytes.substr(0, unit.bytes.size() - 2) + "\n";
+    return unit;
+}
+
+Unit UnitMaker::Group(const Station& station) {
+    const StationGroup next = rds_.Next(station);
+    const auto frame = GroupFrame(next.group);
+    Unit unit;
+    unit.kind = UnitKind::Group;
+    unit.bytes = AsText(frame);
+    unit.trace = HexTrace("FRAME", frame) + "\n";
+    if (next.tmc) {
+        unit.trace += DescribeTmc(*next.tmc) + "\n";
+    }
+    return unit;
+}
+
+Unit UnitMaker::Reply(std::span<const std::uint8_t> frame) {
+    Unit unit;
+    unit.kind = UnitKind::Reply;
+    unit.bytes = AsText(frame);
+    unit.trace = HexTrace("REPLY", frame) + "\n";
+    return unit;
+}
+
+std::optional<Unit> UnitMaker::NoiseAfterUnit() {
+    if (!random_.Chance(settings_.noisePercent)) {
+        return std::nullopt;
+    }
+    Unit unit;
+    unit.kind = UnitKind::Noise;
+    const std::uint32_t length = 3 + random_.Below(10);
+    for (std::uint32_t i = 0; i < length; ++i) {
+        unit.bytes.push_back(static_cast<char>(NoiseByte()));
+    }
+    unit.trace = HexTrace("NOISE", BytesOf(unit.bytes)) + "\n";
+    unit.bytes.append("\r\n");
+    return unit;
+}
+
+std::uint8_t UnitMaker::NoiseByte() {
+    // Without 0x3F and "$" noise starts no frame and no sentence, without CR and LF it ends no
+    // line early, and without upper-case letters it never spells a sentence type.
+    for (;;) {
+        const auto byte = static_cast<std::uint8_t>(random_.Below(256));
+        if (byte != kFrameDelimiter && byte != '$' && byte != '\r' && byte != '\n' &&
+            !(byte >= 'A' && byte <= 'Z')) {
+            return byte;
+        }
+    }
+}
+
+void Tally::Count(const Unit& unit) {
+    switch (unit.kind) {
+    case UnitKind::Sentence:
+        ++lines;
+        ++(unit.badChecksum ? bad : good)[static_cast<std::size_t>(unit.type)];
+        break;
+    case UnitKind::Group:
+        ++frames;
+        break;
+    case UnitKind::Reply:
+        ++replies;
+        break;
+    case UnitKind::Noise:
+        ++noise;
+        break;
+    }
+}
+
+std::string Tally::Summary() const {
+    std::string text = "units sent: lines=" + std::to_string(lines) +
+                       " frames=" + std::to_string(frames) + " replies=" + std::to_string(replies) +
+                       " noise=" + std::to_string(noise) + " dropped=" + std::to_string(dropped) +
+                       "\n";
+    for (SentenceType type : kSentenceTypes) {
+        const auto index = static_cast<std::size_t>(type);
+        text += std::string(SentenceTypeName(type)) + " good=" + std::to_string(good[index]) +
+                " bad=" + std::to_string(bad[index]) + "\n";
+    }
+    return text;
+}
+
+} // namespace kelvora

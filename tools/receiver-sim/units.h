@@ -1,0 +1,88 @@
+#pragma once
+
+#include "nmea.h"
+#include "random.h"
+#include "rds.h"
+#include "rds_stream.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kelvora {
+
+enum class UnitKind : std::uint8_t {
+    Sentence, // an NMEA sentence, CR LF included
+    Group,    // the ten-byte frame of an RDS group
+    Reply,    // the answer frame to a command
+    Noise,    // a line of garbage bytes, CR LF included
+};
+
+// One unit of output, the smallest piece the receiver sends whole.
+struct Unit {
+    UnitKind kind = UnitKind::Sentence;
+    std::string bytes;                     // exactly as they go over the wire
+    SentenceType type = SentenceType::Gga; // Sentence
+    bool badChecksum = false;              // Sentence
+    std::string trace;                     // trace lines, each ended by LF
+};
+
+struct UnitSettings {
+    double badChecksumPercent = 0.0;
+    double noisePercent = 0.0;
+    std::uint32_t seed = 0;
+};
+
+using SentenceSelection = std::array<bool, kSentenceTypeCount>;
+inline constexpr SentenceSelection kAllSentences = {true, true, true, true, true};
+
+// Builds the units the receiver sends, with the share of wrong checksums and noise lines
+// asked for. One seed gives one sequence of units for the same calls.
+class UnitMaker {
+public:
+    explicit UnitMaker(const UnitSettings& settings);
+
+    // The sentences of one UTC second, selected types only, in the order GGA, GSA, GSV, RMC,
+    // VTG; GSV takes as many sentences as the satellites in view need.
+    [[nodiscard]] std::vector<Unit> Sentences(std::int64_t utcSeconds,
+                                              const SentenceSelection& selection);
+    [[nodiscard]] Unit Group(const Station& station);
+    [[nodiscard]] static Unit Reply(std::span<const std::uint8_t> frame);
+    // The line of noise that follows a unit in noisePercent of the calls: 3 to 12 bytes that
+    // are never 0x3F, "$", CR, LF or an upper-case letter, then CR LF.
+    [[nodiscard]] std::optional<Unit> NoiseAfterUnit();
+
+private:
+    [[nodiscard]] Unit Sentence(SentenceType type, std::string_view body);
+    [[nodiscard]] std::uint8_t NoiseByte();
+
+    UnitSettings settings_;
+    Random random_;
+    Sky sky_;
+    RdsStream rds_;
+};
+
+// Units sent, by kind, and sentences by type and checksum.
+struct Tally {
+    std::array<std::uint64_t, kSentenceTypeCount> good{};
+    std::array<std::uint64_t, kSentenceTypeCount> bad{};
+    std::uint64_t lines = 0; // NMEA sentences
+    std::uint64_t frames = 0;
+    std::uint64_t replies = 0;
+    std::uint64_t noise = 0;
+    std::uint64_t dropped = 0;
+
+    void Count(const Unit& unit);
+    // "units sent: lines=… frames=… replies=… noise=… dropped=…", then one line per type,
+    // "GGA good=… bad=…", each line ended by LF.
+    [[nodiscard]] std::string Summary() const;
+};
+
+// "FRAME", "REPLY" or "NOISE", a blank, then each byte as two upper-case hexadecimal digits,
+// separated by blanks.
+[[nodiscard]] std::string HexTrace(std::string_view tag, std::span<const std::uint8_t> bytes);
+
+} // namespace kelvora
