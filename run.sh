@@ -1,7 +1,24 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Kelvora.
+# Sets up, builds and starts Kelvora. By default a simulated receiver is its COM1;
+# `./run.sh --no-simulator` shows the machine's real ports only.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
 scripts/build.sh build
-exec build/ui/kelvora
+
+if [ "${1:-}" = "--no-simulator" ]; then
+    exec build/ui/kelvora
+fi
+
+ready=$(mktemp)
+build/tools/receiver-sim/kelvora-receiver-sim >"$ready" &
+simulator=$!
+trap 'kill "$simulator" 2>/dev/null; wait "$simulator" 2>/dev/null; rm -f "$ready"' EXIT
+for _ in $(seq 50); do
+    grep -q '^KELVORA_PORTS=' "$ready" && break
+    sleep 0.1
+done
+ports=$(sed -n 's/^KELVORA_PORTS=//p' "$ready")
+[ -n "$ports" ] || { echo "run.sh: the receiver simulator did not start" >&2; exit 1; }
+echo "run.sh: simulated receiver on ${ports#COM1=} as COM1"
+KELVORA_PORTS="$ports${KELVORA_PORTS:+,$KELVORA_PORTS}" build/ui/kelvora
