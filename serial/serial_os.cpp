@@ -318,21 +318,29 @@ bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std:
     bool limited = totalMs != 0;
     auto deadline = Clock::now() + std::chrono::milliseconds(totalMs);
     while (read < count) {
+        // Try first and wait only when nothing is there: while data streams in, a byte costs
+        // one system call.
+        ssize_t n = ::read(handle, bytes + read, count - read);
+        if (n > 0) {
+            read += static_cast<std::uint32_t>(n);
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            return false;
+        if (errno == EINTR)
+            continue;
         int wait = immediate ? 0 : limited ? remainingMs(deadline) : -1;
         if (read > 0 && t.ReadIntervalTimeout != 0 && t.ReadIntervalTimeout != UINT32_MAX) {
             int interval =
                 static_cast<int>(std::min<std::uint32_t>(t.ReadIntervalTimeout, INT_MAX));
             wait = wait < 0 ? interval : std::min(wait, interval);
         }
+        if (wait == 0)
+            return true;
         int ready = waitFor(handle, POLLIN, wait);
         if (ready == 0)
             return true;
         if (ready < 0)
-            return false;
-        ssize_t n = ::read(handle, bytes + read, count - read);
-        if (n > 0)
-            read += static_cast<std::uint32_t>(n);
-        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
             return false;
     }
     return true;

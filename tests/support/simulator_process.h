@@ -3,8 +3,9 @@
 // The receiver simulator as a child process: it makes a pseudo-terminal and announces it
 // with "KELVORA_PORTS=COM1=<path>", which is exported for the window to find.
 
+#include "event_wait.h"
+
 #include <QByteArrayList>
-#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -31,18 +32,18 @@ public:
     // Waits for a line of standard output that starts with prefix, and returns it. The event
     // loop runs meanwhile, so that a window keeps reading what the simulator sends.
     QByteArray waitForLine(const QByteArray& prefix, int timeoutMs) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            while (process_.canReadLine()) {
-                QByteArray line = process_.readLine();
-                if (line.startsWith(prefix))
-                    return line.trimmed();
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            process_.waitForReadyRead(5);
-        }
-        return {};
+        QByteArray found;
+        serveUntil(
+            [&] {
+                while (found.isEmpty() && process_.canReadLine()) {
+                    QByteArray line = process_.readLine();
+                    if (line.startsWith(prefix))
+                        found = line.trimmed();
+                }
+                return !found.isEmpty();
+            },
+            timeoutMs);
+        return found;
     }
 
     // The units it has sent so far, one trace line each ("NMEA ...", "FRAME ...", "TMC ...").

@@ -3,6 +3,7 @@
 // The real main window and data window, with a pseudo-terminal mapped as COM1.
 
 #include "data_window.h"
+#include "event_wait.h"
 #include "log_pane.h"
 #include "main_window.h"
 #include "pseudo_terminal.h"
@@ -48,8 +49,12 @@ inline std::shared_ptr<MessageBoxSeen> answerNextMessageBox() {
 
 class WindowFixture {
 public:
+    // Maps the fixture's pseudo-terminal as comName, or leaves KELVORA_PORTS as it is.
+    static constexpr const char* kPortsAsSet = "";
+
     explicit WindowFixture(const std::string& comName = "COM1") {
-        pty.mapAs(comName);
+        if (!comName.empty())
+            pty.mapAs(comName);
         form1 = std::make_unique<TForm1>();
         form2 = new TForm2(*form1);
         form1->SetDataWindow(form2);
@@ -79,7 +84,7 @@ public:
     }
     // Lets the main thread serve hand-overs until the pane holds count lines after its start.
     bool waitForLines(const char* paneName, int count, int timeoutMs = 3000) const {
-        return QTest::qWaitFor([&] { return pane(paneName).size() >= count; }, timeoutMs);
+        return serveUntil([&] { return pane(paneName).size() >= count; }, timeoutMs);
     }
 
     PseudoTerminal pty;

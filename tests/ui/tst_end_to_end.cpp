@@ -1,6 +1,7 @@
 // The whole program against the receiver simulator, driven by clicks as a user would.
 
 #include "data_window.h"
+#include "event_wait.h"
 #include "log_pane.h"
 #include "main_window.h"
 #include "simulator_process.h"
@@ -14,6 +15,7 @@
 #include <QtTest>
 
 using namespace kelvora;
+using kelvora::test::serveUntil;
 using kelvora::test::SimulatorProcess;
 
 namespace {
@@ -130,7 +132,7 @@ private slots:
         QVERIFY(w.form1.IsPortOpen());
 
         // A second of NMEA: every sentence good, VTG still off, the first rate equals the count.
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(serveUntil(
             [&] { return countSentences(w.received("GpsMemo", kGpsHelpLines))["GGA"].first >= 2; },
             4000));
         w.form1.GpsTimerTimer();
@@ -143,26 +145,26 @@ private slots:
         w.click("SendButton4");
         QVERIFY(
             w.control<LogPane>("SendMemo")->Lines().last().startsWith("Tx 25/25:  24 50 53 52"));
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(serveUntil(
             [&] { return countSentences(w.received("GpsMemo", kGpsHelpLines))["VTG"].first >= 1; },
             3000));
 
         // "Send 01" starts RDS and TMC: the receiver's reply, then its station's groups.
         w.click("SendButton1");
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(serveUntil(
             [&] {
                 return w.received("TmcMemo", kTmcHelpLines)
                     .contains("Rx 11/11:  3F 41 06 FF 56 78 78 56 69 03 3F ");
             },
             3000));
-        QVERIFY(QTest::qWaitFor([&] { return w.caption("Label8A").toInt() >= 2; }, 8000));
+        QVERIFY(serveUntil([&] { return w.caption("Label8A").toInt() >= 2; }, 8000));
         QCOMPARE(w.caption("LabelPI"), QString("D3 92"));
         QCOMPARE(w.caption("LabelStation"), QString("WDR2"));
 
         // "Set Freq." to another station of the receiver.
         w.control<QLineEdit>("EditFreq")->setText("1004");
         w.click("ButtonFreq");
-        QVERIFY(QTest::qWaitFor([&] { return w.caption("LabelStation") == "EINSLIVE"; }, 3000));
+        QVERIFY(serveUntil([&] { return w.caption("LabelStation") == "EINSLIVE"; }, 3000));
         QCOMPARE(w.caption("LabelPI"), QString("D3 91"));
 
         // Closing while the receiver goes on sending, then the data window lists exactly
@@ -210,8 +212,8 @@ private slots:
         QVERIFY(w.form1.IsPortOpen());
         w.click("SendButton2");
         QVERIFY(!simulator.waitForLine("FLOOD_DONE", 10000).isEmpty());
-        QVERIFY(QTest::qWaitFor([&] { return w.received("GpsMemo", kGpsHelpLines).size() >= 600; },
-                                10000));
+        QVERIFY(
+            serveUntil([&] { return w.received("GpsMemo", kGpsHelpLines).size() >= 600; }, 10000));
 
         QStringList sent;
         for (const QByteArray& line : simulator.trace())

@@ -1,0 +1,184 @@
+// Faults of the device and of the user's timing, against the real window.
+
+#include "comm_config_dialog.h"
+#include "error_display.h"
+#include "simulator_process.h"
+#include "window_fixture.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <sys/resource.h>
+#include <thread>
+
+using namespace kelvora;
+using namespace kelvora::test;
+
+namespace {
+
+constexpr int kGpsHelpLines = 45;
+constexpr int kTmcHelpLines = 40;
+
+int openDescriptors() {
+    return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+QByteArray frame(int n) {
+    QByteArray bytes = QByteArray::fromHex("3FD3910000000000003F");
+    bytes[5] = char(n >> 8);
+    bytes[6] = char(n);
+    return bytes;
+}
+
+QString frameLine(int n) {
+    return QString::asprintf("Rx 10/10:  3F D3 91 00 00 %02X %02X 00 00 3F ", n >> 8 & 0xFF,
+                             n & 0xFF);
+}
+
+} // namespace
+
+class TestFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void deviceGoneMidStream() {
+        WindowFixture f;
+        f.open();
+        f.pty.write("$GPGGA,before*63\r\n" + frame(1) + "$GPRMC,cut off");
+        QVERIFY(f.waitForLines("TmcMemo", kTmcHelpLines + 1));
+        QVERIFY(f.waitForLines("GpsMemo", kGpsHelpLines + 1));
+        f.pty.closeMaster();
+
+        // The reader keeps trying at its own pace, one failed read and a 1 ms sleep a pass.
+        double before = cpuSeconds();
+        QTest::qWait(1000);
+        double used = cpuSeconds() - before;
+        QVERIFY2(used < 0.1, qPrintable(QString("%1 s of CPU in 1 s").arg(used)));
+        QCOMPARE(f.pane("GpsMemo").last(), QString("$GPGGA,before*63"));
+        QVERIFY(f.form1->IsPortOpen());
+
+        f.click("SendButton1");
+        QCOMPARE(f.pane("SendMemo").last(), QString("false data"));
+
+        QElapsedTimer clock;
+        clock.start();
+        f.click("OpenCloseButton");
+        QVERIFY(!f.form1->IsPortOpen());
+        QVERIFY(clock.elapsed() < 200);
+        f.form1->close();
+        QVERIFY(clock.elapsed() < 300);
+    }
+
+    // Every Open starts a new reader and every Close ends it and releases the port, however
+    // fast the user clicks and whatever arrives meanwhile.
+    void manyOpenCloseCyclesWhileFlooding() {
+        SimulatorProcess simulator({"--flood", "100000000", "--flood-kind", "mix", "--seed", "5"});
+        WindowFixture f(WindowFixture::kPortsAsSet);
+        QCOMPARE(f.control<QComboBox>("ComboBox1")->currentText(), QString("COM1"));
+        int descriptors = openDescriptors();
+        for (int cycle = 0; cycle < 500; ++cycle) {
+            // A new reader starts its sentence counters from zero.
+            ReadModule.SentenceCounters[0].Good = -1;
+            f.form1->OpenCloseButtonClick();
+            QVERIFY2(f.form1->IsPortOpen(), qPrintable(QString::number(cycle)));
+            QVERIFY(f.form1->GetReadThread() != nullptr);
+            QCOMPARE(ReadModule.SentenceCounters[0].Good, 0);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            f.form1->OpenCloseButtonClick();
+            QVERIFY(!f.form1->IsPortOpen());
+            QCOMPARE(f.form1->GetReadThread(), nullptr);
+        }
+        QCOMPARE(openDescriptors(), descriptors);
+        QVERIFY(f.pane("TmcMemo").size() > kTmcHelpLines);
+
+        f.form1->OpenCloseButtonClick();
+        QVERIFY(f.form1->IsPortOpen());
+        QTest::qWait(50);
+        QElapsedTimer clock;
+        clock.start();
+        f.form1->close();
+        QVERIFY(clock.elapsed() < 300);
+        QCOMPARE(f.form1->GetReadThread(), nullptr);
+    }
+
+    void noiseAtTheWrongBaudRate() {
+        WindowFixture f;
+        f.open();
+        QRandomGenerator random(1234);
+        QByteArray noise(10 << 20, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        // 4095 bytes without 0x3F fill whichever buffer the noise left open, and the splitter
+        // drops that unit; the CR LF then ends a garbage line and the sentence stands alone.
+        noise += QByteArray(4095, 'A') + "\r\n$GPGGA,after*1E\r\n";
+        // The device writes on its own; the window must stay responsive meanwhile: a timer
+        // that ticks every 10 ms shows how long the event loop was ever kept from it.
+        QElapsedTimer clock;
+        clock.start();
+        std::thread device([&] { f.pty.write(noise); });
+        qint64 lastTick = 0;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
+        ticker.start(10);
+        QVERIFY(serveUntil([&] { return f.pane("GpsMemo").contains("$GPGGA,after*1E"); }, 120000));
+        device.join();
+        qInfo("%lld bytes of noise read in %lld ms", qlonglong(noise.size()), clock.elapsed());
+        // Each unit handed on fits its buffer with the zero byte behind it.
+        for (const QString& line : f.pane("GpsMemo"))
+            QVERIFY(line.size() <= 4094);
+        for (const QString& line : f.pane("TmcMemo").mid(kTmcHelpLines))
+            QVERIFY(line.startsWith("Rx ") && line.size() <= 20 + 3 * 4095);
+        QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+    }
+
+    // Modal loops keep serving the reader's hand-overs: nothing is lost while they are open.
+    void modalWindowsWhileFramesArrive_data() {
+        QTest::addColumn<QString>("modal");
+        QTest::newRow("data window") << "data window";
+        QTest::newRow("message box") << "message box";
+        QTest::newRow("settings dialog") << "settings dialog";
+    }
+    void modalWindowsWhileFramesArrive() {
+        QFETCH(QString, modal);
+        WindowFixture f;
+        f.open();
+        constexpr int kFrames = 300;
+        bool handledWhileOpen = false;
+        QTimer::singleShot(0, [&] {
+            QByteArray frames;
+            for (int n = 0; n < kFrames; ++n)
+                frames += frame(n);
+            f.pty.write(frames);
+            handledWhileOpen = serveUntil(
+                [&] {
+                    return f.control<LogPane>("TmcMemo")->Lines().size() == kTmcHelpLines + kFrames;
+                },
+                5000);
+            QWidget* box = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QDialog*>(box))
+                dialog->reject();
+        });
+        if (modal == "data window")
+            f.click("Button1");
+        else if (modal == "message box")
+            ShowApplicationError(f.form1.get(), "modal");
+        else
+            f.click("SettingsButton");
+        QVERIFY(handledWhileOpen);
+        QStringList lines = f.pane("TmcMemo").mid(kTmcHelpLines);
+        QCOMPARE(lines.size(), kFrames);
+        for (int n = 0; n < kFrames; ++n)
+            QCOMPARE(lines[n], frameLine(n));
+    }
+};
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
