@@ -163,24 +163,50 @@ void applyToTermios(const LineSettings& s, termios& tio, speed_t speed) {
 
 using Clock = std::chrono::steady_clock;
 
-int remainingMs(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
-}
+// The total time-out of one read or write: multiplier * count + constant ms from the start of
+// the call, and no limit when both are 0.
+class TotalTimeout {
+public:
+    TotalTimeout(std::uint32_t multiplier, std::uint32_t constant, std::uint32_t count)
+        : limited_(multiplier != 0 || constant != 0),
+          deadline_(Clock::now() +
+                    std::chrono::milliseconds(std::uint64_t{multiplier} * count + constant)) {}
 
-// Waits for events on the handle: 1 ready, 0 time-out, -1 failure or hang-up.
-int waitFor(PortHandle handle, short events, int timeoutMs) {
+    [[nodiscard]] bool limited() const { return limited_; }
+    // Milliseconds left, -1 for no limit.
+    [[nodiscard]] int remainingMs() const {
+        if (!limited_)
+            return -1;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
+        return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
+    }
+
+private:
+    bool limited_;
+    Clock::time_point deadline_;
+};
+
+enum class Wait { Ready, TimedOut, Failed };
+
+// Waits up to timeoutMs (-1: no limit, 0: no wait) for the handle to become ready; a hang-up
+// or error of the device is a failure.
+Wait waitFor(PortHandle handle, short events, int timeoutMs) {
+    if (timeoutMs == 0)
+        return Wait::TimedOut;
     pollfd pfd{handle, events, 0};
     for (;;) {
         int r = poll(&pfd, 1, timeoutMs);
         if (r < 0 && errno == EINTR)
             continue;
-        if (r <= 0)
-            return r;
-        if (pfd.revents & events)
-            return 1;
-        return -1;
+        if (r == 0)
+            return Wait::TimedOut;
+        return r > 0 && (pfd.revents & events) ? Wait::Ready : Wait::Failed;
     }
+}
+
+// A transfer's outcome when the system call moved nothing: go on, wait, or stop.
+bool retryable(ssize_t n) {
+    return n < 0 && (errno == EAGAIN || errno == EINTR);
 }
 
 } // namespace
@@ -279,28 +305,20 @@ bool WriteBytes(PortHandle handle, const std::uint8_t* bytes, std::uint32_t coun
     if (!findRecord(handle, record))
         return false;
     const CommTimeouts& t = record.timeouts;
-    std::uint64_t totalMs =
-        std::uint64_t{t.WriteTotalTimeoutMultiplier} * count + t.WriteTotalTimeoutConstant;
-    bool limited = totalMs != 0;
-    auto deadline = Clock::now() + std::chrono::milliseconds(totalMs);
+    TotalTimeout timeout(t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant, count);
     while (written < count) {
         ssize_t n = ::write(handle, bytes + written, count - written);
         if (n > 0) {
             written += static_cast<std::uint32_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR)
+        if (!retryable(n))
+            return false;
+        if (errno == EINTR)
             continue;
-        if (n < 0 && errno != EAGAIN)
-            return false;
-        int wait = limited ? remainingMs(deadline) : -1;
-        if (limited && wait == 0)
-            return true;
-        int ready = waitFor(handle, POLLOUT, wait);
-        if (ready == 0)
-            return true;
-        if (ready < 0)
-            return false;
+        Wait wait = waitFor(handle, POLLOUT, timeout.remainingMs());
+        if (wait != Wait::Ready)
+            return wait == Wait::TimedOut;
     }
     return true;
 }
@@ -311,12 +329,10 @@ bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std:
     if (!findRecord(handle, record))
         return false;
     const CommTimeouts& t = record.timeouts;
-    std::uint64_t totalMs =
-        std::uint64_t{t.ReadTotalTimeoutMultiplier} * count + t.ReadTotalTimeoutConstant;
+    TotalTimeout timeout(t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant, count);
     // Windows: an interval of MAXDWORD with no total time-out returns at once with what is there.
-    bool immediate = t.ReadIntervalTimeout == UINT32_MAX && totalMs == 0;
-    bool limited = totalMs != 0;
-    auto deadline = Clock::now() + std::chrono::milliseconds(totalMs);
+    bool immediate = t.ReadIntervalTimeout == UINT32_MAX && !timeout.limited();
+    bool interval = t.ReadIntervalTimeout != 0 && t.ReadIntervalTimeout != UINT32_MAX;
     while (read < count) {
         // Try first and wait only when nothing is there: while data streams in, a byte costs
         // one system call.
@@ -325,23 +341,19 @@ bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std:
             read += static_cast<std::uint32_t>(n);
             continue;
         }
-        if (n == 0 || (errno != EAGAIN && errno != EINTR))
+        if (!retryable(n))
             return false;
         if (errno == EINTR)
             continue;
-        int wait = immediate ? 0 : limited ? remainingMs(deadline) : -1;
-        if (read > 0 && t.ReadIntervalTimeout != 0 && t.ReadIntervalTimeout != UINT32_MAX) {
-            int interval =
-                static_cast<int>(std::min<std::uint32_t>(t.ReadIntervalTimeout, INT_MAX));
-            wait = wait < 0 ? interval : std::min(wait, interval);
+        int waitMs = immediate ? 0 : timeout.remainingMs();
+        // The interval time-out runs between received bytes, from the first one on.
+        if (read > 0 && interval) {
+            int gap = static_cast<int>(std::min<std::uint32_t>(t.ReadIntervalTimeout, INT_MAX));
+            waitMs = waitMs < 0 ? gap : std::min(waitMs, gap);
         }
-        if (wait == 0)
-            return true;
-        int ready = waitFor(handle, POLLIN, wait);
-        if (ready == 0)
-            return true;
-        if (ready < 0)
-            return false;
+        Wait wait = waitFor(handle, POLLIN, waitMs);
+        if (wait != Wait::Ready)
+            return wait == Wait::TimedOut;
     }
     return true;
 }
