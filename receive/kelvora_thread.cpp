@@ -4,6 +4,10 @@
 
 namespace kelvora {
 
+void HandOverDispatcher::Serve() {
+    thread_.servePending();
+}
+
 KelvoraThread::KelvoraThread() = default;
 
 KelvoraThread::~KelvoraThread() {
@@ -50,8 +54,8 @@ void KelvoraThread::synchronize(Call call, void* object) {
     callError_ = nullptr;
     // Queued to an object of the main thread: served by whichever event loop runs there.
     // Destroying the thread object destroys the dispatcher and so drops a stale request.
-    QMetaObject::invokeMethod(
-        &dispatcher_, [this] { servePending(); }, Qt::QueuedConnection);
+    // The request carries nothing: what to run is in the pending call, under the mutex.
+    QMetaObject::invokeMethod(&dispatcher_, "Serve", Qt::QueuedConnection);
     changed_.notify_all();
     changed_.wait(lock, [this] { return callDone_; });
     if (callError_)

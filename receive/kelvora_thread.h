@@ -9,6 +9,21 @@
 
 namespace kelvora {
 
+class KelvoraThread;
+
+// The main-thread end of the hand-over: a request queued to it runs the pending call.
+class HandOverDispatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit HandOverDispatcher(KelvoraThread& thread) : thread_(thread) {}
+
+public slots:
+    void Serve();
+
+private:
+    KelvoraThread& thread_;
+};
+
 // A worker thread with a terminate flag and a blocking hand-over to the main thread.
 //
 // Synchronize runs a method on the main thread and blocks the worker until it has returned.
@@ -42,6 +57,7 @@ protected:
     }
 
 private:
+    friend class HandOverDispatcher;
     using Call = void (*)(void*);
 
     void run();
@@ -49,7 +65,7 @@ private:
     // Runs the pending hand-over, if any; main thread only.
     void servePending();
 
-    QObject dispatcher_; // lives on the main thread; hand-overs are queued to it
+    HandOverDispatcher dispatcher_{*this}; // lives on the main thread; requests are queued to it
     std::thread thread_;
     std::atomic<bool> terminated_{false};
 
