@@ -55,8 +55,11 @@ void KelvoraThread::synchronize(Call call, void* object) {
     // Queued to an object of the main thread: served by whichever event loop runs there.
     // Destroying the thread object destroys the dispatcher and so drops a stale request.
     // The request carries nothing: what to run is in the pending call, under the mutex.
+    // The mutex is released first, so that the main thread does not wake only to wait for it.
+    lock.unlock();
     QMetaObject::invokeMethod(&dispatcher_, "Serve", Qt::QueuedConnection);
     changed_.notify_all();
+    lock.lock();
     changed_.wait(lock, [this] { return callDone_; });
     if (callError_)
         std::rethrow_exception(std::exchange(callError_, nullptr));
@@ -78,6 +81,8 @@ void KelvoraThread::servePending() {
     lock.lock();
     callError_ = error;
     callDone_ = true;
+    // Woken once the mutex is free, the reader goes on at once.
+    lock.unlock();
     changed_.notify_all();
 }
 

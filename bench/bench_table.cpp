@@ -1,0 +1,260 @@
+// kelvora-bench-table RESULTS
+//
+// Reads the key=value lines that the benchmarks printed and prints one Markdown table:
+// every figure, and each goal with PASS or FAIL. A goal without its figure fails.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kWireBytesPerSecond = 921'600.0 / 10.0; // 921600 baud, ten bits a byte
+
+class Results {
+public:
+    explicit Results(const std::string& path) {
+        std::ifstream file(path);
+        std::string line;
+        while (std::getline(file, line)) {
+            auto equals = line.find('=');
+            if (equals != std::string::npos && equals > 0)
+                values_[line.substr(0, equals)].push_back(line.substr(equals + 1));
+        }
+    }
+    [[nodiscard]] std::vector<double> All(const std::string& key) const {
+        std::vector<double> numbers;
+        auto it = values_.find(key);
+        if (it != values_.end())
+            for (const std::string& text : it->second)
+                if (!text.empty())
+                    numbers.push_back(std::stod(text));
+        return numbers;
+    }
+    [[nodiscard]] std::optional<double> Median(const std::string& key) const {
+        std::vector<double> numbers = All(key);
+        if (numbers.empty())
+            return std::nullopt;
+        std::sort(numbers.begin(), numbers.end());
+        std::size_t n = numbers.size();
+        return n % 2 ? numbers[n / 2] : (numbers[n / 2 - 1] + numbers[n / 2]) / 2;
+    }
+    [[nodiscard]] std::optional<double> Max(const std::string& key) const {
+        std::vector<double> numbers = All(key);
+        if (numbers.empty())
+            return std::nullopt;
+        return *std::max_element(numbers.begin(), numbers.end());
+    }
+    [[nodiscard]] std::string Text(const std::string& key) const {
+        auto it = values_.find(key);
+        return it == values_.end() || it->second.empty() ? std::string() : it->second.back();
+    }
+
+private:
+    std::map<std::string, std::vector<std::string>> values_;
+};
+
+// 1234567.8 -> "1,234,568"
+std::string grouped(double value) {
+    if (!std::isfinite(value))
+        return "n/a";
+    auto whole = static_cast<long long>(std::llround(std::fabs(value)));
+    std::string digits = std::to_string(whole);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text.push_back(',');
+        text.push_back(digits[i]);
+    }
+    return value < 0 ? "-" + text : text;
+}
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string opt(const std::optional<double>& value, int decimals, const std::string& unit) {
+    return value ? fixed(*value, decimals) + unit : "n/a";
+}
+
+struct Row {
+    std::string what;
+    std::string result;
+    std::string goal;
+    std::string verdict;
+};
+
+class Table {
+public:
+    void Section(const std::string& title) { rows_.push_back({"**" + title + "**", "", "", ""}); }
+    void Figure(const std::string& what, const std::string& result) {
+        rows_.push_back({what, result, "", ""});
+    }
+    // A goal: value must be at least (or at most) the limit.
+    void Goal(const std::string& what, const std::optional<double>& value, bool atLeast,
+              double limit, const std::string& shown, const std::string& goalText) {
+        bool pass = value && (atLeast ? *value >= limit : *value <= limit);
+        record(what, value ? shown : "n/a", goalText, pass);
+    }
+    void Check(const std::string& what, bool pass, const std::string& shown,
+               const std::string& goalText) {
+        record(what, shown, goalText, pass);
+    }
+    void Print() const {
+        std::printf("| Measurement | Result | Goal | Verdict |\n|---|---|---|---|\n");
+        for (const Row& row : rows_)
+            std::printf("| %s | %s | %s | %s |\n", row.what.c_str(), row.result.c_str(),
+                        row.goal.c_str(), row.verdict.c_str());
+        std::printf("\nGoals: %d PASS, %d FAIL\n", passed_, failed_);
+    }
+
+private:
+    void record(const std::string& what, const std::string& shown, const std::string& goalText,
+                bool pass) {
+        rows_.push_back({what, shown, goalText, pass ? "PASS" : "**FAIL**"});
+        ++(pass ? passed_ : failed_);
+    }
+    std::vector<Row> rows_;
+    int passed_ = 0;
+    int failed_ = 0;
+};
+
+void pure(const Results& r, Table& t, const std::string& name, const std::string& what,
+          const std::string& items) {
+    auto bytes = r.Median("pure." + name + ".bytes_per_second");
+    auto perSecond = r.Median("pure." + name + ".items_per_second");
+    std::string text = bytes ? grouped(*bytes) + " B/s" : "n/a";
+    if (perSecond)
+        text += " (" + grouped(*perSecond) + " " + items + "/s)";
+    t.Figure(what, text);
+}
+
+void flood(const Results& r, Table& t, const std::string& kind, const std::string& title,
+           std::optional<double> minRatio) {
+    const std::string key = "throughput." + kind;
+    auto window = r.Median(key + ".window.bytes_per_second");
+    auto windowUnits = r.Median(key + ".window.units_per_second");
+    auto bare = r.Median(key + ".bare.bytes_per_second");
+    auto runs = r.All(key + ".window.bytes_per_second").size();
+    const std::string units = kind == "nmea" ? "lines" : kind == "frames" ? "frames" : "units";
+    t.Figure(title + ": real window, " + grouped(r.Median(key + ".units_sent").value_or(NAN)) +
+                 " " + units + " (median of " + std::to_string(runs) + ")",
+             window ? grouped(*window) + " B/s, " + grouped(windowUnits.value_or(NAN)) + " " +
+                          units + "/s"
+                    : "n/a");
+    t.Figure(title + ": bare one-byte poll+read loop, same flood",
+             bare ? grouped(*bare) + " B/s" : "n/a");
+    std::optional<double> ratio;
+    if (window && bare)
+        ratio = *window / *bare;
+    if (minRatio)
+        t.Goal(title + ": window / bare loop", ratio, true, *minRatio, opt(ratio, 2, " x"),
+               ">= " + fixed(*minRatio, 2) + " x");
+    else
+        t.Figure(title + ": window / bare loop", opt(ratio, 2, " x"));
+    std::optional<double> wire;
+    if (window)
+        wire = *window / kWireBytesPerSecond;
+    t.Goal(title + ": window / 921600-baud wire (92,160 B/s)", wire, true, 1.0, opt(wire, 2, " x"),
+           ">= 1.00 x");
+    if (kind == "frames")
+        t.Goal(title + ": frames per second", windowUnits, true, 9200,
+               grouped(windowUnits.value_or(NAN)) + " /s", ">= 9,200 /s");
+    const std::string check = r.Text(key + ".check");
+    const std::string detail = r.Text(key + ".check_detail");
+    t.Check(title + ": every unit in its pane, in order", check == "OK",
+            (check.empty() ? "n/a" : check) + (detail.empty() ? "" : " (" + detail + ")"), "OK");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s RESULTS\n", argv[0]);
+        return 2;
+    }
+    Results r(argv[1]);
+    Table t;
+
+    t.Section("Pure paths, one thread, no I/O (Google Benchmark, CPU time)");
+    pure(r, t, "splitter", "Splitter: RouteByte + LineComplete over a mixed NMEA/frame stream",
+         "units");
+    pure(r, t, "nmea_check", "EvaluateNmeaSentence", "sentences");
+    pure(r, t, "frame_decode", "DecodeReceiverFrame into a table (DecodeTmcGroup for 8A)",
+         "frames");
+    pure(r, t, "frame_log_line", "ReceiverFrameLogLine (the frame pane's text)", "frames");
+    pure(r, t, "hex_pairs", "HexPairsToBytes, 100-byte commands (B = hex characters)", "commands");
+
+    t.Section("Whole receive path, real main window, unpaced simulator flood on a pty");
+    flood(r, t, "nmea", "NMEA only", 0.85);
+    flood(r, t, "frames", "Frames only", 0.6);
+    flood(r, t, "mix", "Mix", std::nullopt);
+
+    t.Section("Latency, last byte written to line in the pane's document");
+    auto units = r.Median("latency.units");
+    t.Figure("Units written at " + grouped(r.Median("latency.baud").value_or(NAN)) + " baud, " +
+                 grouped(r.Median("latency.per_second").value_or(NAN)) + " a second",
+             grouped(units.value_or(NAN)) + " (" + grouped(r.Median("latency.seen").value_or(NAN)) +
+                 " seen)");
+    t.Figure("Latency median", opt(r.Median("latency.median_ms"), 1, " ms"));
+    auto p99 = r.Median("latency.p99_ms");
+    t.Goal("Latency 99th percentile", p99, false, 50, opt(p99, 1, " ms"), "<= 50 ms");
+    t.Figure("Latency maximum", opt(r.Median("latency.max_ms"), 1, " ms"));
+
+    t.Section("Log pane");
+    auto at0 = r.Median("pane.append_us.0");
+    auto at100k = r.Median("pane.append_us.100000");
+    auto at1m = r.Median("pane.append_us.1000000");
+    t.Figure("AppendLine + Flush per line, pane holding 0 lines", opt(at0, 1, " us"));
+    t.Figure("AppendLine + Flush per line, pane holding 100,000 lines", opt(at100k, 1, " us"));
+    t.Figure("AppendLine + Flush per line, pane holding 1,000,000 lines", opt(at1m, 1, " us"));
+    std::optional<double> growth;
+    if (at0 && at1m)
+        growth = *at1m / *at0;
+    t.Goal("Append cost at 1,000,000 lines / at 0 lines", growth, false, 1.5, opt(growth, 2, " x"),
+           "<= 1.50 x");
+    auto memory = r.Median("pane.memory.bytes_per_line");
+    t.Goal("Memory per pane line (RSS growth / " +
+               grouped(r.Median("pane.memory.lines").value_or(NAN)) + " lines of " +
+               grouped(r.Median("pane.memory.line_length").value_or(NAN)) + " characters)",
+           memory, false, 350, opt(memory, 0, " B"), "<= 350 B");
+    t.Figure("The same after malloc_trim (heap freed but kept by the allocator returned)",
+             opt(r.Median("pane.memory.bytes_per_line_trimmed"), 0, " B"));
+
+    t.Section("Processor time of the whole process, per second of wall time");
+    auto live = r.Median("cpu.live.percent");
+    t.Goal("Simulator live at 38400 baud, RDS on (" +
+               opt(r.Median("cpu.live.units_per_second"), 1, " units/s") + ")",
+           live, false, 5, opt(live, 2, " %"), "<= 5 % of one core");
+    auto idle = r.Median("cpu.idle.percent");
+    t.Goal("Port open, nothing arriving", idle, false, 1, opt(idle, 2, " %"), "<= 1 %");
+    auto gone = r.Median("cpu.gone.percent");
+    t.Goal("Port open, device gone (pty master closed)", gone, false, 3, opt(gone, 2, " %"),
+           "<= 3 %");
+
+    t.Section("Waiting times");
+    auto closeMax = r.Max("close.ms");
+    t.Goal("\"Close\" during an unpaced flood until Closed (max of " +
+               std::to_string(r.All("close.ms").size()) + ", median " +
+               opt(r.Median("close.ms"), 1, " ms") + ")",
+           closeMax, false, 100, opt(closeMax, 1, " ms"), "<= 100 ms");
+    auto exec = r.Median("startup.exec_to_painted_ms");
+    t.Figure("Start-up: creating the windows until the first paint (median of " +
+                 std::to_string(r.All("startup.construct_to_painted_ms").size()) + ")",
+             opt(r.Median("startup.construct_to_painted_ms"), 1, " ms"));
+    t.Figure("Start-up: main() entered until the first paint",
+             opt(r.Median("startup.main_to_painted_ms"), 1, " ms"));
+    t.Goal("Start-up: process started until the main window's first paint (median; slowest " +
+               opt(r.Max("startup.exec_to_painted_ms"), 0, " ms") + ")",
+           exec, false, 500, opt(exec, 1, " ms"), "<= 500 ms");
+
+    t.Print();
+    return 0;
+}

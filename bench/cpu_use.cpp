@@ -1,0 +1,58 @@
+// Processor time the program takes per second of wall time, for the whole process (all
+// threads), with the port open in three situations:
+//   live  the simulator sends as a receiver does, paced at 38400 baud, RDS/TMC on
+//   idle  a pseudo-terminal of the harness's own on which nothing arrives
+//   gone  that pseudo-terminal's master side closed after Open: the device has gone away
+//
+// cpu --mode live|idle|gone --seconds S --warmup W
+//   cpu.<mode>.percent, cpu.<mode>.units_per_second
+
+#include "bench_support.h"
+#include "main_window.h"
+#include "measurements.h"
+#include "simulator_process.h"
+
+#include <QTextDocument>
+#include <memory>
+
+namespace kelvora::bench {
+
+int MeasureCpu(const Arguments& args) {
+    const std::string mode = args.Text("--mode", "idle");
+    const long long seconds = args.Number("--seconds", 10);
+    const long long warmup = args.Number("--warmup", 2);
+    std::unique_ptr<SimulatorProcess> sim;
+    std::unique_ptr<OwnTerminal> terminal;
+    if (mode == "live") {
+        sim = std::make_unique<SimulatorProcess>(
+            std::vector<std::string>{"--start-rds", "--baud", "38400", "--seed", "7"});
+        MapComOne(sim->SlavePath());
+    } else {
+        terminal = std::make_unique<OwnTerminal>();
+        MapComOne(terminal->SlavePath());
+    }
+    Windows windows;
+    QTextDocument& gps = windows.Document("GpsMemo");
+    QTextDocument& tmc = windows.Document("TmcMemo");
+    if (!windows.Open()) {
+        Note("cpu: the port did not open");
+        return 1;
+    }
+    if (mode == "gone")
+        terminal->CloseMaster();
+    SpinFor(static_cast<int>(warmup * 1000));
+    const int linesBefore = gps.blockCount() + tmc.blockCount();
+    const double cpuBefore = ProcessCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    SpinFor(static_cast<int>(seconds * 1000));
+    const double cpuAfter = ProcessCpuSeconds();
+    const Clock::time_point end = Clock::now();
+    const int linesAfter = gps.blockCount() + tmc.blockCount();
+    const double wall = SecondsBetween(start, end);
+    Emit("cpu." + mode + ".percent", 100.0 * (cpuAfter - cpuBefore) / wall);
+    Emit("cpu." + mode + ".units_per_second", (linesAfter - linesBefore) / wall);
+    Emit("cpu." + mode + ".port_open", windows.Form().IsPortOpen() ? 1 : 0);
+    return 0;
+}
+
+} // namespace kelvora::bench

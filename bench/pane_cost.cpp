@@ -1,0 +1,100 @@
+// The cost of one line appended to a log pane of the real window, with the pane already
+// holding many lines, and the memory a pane line takes.
+//
+// pane-append --batch B --batches K
+//   pane.append_us.<lines already there>  for 0, 100000 and 1000000 lines
+// pane-memory --lines N --length L
+//   pane.memory.bytes_per_line, pane.memory.lines, pane.memory.line_length
+
+#include "bench_support.h"
+#include "log_pane.h"
+#include "measurements.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QTextDocument>
+#include <cstdio>
+#include <malloc.h>
+
+namespace kelvora::bench {
+
+namespace {
+
+// An NMEA-like line of exactly length characters, different for every number.
+QString paneLine(long long number, int length) {
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "$GPGGA,%06lld.00,5107.%04lld,N,00657.%04lld,E,1,08,0.9,45.3,M,47.0,M,,*4F"
+                  "0123456789012345678901234567890123456789",
+                  number % 1'000'000, number % 10'000, (number * 7) % 10'000);
+    return QString::fromLatin1(text, length);
+}
+
+// Fills the pane as a flood does: many lines per repaint interval, one edit each time.
+void fill(LogPane& pane, long long lines, int length, long long perFlush) {
+    for (long long i = 0; i < lines; ++i) {
+        pane.AppendLine(paneLine(i, length));
+        if ((i + 1) % perFlush == 0) {
+            pane.Flush();
+            QCoreApplication::processEvents();
+        }
+    }
+    pane.Flush();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+int MeasurePaneAppend(const Arguments& args) {
+    const long long batch = args.Number("--batch", 2000);
+    const long long batches = args.Number("--batches", 5);
+    const int length = static_cast<int>(args.Number("--length", 70));
+    Windows windows;
+    LogPane& pane = windows.Pane("GpsMemo");
+    for (long long already : {0LL, 100'000LL, 1'000'000LL}) {
+        pane.Clear();
+        fill(pane, already, length, 10'000);
+        SpinFor(100);
+        std::vector<double> perLine;
+        for (long long b = 0; b < batches; ++b) {
+            const Clock::time_point start = Clock::now();
+            for (long long i = 0; i < batch; ++i) {
+                pane.AppendLine(paneLine(already + b * batch + i, length));
+                pane.Flush();
+            }
+            perLine.push_back(MillisecondsBetween(start, Clock::now()) * 1000.0 /
+                              static_cast<double>(batch));
+            // Repaints and layout that the batch left pending happen between batches.
+            SpinFor(20);
+        }
+        Emit("pane.append_us." + std::to_string(already), Median(perLine));
+        Note("append with " + std::to_string(already) +
+             " lines: " + std::to_string(Median(perLine)) + " us");
+    }
+    return 0;
+}
+
+int MeasurePaneMemory(const Arguments& args) {
+    const long long lines = args.Number("--lines", 1'000'000);
+    const int length = static_cast<int>(args.Number("--length", 70));
+    Windows windows;
+    LogPane& pane = windows.Pane("GpsMemo");
+    SpinFor(200);
+    const std::int64_t before = ResidentBytes();
+    // About what a fast receiver brings in one repaint interval.
+    fill(pane, lines, length, 1000);
+    SpinFor(200);
+    const std::int64_t after = ResidentBytes();
+    malloc_trim(0);
+    const std::int64_t afterTrim = ResidentBytes();
+    Emit("pane.memory.lines", static_cast<double>(lines));
+    Emit("pane.memory.line_length", length);
+    Emit("pane.memory.document_blocks", pane.document()->blockCount());
+    Emit("pane.memory.bytes_per_line",
+         static_cast<double>(after - before) / static_cast<double>(lines));
+    Emit("pane.memory.bytes_per_line_trimmed",
+         static_cast<double>(afterTrim - before) / static_cast<double>(lines));
+    return 0;
+}
+
+} // namespace kelvora::bench
