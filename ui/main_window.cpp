@@ -26,8 +26,6 @@ constexpr int kClientWidth = 899;
 constexpr int kClientHeight = 606;
 constexpr std::int32_t kOpenBaudRate = 38400;
 constexpr int kGpsTimerIntervalMs = 5000;
-constexpr int kFrequencyMinimum = 875;
-constexpr int kFrequencyMaximum = 1080;
 constexpr int kFrequencyDefault = 980;
 
 const QString kPortUnavailable =
@@ -171,9 +169,9 @@ void TForm1::buildControls() {
 
     EditFreq =
         makeEdit(this, "EditFreq", 328, 402, 137, QString::number(kFrequencyDefault), false, 0);
-    UpDownFreq = place(
-        new UpDownButton(EditFreq, kFrequencyMinimum, kFrequencyMaximum, kFrequencyDefault, this),
-        "UpDownFreq", 465, 402, 17, 21);
+    UpDownFreq =
+        place(new UpDownButton(EditFreq, kMinFrequency, kMaxFrequency, kFrequencyDefault, this),
+              "UpDownFreq", 465, 402, 17, 21);
     ButtonFreq = makeButton(this, "ButtonFreq", 496, 400, 75, "Set Freq.", false);
 
     Label9 = makeLabel(Panel3, "Label9", 16, 56, "Last PI-Code:");
