@@ -283,15 +283,20 @@ void TForm1::OpenCloseButtonClick() {
         showPortState(true);
         return;
     }
-    if (ReadThread) {
-        ReadThread->Terminate();
-        ReadThread.reset();
-    }
+    stopReader();
     LastResult = Comm->CloseComm();
     if (!LastResult)
         return;
     PortOpen = false;
     showPortState(false);
+}
+
+void TForm1::stopReader() {
+    // Asked to stop, then destroyed: destroying waits for its end and serves its last hand-over.
+    if (ReadThread) {
+        ReadThread->Terminate();
+        ReadThread.reset();
+    }
 }
 
 void TForm1::showPortState(bool open) {
@@ -319,10 +324,7 @@ void TForm1::FormClose() {
     if (!Comm)
         return;
     if (PortOpen) {
-        if (ReadThread) {
-            ReadThread->Terminate();
-            ReadThread.reset();
-        }
+        stopReader();
         LastResult = Comm->CloseComm();
     }
     Comm.reset();

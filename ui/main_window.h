@@ -75,6 +75,7 @@ private:
     void buildStatistics();
     void setTabOrder();
     void connectHandlers();
+    void stopReader();
     void showPortState(bool open);
     void sendFiveByteCommand(const std::array<QLineEdit*, 5>& fields);
     void logSent(const std::string& line);
