@@ -1,5 +1,7 @@
 #include "serial_os.h"
 
+#include "line_settings.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -37,90 +39,6 @@ bool findRecord(PortHandle handle, PortRecord& record) {
     return true;
 }
 
-struct BaudName {
-    std::uint32_t rate;
-    speed_t speed;
-};
-
-constexpr BaudName kBaudNames[] = {
-    {50, B50},           {75, B75},           {110, B110},         {134, B134},
-    {150, B150},         {200, B200},         {300, B300},         {600, B600},
-    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
-    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
-    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000},
-};
-
-bool speedForRate(std::uint32_t rate, speed_t& speed) {
-    for (const auto& name : kBaudNames) {
-        if (name.rate == rate) {
-            speed = name.speed;
-            return true;
-        }
-    }
-    return false;
-}
-
-std::uint32_t rateForSpeed(speed_t speed) {
-    for (const auto& name : kBaudNames) {
-        if (name.speed == speed)
-            return name.rate;
-    }
-    return 0;
-}
-
-tcflag_t sizeFlag(std::uint8_t byteSize) {
-    switch (byteSize) {
-    case 5:
-        return CS5;
-    case 6:
-        return CS6;
-    case 7:
-        return CS7;
-    default:
-        return CS8;
-    }
-}
-
-std::uint8_t byteSizeOf(tcflag_t cflag) {
-    switch (cflag & CSIZE) {
-    case CS5:
-        return 5;
-    case CS6:
-        return 6;
-    case CS7:
-        return 7;
-    default:
-        return 8;
-    }
-}
-
-tcflag_t parityFlags(Parity parity) {
-    switch (parity) {
-    case Parity::Odd:
-        return PARENB | PARODD;
-    case Parity::Even:
-        return PARENB;
-    case Parity::Mark:
-        return PARENB | CMSPAR | PARODD;
-    case Parity::Space:
-        return PARENB | CMSPAR;
-    case Parity::None:
-        break;
-    }
-    return 0;
-}
-
-Parity parityOf(tcflag_t cflag) {
-    if (!(cflag & PARENB))
-        return Parity::None;
-    if (cflag & CMSPAR)
-        return (cflag & PARODD) ? Parity::Mark : Parity::Space;
-    return (cflag & PARODD) ? Parity::Odd : Parity::Even;
-}
-
 // DTR and RTS follow the settings; a device without modem lines (a pseudo-terminal)
 // answers ENOTTY or EINVAL, which is no failure.
 bool setModemLine(PortHandle handle, int line, bool on) {
@@ -129,36 +47,10 @@ bool setModemLine(PortHandle handle, int line, bool on) {
     return errno == ENOTTY || errno == EINVAL;
 }
 
-bool applyModemLines(PortHandle handle, const LineSettings& s) {
-    bool dtrOn = s.fDtrControl != DtrControl::Disable;
-    bool rtsOn = s.fRtsControl == RtsControl::Enable || s.fRtsControl == RtsControl::Toggle;
-    bool ok = setModemLine(handle, TIOCM_DTR, dtrOn);
-    if (s.fRtsControl != RtsControl::Handshake)
-        ok = setModemLine(handle, TIOCM_RTS, rtsOn) && ok;
-    return ok;
-}
-
-void applyToTermios(const LineSettings& s, termios& tio, speed_t speed) {
-    // Raw mode: no line editing, echo, signal characters or CR/LF translation; every byte
-    // arrives as sent, zero bytes included.
-    cfmakeraw(&tio);
-    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL);
-    tio.c_cflag |= CREAD | CLOCAL | sizeFlag(s.ByteSize) | parityFlags(s.Parity);
-    if (s.StopBits != StopBits::One)
-        tio.c_cflag |= CSTOPB;
-    if (s.fOutxCtsFlow || s.fRtsControl == RtsControl::Handshake)
-        tio.c_cflag |= CRTSCTS;
-    tio.c_iflag &= ~(INPCK | IXON | IXOFF | IXANY);
-    if (s.fParity)
-        tio.c_iflag |= INPCK;
-    if (s.fOutX)
-        tio.c_iflag |= IXON;
-    if (s.fInX)
-        tio.c_iflag |= IXOFF;
-    tio.c_cc[VMIN] = 1;
-    tio.c_cc[VTIME] = 0;
-    cfsetispeed(&tio, speed);
-    cfsetospeed(&tio, speed);
+bool applyModemLines(PortHandle handle, const LineSettings& settings) {
+    ModemLineLevels levels = ModemLineLevelsFor(settings);
+    bool dtrSet = setModemLine(handle, TIOCM_DTR, levels.Dtr);
+    return setModemLine(handle, TIOCM_RTS, levels.Rts) && dtrSet;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -243,30 +135,15 @@ bool GetCommState(PortHandle handle, LineSettings& settings) {
     // Members without a termios counterpart keep what the port was last given.
     LineSettings s = record.settings;
     s.DCBlength = settings.DCBlength;
-    s.BaudRate = rateForSpeed(cfgetospeed(&tio));
-    s.ByteSize = byteSizeOf(tio.c_cflag);
-    s.Parity = parityOf(tio.c_cflag);
-    if (!(tio.c_cflag & CSTOPB))
-        s.StopBits = StopBits::One;
-    else if (s.StopBits == StopBits::One)
-        s.StopBits = StopBits::Two;
-    s.fBinary = true;
-    s.fParity = (tio.c_iflag & INPCK) != 0;
-    s.fOutxCtsFlow = (tio.c_cflag & CRTSCTS) != 0;
-    s.fOutX = (tio.c_iflag & IXON) != 0;
-    s.fInX = (tio.c_iflag & IXOFF) != 0;
+    ReadLineSettings(tio, s);
     settings = s;
     return true;
 }
 
 bool SetCommState(PortHandle handle, const LineSettings& settings) {
-    speed_t speed = B0;
     termios tio{};
-    if (!speedForRate(settings.BaudRate, speed) || settings.ByteSize < 5 || settings.ByteSize > 8)
+    if (tcgetattr(handle, &tio) != 0 || !ApplyLineSettings(settings, tio))
         return false;
-    if (tcgetattr(handle, &tio) != 0)
-        return false;
-    applyToTermios(settings, tio, speed);
     if (tcsetattr(handle, TCSANOW, &tio) != 0 || !applyModemLines(handle, settings))
         return false;
     std::lock_guard lock(registryMutex);
@@ -356,11 +233,6 @@ bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std:
             return wait == Wait::TimedOut;
     }
     return true;
-}
-
-bool IsSupportedBaudRate(std::uint32_t rate) {
-    speed_t speed = B0;
-    return speedForRate(rate, speed);
 }
 
 } // namespace kelvora

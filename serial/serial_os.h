@@ -81,7 +81,4 @@ bool WriteBytes(PortHandle handle, const std::uint8_t* bytes, std::uint32_t coun
 // time-out (possibly none); fails when the device reports an error or has gone away.
 bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& read);
 
-// The termios speed for a rate in bits per second; false for rates the kernel does not name.
-bool IsSupportedBaudRate(std::uint32_t rate);
-
 } // namespace kelvora

@@ -3,6 +3,7 @@
 #include "read_functions.h"
 #include "receive_view.h"
 #include "tmc_table.h"
+#include "wait_watchdog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <atomic>
 
 using namespace kelvora;
+using kelvora::test::guardedWait;
 using kelvora::test::PseudoTerminal;
 
 namespace {
@@ -81,6 +83,15 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
     return done();
 }
 
+// Destroying a reader sets its terminate flag and waits for its end, serving its hand-overs.
+void destroy(std::unique_ptr<KelvoraReadFunctions>& reader) {
+    guardedWait("destroying the reader", [&] { reader.reset(); });
+}
+
+std::unique_ptr<KelvoraReadFunctions> startReader(PortHandle handle, ReceiveView& view) {
+    return std::make_unique<KelvoraReadFunctions>(false, handle, view);
+}
+
 struct OpenPort {
     PseudoTerminal pty;
     KelvoraCommFunctions comm;
@@ -105,7 +116,7 @@ private slots:
         QTRY_VERIFY(loop->served > 0);
         QElapsedTimer clock;
         clock.start();
-        loop.reset();
+        guardedWait("destroying a thread blocked in a hand-over", [&] { loop.reset(); });
         QVERIFY(clock.elapsed() < 1000);
     }
 
@@ -123,7 +134,7 @@ private slots:
         loop.Start();
         QTRY_VERIFY(loop.passes > 0 || loop.served > 0);
         loop.Terminate();
-        loop.WaitFor();
+        guardedWait("WaitFor after Terminate", [&] { loop.WaitFor(); });
         QVERIFY(loop.ended);
         QCOMPARE(loop.served, loop.passes.load());
     }
@@ -132,7 +143,7 @@ private slots:
         HandOverLoop loop(true);
         loop.Start();
         QTRY_COMPARE(loop.served, 1);
-        loop.WaitFor();
+        guardedWait("WaitFor a thread ended by its handler", [&] { loop.WaitFor(); });
         QCOMPARE(loop.served, 1);
         QVERIFY(!loop.ended);
     }
@@ -140,7 +151,7 @@ private slots:
     void unitsArriveOnTheMainThreadInOrder() {
         OpenPort port;
         RecordingView view;
-        KelvoraReadFunctions reader(false, port.comm.GetHandle(), view);
+        auto reader = startReader(port.comm.GetHandle(), view);
         port.pty.write("$GPGGA,1*00\r\n");
         port.pty.write(QByteArray::fromHex("3FD3918008486530393F"));
         port.pty.write("$GPVTG*00\r\n");
@@ -151,35 +162,36 @@ private slots:
         QCOMPARE(view.station, QByteArray("EINSLIVE"));
         QCOMPARE(view.count, QByteArray("1"));
         QCOMPARE(view.table.Message(1).Location, std::uint16_t(12345));
+        destroy(reader);
     }
 
     void eachReaderStartsCountsAndBuffersAfresh() {
         OpenPort port;
         RecordingView view;
         ReadModule.SentenceCounters[0].Good = 7;
-        {
-            KelvoraReadFunctions first(false, port.comm.GetHandle(), view);
-            QCOMPARE(ReadModule.SentenceCounters[0].Good, 0);
-            port.pty.write("$GPGGA,*7A\r\n$GPRMC,half a line ?\x01\x02");
-            QVERIFY(waitUntil([&] { return ReadModule.SentenceCounters[0].Good == 1; }));
-            QTest::qWait(100);
-        }
-        KelvoraReadFunctions second(false, port.comm.GetHandle(), view);
+        auto first = startReader(port.comm.GetHandle(), view);
+        QCOMPARE(ReadModule.SentenceCounters[0].Good, 0);
+        port.pty.write("$GPGGA,*7A\r\n$GPRMC,half a line ?\x01\x02");
+        QVERIFY(waitUntil([&] { return ReadModule.SentenceCounters[0].Good == 1; }));
+        QTest::qWait(100);
+        destroy(first);
+        auto second = startReader(port.comm.GetHandle(), view);
         port.pty.write("$GPVTG*00\r\n");
         QVERIFY(waitUntil([&] { return view.lines.size() == 2; }));
         QCOMPARE(view.lines.last(), QByteArray("$GPVTG*00\r"));
         QVERIFY(view.frames.isEmpty());
+        destroy(second);
     }
 
     void terminatingWhileNothingArrivesEndsWithinAReadTimeout() {
         OpenPort port;
         RecordingView view;
-        auto reader = std::make_unique<KelvoraReadFunctions>(false, port.comm.GetHandle(), view);
+        auto reader = startReader(port.comm.GetHandle(), view);
         QTest::qWait(120);
         QElapsedTimer clock;
         clock.start();
         reader->Terminate();
-        reader.reset();
+        destroy(reader);
         QVERIFY2(clock.elapsed() < 80, qPrintable(QString::number(clock.elapsed())));
     }
 

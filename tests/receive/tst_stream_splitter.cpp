@@ -106,6 +106,8 @@ void TestStreamSplitter::splitsStream_data() {
                                << QByteArrayList{"L:$A\r\n", "L:$B\r\n"} << 0 << 0 << 0;
     QTest::newRow("lone CR") << QByteArray("\r") << QByteArrayList{} << 1 << 0 << 0;
     QTest::newRow("lone LF") << QByteArray("\n") << QByteArrayList{} << 1 << 0 << 0;
+    QTest::newRow("bare LF inside a line")
+        << QByteArray("$A\nB\r\n") << QByteArrayList{"L:$A\nB\r\n"} << 0 << 0 << 0;
     QTest::newRow("LF CR") << QByteArray("\n\r") << QByteArrayList{} << 2 << 0 << 0;
     QTest::newRow("CR CR LF") << QByteArray("\r\r\n") << QByteArrayList{"L:\r\r\n"} << 0 << 0 << 0;
     QTest::newRow("CR LF alone") << QByteArray("\r\n") << QByteArrayList{"L:\r\n"} << 0 << 0 << 0;

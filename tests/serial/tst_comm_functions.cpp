@@ -1,5 +1,6 @@
 #include "comm_config_dialog.h"
 #include "comm_functions.h"
+#include "line_settings.h"
 #include "pseudo_terminal.h"
 
 #include <QApplication>
@@ -45,7 +46,17 @@ void choose(CommConfigDialog& dialog, const char* box, const QString& text) {
     combo->setCurrentIndex(index);
 }
 
+LineSettings with(const std::function<void(LineSettings&)>& change) {
+    LineSettings settings;
+    settings.fDtrControl = DtrControl::Disable;
+    settings.fRtsControl = RtsControl::Disable;
+    change(settings);
+    return settings;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(kelvora::LineSettings)
 
 class TestCommFunctions : public QObject {
     Q_OBJECT
@@ -73,6 +84,156 @@ private slots:
         QCOMPARE(comm.GetCommConfig().dcb.fDtrControl, DtrControl::Disable);
         QCOMPARE(comm.GetCommConfig().dcb.fRtsControl, RtsControl::Disable);
         QVERIFY(comm.CloseComm());
+    }
+
+    // What a pseudo-terminal cannot show: parity, data bits and every flag of the line as the
+    // port would set them on a UART, starting from a terminal in cooked mode.
+    void lineSettingsMapOntoTermios_data() {
+        QTest::addColumn<LineSettings>("settings");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<uint>("cflag"); // within CSIZE, PARENB, PARODD, CMSPAR, CSTOPB, CRTSCTS
+        QTest::addColumn<uint>("iflag"); // within INPCK, IXON, IXOFF, IXANY
+        QTest::addColumn<uint>("speed");
+        auto row = [](const char* name, const std::function<void(LineSettings&)>& change,
+                      tcflag_t cflag, tcflag_t iflag = 0, speed_t speed = B9600) {
+            QTest::newRow(name) << with(change) << true << uint(cflag) << uint(iflag)
+                                << uint(speed);
+        };
+        auto refused = [](const char* name, const std::function<void(LineSettings&)>& change) {
+            QTest::newRow(name) << with(change) << false << 0u << 0u << 0u;
+        };
+        row(
+            "parity none", [](LineSettings&) {}, CS8);
+        row(
+            "parity odd", [](LineSettings& s) { s.Parity = Parity::Odd; }, CS8 | PARENB | PARODD);
+        row(
+            "parity even", [](LineSettings& s) { s.Parity = Parity::Even; }, CS8 | PARENB);
+        row(
+            "parity mark", [](LineSettings& s) { s.Parity = Parity::Mark; },
+            CS8 | PARENB | PARODD | CMSPAR);
+        row(
+            "parity space", [](LineSettings& s) { s.Parity = Parity::Space; },
+            CS8 | PARENB | CMSPAR);
+        row(
+            "parity checked", [](LineSettings& s) { s.fParity = true; }, CS8, INPCK);
+        row(
+            "5 data bits", [](LineSettings& s) { s.ByteSize = 5; }, CS5);
+        row(
+            "6 data bits", [](LineSettings& s) { s.ByteSize = 6; }, CS6);
+        row(
+            "7 data bits", [](LineSettings& s) { s.ByteSize = 7; }, CS7);
+        row(
+            "1.5 stop bits", [](LineSettings& s) { s.StopBits = StopBits::OneAndHalf; },
+            CS8 | CSTOPB);
+        row(
+            "2 stop bits", [](LineSettings& s) { s.StopBits = StopBits::Two; }, CS8 | CSTOPB);
+        row(
+            "xon/xoff both ways",
+            [](LineSettings& s) {
+                s.fOutX = true;
+                s.fInX = true;
+            },
+            CS8, IXON | IXOFF);
+        row(
+            "xon/xoff when sending", [](LineSettings& s) { s.fOutX = true; }, CS8, IXON);
+        row(
+            "xon/xoff when receiving", [](LineSettings& s) { s.fInX = true; }, CS8, IXOFF);
+        row(
+            "CTS holds sending back", [](LineSettings& s) { s.fOutxCtsFlow = true; },
+            CS8 | CRTSCTS);
+        row(
+            "RTS handshake", [](LineSettings& s) { s.fRtsControl = RtsControl::Handshake; },
+            CS8 | CRTSCTS);
+        row(
+            "38400 7E2",
+            [](LineSettings& s) {
+                s.BaudRate = 38400;
+                s.ByteSize = 7;
+                s.Parity = Parity::Even;
+                s.StopBits = StopBits::Two;
+            },
+            CS7 | PARENB | CSTOPB, 0, B38400);
+        row(
+            "921600", [](LineSettings& s) { s.BaudRate = 921600; }, CS8, 0, B921600);
+        refused("rate without a termios speed", [](LineSettings& s) { s.BaudRate = 12345; });
+        refused("4 data bits", [](LineSettings& s) { s.ByteSize = 4; });
+        refused("9 data bits", [](LineSettings& s) { s.ByteSize = 9; });
+    }
+    void lineSettingsMapOntoTermios() {
+        QFETCH(LineSettings, settings);
+        QFETCH(bool, accepted);
+        QFETCH(uint, cflag);
+        QFETCH(uint, iflag);
+        QFETCH(uint, speed);
+        termios cooked{};
+        cooked.c_iflag = ICRNL | IXON | IXANY | INPCK | ISTRIP;
+        cooked.c_oflag = OPOST | ONLCR;
+        cooked.c_cflag = CS7 | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL;
+        cooked.c_lflag = ICANON | ECHO | ISIG | IEXTEN;
+        cfsetspeed(&cooked, B300);
+        termios tio = cooked;
+        QCOMPARE(ApplyLineSettings(settings, tio), accepted);
+        if (!accepted) {
+            QCOMPARE(tio.c_cflag, cooked.c_cflag);
+            QCOMPARE(cfgetospeed(&tio), cfgetospeed(&cooked));
+            return;
+        }
+        const tcflag_t cflagMask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
+        QCOMPARE(uint(tio.c_cflag & cflagMask), cflag);
+        QCOMPARE(uint(tio.c_iflag & (INPCK | IXON | IXOFF | IXANY)), iflag);
+        QCOMPARE(uint(cfgetospeed(&tio)), speed);
+        QCOMPARE(uint(cfgetispeed(&tio)), speed);
+        // Raw whatever the rest: modem status ignored, receiver on, no hang-up on close, every
+        // byte as sent, a read returns at the first byte.
+        QCOMPARE(tio.c_cflag & (CLOCAL | CREAD | HUPCL), tcflag_t(CLOCAL | CREAD));
+        QCOMPARE(tio.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP), tcflag_t(0));
+        QCOMPARE(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), tcflag_t(0));
+        QCOMPARE(tio.c_oflag & OPOST, tcflag_t(0));
+        QCOMPARE(tio.c_cc[VMIN], cc_t(1));
+        QCOMPARE(tio.c_cc[VTIME], cc_t(0));
+
+        // Reading the line back gives what was set.
+        LineSettings back = with([&](LineSettings& s) { s.StopBits = settings.StopBits; });
+        ReadLineSettings(tio, back);
+        QCOMPARE(back.Parity, settings.Parity);
+        QCOMPARE(back.ByteSize, settings.ByteSize);
+        QCOMPARE(back.StopBits, settings.StopBits);
+        QCOMPARE(back.BaudRate, settings.BaudRate);
+        QCOMPARE(back.fParity, settings.fParity);
+        QCOMPARE(back.fOutX, settings.fOutX);
+        QCOMPARE(back.fInX, settings.fInX);
+    }
+
+    // A pseudo-terminal has no modem lines, so the levels are checked as the port sets them.
+    void controlSettingsSetTheModemLines_data() {
+        QTest::addColumn<DtrControl>("dtr");
+        QTest::addColumn<RtsControl>("rts");
+        QTest::addColumn<bool>("dtrRaised");
+        QTest::addColumn<bool>("rtsRaised");
+        QTest::newRow("both disabled, as opened")
+            << DtrControl::Disable << RtsControl::Disable << false << false;
+        QTest::newRow("DTR enabled") << DtrControl::Enable << RtsControl::Disable << true << false;
+        QTest::newRow("DTR handshake")
+            << DtrControl::Handshake << RtsControl::Disable << true << false;
+        QTest::newRow("RTS enabled") << DtrControl::Disable << RtsControl::Enable << false << true;
+        QTest::newRow("RTS handshake")
+            << DtrControl::Disable << RtsControl::Handshake << false << true;
+        QTest::newRow("RTS toggle, nothing to send")
+            << DtrControl::Enable << RtsControl::Toggle << true << false;
+        QTest::newRow("both enabled") << DtrControl::Enable << RtsControl::Enable << true << true;
+    }
+    void controlSettingsSetTheModemLines() {
+        QFETCH(DtrControl, dtr);
+        QFETCH(RtsControl, rts);
+        QFETCH(bool, dtrRaised);
+        QFETCH(bool, rtsRaised);
+        LineSettings settings = with([&](LineSettings& s) {
+            s.fDtrControl = dtr;
+            s.fRtsControl = rts;
+        });
+        ModemLineLevels levels = ModemLineLevelsFor(settings);
+        QCOMPARE(levels.Dtr, dtrRaised);
+        QCOMPARE(levels.Rts, rtsRaised);
     }
 
     void openDiscardsWhatArrivedBefore() {

@@ -7,6 +7,7 @@
 #include "log_pane.h"
 #include "main_window.h"
 #include "pseudo_terminal.h"
+#include "wait_watchdog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -62,7 +63,7 @@ public:
     }
     ~WindowFixture() {
         if (form1->IsPortOpen() && form1->GetTmcData())
-            form1->OpenCloseButtonClick();
+            guardedWait("Close at the end of the test", [this] { form1->OpenCloseButtonClick(); });
     }
 
     template <class T = QWidget> T* control(const char* name) const {
@@ -74,6 +75,12 @@ public:
     QString caption(const char* name) const { return control<QLabel>(name)->text(); }
     QStringList pane(const char* name) const { return control<LogPane>(name)->Lines(); }
     void click(const char* button) const {
+        // "Open" and "Close" return at once; "Close" waits for the reader to end.
+        if (qstrcmp(button, "OpenCloseButton") == 0) {
+            guardedWait("a click on OpenCloseButton",
+                        [&] { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); });
+            return;
+        }
         QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
     }
 

@@ -112,14 +112,17 @@ QPushButton* dataButton(const WindowFixture& fixture, const char* name) {
 // with its "Close" button, also when a check inside has failed.
 void whileShown(WindowFixture& fixture, const std::function<void()>& inside) {
     bool ran = false;
+    bool shown = false;
     QTimer::singleShot(0, fixture.form2, [&] {
         ran = true;
-        if (fixture.form2->isVisible())
+        shown = fixture.form2->isVisible();
+        if (shown)
             inside();
         QTest::mouseClick(dataButton(fixture, "Button1"), Qt::LeftButton);
     });
     fixture.click("Button1");
-    QVERIFY(ran);
+    QVERIFY2(ran, "\"Show TMC\" ran no modal loop");
+    QVERIFY2(shown, "\"Show TMC\" did not show the data window");
     QVERIFY(!fixture.form2->isVisible());
 }
 

@@ -4,6 +4,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
 #include <QScrollBar>
+#include <map>
 #include <sys/file.h>
 
 using namespace kelvora;
@@ -13,6 +14,8 @@ namespace {
 
 const QStringList kCommandButtons{"SendButton1", "SendButton2",    "SendButton3",
                                   "SendButton4", "SettingsButton", "ButtonFreq"};
+
+const char* const kPanes[] = {"SendMemo", "TmcMemo", "GpsMemo"};
 
 const char* const kStatisticsLabels[] = {"GGAlabel", "GSAlabel", "GSVlabel", "RMClabel", "VTGlabel",
                                          "GGAerror", "GSAerror", "GSVerror", "RMCerror", "VTGerror",
@@ -256,16 +259,31 @@ private slots:
         QCOMPARE(f.form1->GetTmcData(), nullptr);
     }
 
+    void doubleClickClearsItsPane_data() {
+        QTest::addColumn<QString>("clicked");
+        for (const char* name : kPanes)
+            QTest::newRow(name) << name;
+    }
     void doubleClickClearsItsPane() {
+        QFETCH(QString, clicked);
         WindowFixture f;
-        auto* pane = f.control<LogPane>("SendMemo");
-        QTest::mouseDClick(pane->viewport(), Qt::LeftButton);
-        QCOMPARE(f.pane("SendMemo"), QStringList());
-        QCOMPARE(f.pane("TmcMemo").size(), 40);
+        std::map<QString, QStringList> before;
+        for (const char* name : kPanes) {
+            f.control<LogPane>(name)->AppendLine(QString("last line of ") + name);
+            before[name] = f.pane(name);
+        }
+        QTest::mouseDClick(f.control<LogPane>(qPrintable(clicked))->viewport(), Qt::LeftButton);
+        for (const char* name : kPanes) {
+            QStringList expected = name == clicked ? QStringList() : before[name];
+            QVERIFY2(f.pane(name) == expected,
+                     qPrintable(QString("%1 after a double-click on %2").arg(name, clicked)));
+        }
+
+        auto* pane = f.control<LogPane>(qPrintable(clicked));
         pane->AppendLine("first");
         pane->AppendLine("");
         pane->AppendLine("third");
-        QCOMPARE(f.pane("SendMemo"), (QStringList{"first", "", "third"}));
+        QCOMPARE(f.pane(qPrintable(clicked)), (QStringList{"first", "", "third"}));
     }
 
     void timerShowsCountsAndRates() {
