@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 using namespace kelvora;
@@ -21,6 +22,13 @@ termios lineOf(PortHandle handle) {
     if (tcgetattr(handle, &tio) != 0)
         qFatal("tcgetattr failed");
     return tio;
+}
+
+bool exclusiveFlag(int descriptor) {
+    int exclusive = 0;
+    if (ioctl(descriptor, TIOCGEXCL, &exclusive) != 0)
+        qFatal("TIOCGEXCL failed");
+    return exclusive != 0;
 }
 
 // Answers the next modal port-settings dialog: with a setter it edits and confirms,
@@ -309,12 +317,18 @@ private slots:
         KelvoraCommFunctions first;
         KelvoraCommFunctions second;
         QVERIFY(first.OpenComm("COM4", 38400));
+        // Root ignores the kernel's exclusive flag, so a second open would not show it missing.
+        QVERIFY2(exclusiveFlag(first.GetHandle()), "TIOCEXCL is not set on the open port");
         QVERIFY(!second.OpenComm("COM4", 38400));
         QCOMPARE(second.GetHandle(), kNoPort);
         QCOMPARE(second.GetPortName(), std::string("INVALID_COMM_PORT"));
         QVERIFY(first.CloseComm());
         QVERIFY(second.OpenComm("COM4", 38400));
         QVERIFY(second.CloseComm());
+        int plain = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+        QVERIFY(plain >= 0);
+        QVERIFY2(!exclusiveFlag(plain), "TIOCEXCL is still set after CloseComm");
+        ::close(plain);
     }
 
     void portLockedByAnotherProgramFails() {
