@@ -1,9 +1,11 @@
+#include "command_line.h"
 #include "data_window.h"
 #include "error_display.h"
 #include "main_window.h"
 
 #include <QApplication>
 #include <QScreen>
+#include <cstdio>
 
 namespace {
 
@@ -14,9 +16,31 @@ void centreOnScreen(QWidget& window) {
     window.move(frame.topLeft());
 }
 
+QStringList argumentList(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// Writes what the command line asked for and returns its exit code.
+int finish(const kelvora::CommandLine& line) {
+    std::fputs(line.output.toLocal8Bit().constData(), stdout);
+    std::fputs(line.error.toLocal8Bit().constData(), stderr);
+    return line.exitCode;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const kelvora::CommandLine line = kelvora::ParseCommandLine(argumentList(argc, argv));
+    if (line.exitNow)
+        return finish(line);
+    // Qt would abort without a display; say what is missing instead.
+    if (const auto missing = kelvora::MissingDisplay()) {
+        std::fputs(missing->toLocal8Bit().constData(), stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(kelvora::kApplicationTitle);
     try {

@@ -5,8 +5,8 @@
 #include "simulator_process.h"
 #include "window_fixture.h"
 
-#include <QDir>
 #include <QRandomGenerator>
+#include <filesystem>
 #include <sys/resource.h>
 #include <thread>
 
@@ -18,8 +18,24 @@ namespace {
 constexpr int kGpsHelpLines = 45;
 constexpr int kTmcHelpLines = 40;
 
-int openDescriptors() {
-    return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
+// The device KELVORA_PORTS maps comName to.
+std::filesystem::path mappedDevice(const QString& comName) {
+    const QString prefix = comName + '=';
+    for (const QString& entry : qEnvironmentVariable("KELVORA_PORTS").split(','))
+        if (entry.startsWith(prefix))
+            return entry.mid(prefix.size()).toStdString();
+    return {};
+}
+
+// This process's descriptors that refer to device. Only these are ours to count: Qt and the
+// C library open descriptors of their own (a thread pool's eventfds, for one) whenever they like.
+int descriptorsOn(const std::filesystem::path& device) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error))
+        if (std::filesystem::read_symlink(entry.path(), error) == device)
+            ++count;
+    return count;
 }
 
 double cpuSeconds() {
@@ -80,20 +96,23 @@ private slots:
         SimulatorProcess simulator({"--flood", "100000000", "--flood-kind", "mix", "--seed", "5"});
         WindowFixture f(WindowFixture::kPortsAsSet);
         QCOMPARE(f.control<QComboBox>("ComboBox1")->currentText(), QString("COM1"));
-        int descriptors = openDescriptors();
+        const std::filesystem::path device = mappedDevice("COM1");
+        QVERIFY(!device.empty());
+        QCOMPARE(descriptorsOn(device), 0);
         for (int cycle = 0; cycle < 500; ++cycle) {
             // A new reader starts its sentence counters from zero.
             ReadModule.SentenceCounters[0].Good = -1;
             f.form1->OpenCloseButtonClick();
             QVERIFY2(f.form1->IsPortOpen(), qPrintable(QString::number(cycle)));
+            QCOMPARE(descriptorsOn(device), 1);
             QVERIFY(f.form1->GetReadThread() != nullptr);
             QCOMPARE(ReadModule.SentenceCounters[0].Good, 0);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             f.form1->OpenCloseButtonClick();
             QVERIFY(!f.form1->IsPortOpen());
             QCOMPARE(f.form1->GetReadThread(), nullptr);
+            QCOMPARE(descriptorsOn(device), 0);
         }
-        QCOMPARE(openDescriptors(), descriptors);
         QVERIFY(f.pane("TmcMemo").size() > kTmcHelpLines);
 
         f.form1->OpenCloseButtonClick();

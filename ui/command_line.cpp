@@ -1,0 +1,71 @@
+#include "command_line.h"
+
+#include <QCommandLineParser>
+
+namespace kelvora {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+QString programName(const QStringList& arguments) {
+    return arguments.isEmpty() ? QStringLiteral("kelvora") : arguments.first().section('/', -1);
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Kelvora, a test tool for serial GPS receivers with an FM tuner for RDS "
+                       "and TMC.\n\nKELVORA_PORTS=COM1=/dev/ttyUSB0,COM9=/dev/pts/7 adds COM "
+                       "names or replaces automatic ones. A desktop session is needed; headless, "
+                       "run it under xvfb-run."));
+    // Qt's own help option would add --help-all for Qt's options, which kelvora does not take.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays this help."));
+    parser.addOption(help);
+    const QCommandLineOption version = parser.addVersionOption();
+
+    CommandLine line;
+    const QString program = programName(arguments);
+    if (!parser.parse(arguments)) {
+        line.exitNow = true;
+        line.exitCode = kUsageError;
+        line.error = QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
+                         .arg(program, parser.errorText());
+        return line;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        line.exitNow = true;
+        line.exitCode = kUsageError;
+        line.error = QStringLiteral("%1: unexpected argument '%2'\nTry '%1 --help' for more "
+                                    "information.\n")
+                         .arg(program, parser.positionalArguments().first());
+        return line;
+    }
+    if (parser.isSet(help)) {
+        line.exitNow = true;
+        // Without an application object the parser cannot know the program's name.
+        line.output = parser.helpText().replace(QStringLiteral("<executable_name>"), program);
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.exitNow = true;
+        line.output = QStringLiteral("%1 %2\n").arg(program, QStringLiteral(KELVORA_VERSION));
+        return line;
+    }
+    return line;
+}
+
+std::optional<QString> MissingDisplay() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return std::nullopt;
+    return QStringLiteral("kelvora: Kelvora needs a desktop session and none was found (neither "
+                          "DISPLAY nor WAYLAND_DISPLAY nor QT_QPA_PLATFORM is set); without one, "
+                          "run it under a virtual display with xvfb-run kelvora, or xvfb-run "
+                          "./run.sh in the source tree.\n");
+}
+
+} // namespace kelvora

@@ -1,0 +1,32 @@
+#pragma once
+
+// kelvora's command line and the check that a window can be shown at all. Both run before the
+// QApplication exists, so that --help, --version and a missing display end without a display.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace kelvora {
+
+// The options that change how kelvora starts. With none given it starts as it always has.
+struct CommandLineOptions {};
+
+// What the command line asks for: start with options, or print output and error and end
+// with exitCode at once.
+struct CommandLine {
+    CommandLineOptions options;
+    bool exitNow = false;
+    int exitCode = 0;
+    QString output;
+    QString error;
+};
+
+// arguments as in argv, the program's name first.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+// The sentence that says why no window can be shown, or nothing when a display (X11 or Wayland)
+// or a Qt platform of the user's choice is set.
+std::optional<QString> MissingDisplay();
+
+} // namespace kelvora
