@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Kelvora. By default a simulated receiver is its COM1;
-# `./run.sh --no-simulator` shows the machine's real ports only.
+# Sets up and builds what running needs (the program and the simulator), and starts Kelvora.
+# By default a simulated receiver is its COM1; `./run.sh --no-simulator` shows the machine's real
+# ports only.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
-scripts/build.sh build
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "run.sh: Kelvora needs a desktop session and none was found (neither DISPLAY nor" \
+        "WAYLAND_DISPLAY nor QT_QPA_PLATFORM is set); without one, run xvfb-run ./run.sh." >&2
+    exit 1
+fi
+scripts/setup.sh run
+scripts/build.sh --target kelvora --target kelvora-receiver-sim build
 
 if [ "${1:-}" = "--no-simulator" ]; then
     exec build/ui/kelvora

@@ -3,7 +3,7 @@
 # test suite through ctest.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
+scripts/setup.sh test
 scripts/build.sh build -DKELVORA_WERROR=ON
 fuzz/run.sh 7
 export QT_QPA_PLATFORM=offscreen

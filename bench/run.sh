@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-scripts/setup.sh
+scripts/setup.sh test
 build=$root/build-bench
 # The source being measured, as it is when the build starts.
 tree="$(git --no-optional-locks rev-parse --short HEAD 2>/dev/null || echo unknown)"

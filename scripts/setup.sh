@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running Kelvora need.
+# Installs the Debian packages that Kelvora needs: setup.sh run (building and running the program
+# and the simulator) or setup.sh test (that, and what the tests, fuzzing, benchmarks, the install
+# check and packaging need).
 # Idempotent: asks apt only for what is missing, and updates the package lists only then.
 set -euo pipefail
 
-packages=(
+run_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev
     fonts-liberation2
+)
+test_packages=(
     clang libfuzzer-14-dev libclang-rt-14-dev
     libbenchmark-dev
+    desktop-file-utils appstream man-db
+    dpkg-dev file
 )
+
+case "${1:-}" in
+run) packages=("${run_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*)
+    echo "usage: setup.sh run|test" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
