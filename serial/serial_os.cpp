@@ -1,17 +1,21 @@
 #include "serial_os.h"
 
 #include "line_settings.h"
+#include "port_ownership.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,6 +29,7 @@ namespace {
 struct PortRecord {
     CommTimeouts timeouts;
     LineSettings settings;
+    std::shared_ptr<UucpLock> lock;
 };
 
 std::mutex registryMutex;
@@ -103,27 +108,69 @@ bool retryable(ssize_t n) {
 
 } // namespace
 
-PortHandle OpenSerialDevice(const std::string& path) {
-    PortHandle handle = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (handle < 0)
-        return kNoPort;
-    bool exclusive = ioctl(handle, TIOCEXCL) == 0 || errno == ENOTTY;
-    if (!exclusive || flock(handle, LOCK_EX | LOCK_NB) != 0) {
-        ::close(handle);
+PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot) {
+    std::string ignored;
+    std::string& reason = whyNot ? *whyNot : ignored;
+    if (auto refused = RefusedDevicePath(path)) {
+        reason = *refused;
         return kNoPort;
     }
-    std::lock_guard lock(registryMutex);
-    registry[handle] = PortRecord{};
-    return handle;
+    // The lock file first: a port another tool has locked is not even opened (opening a UART
+    // raises its modem lines).
+    auto lock = std::make_shared<UucpLock>();
+    pid_t holder = 0;
+    if (!lock->Acquire(path, holder)) {
+        reason = holder > 0 ? "in use by PID " + std::to_string(holder) + " (lock file " +
+                                  LockFilePath(path) + ")"
+                            : "in use (lock file " + LockFilePath(path) + ")";
+        return kNoPort;
+    }
+    PortHandle handle = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) {
+        int error = errno;
+        reason = error == EACCES  ? "permission denied (is the user in the dialout group?)"
+                 : error == EBUSY ? "in use (opened exclusively by another program)"
+                                  : std::strerror(error);
+        return kNoPort;
+    }
+    // Root may open a port that another program has made exclusive; it is in use all the same.
+    int exclusive = 0;
+    struct stat info {};
+    std::optional<pid_t> other;
+    if (ioctl(handle, TIOCGEXCL, &exclusive) != 0 || exclusive != 0)
+        reason = "in use (opened exclusively by another program)";
+    else if (flock(handle, LOCK_EX | LOCK_NB) != 0)
+        reason = "in use (locked by another program)";
+    else if (fstat(handle, &info) != 0 || (other = OtherProcessHolding(info.st_rdev, handle)))
+        reason = other ? "in use by PID " + std::to_string(*other) : std::strerror(errno);
+    else if (ioctl(handle, TIOCEXCL) != 0)
+        reason = std::strerror(errno);
+    else {
+        std::lock_guard registryLock(registryMutex);
+        registry[handle] = PortRecord{{}, {}, std::move(lock)};
+        return handle;
+    }
+    // Closing drops the flock; the lock file goes with its object.
+    ::close(handle);
+    return kNoPort;
 }
 
 bool CloseSerialDevice(PortHandle handle) {
+    std::shared_ptr<UucpLock> lock;
     {
-        std::lock_guard lock(registryMutex);
-        registry.erase(handle);
+        std::lock_guard registryLock(registryMutex);
+        auto it = registry.find(handle);
+        if (it != registry.end()) {
+            lock = std::move(it->second.lock);
+            registry.erase(it);
+        }
     }
-    ioctl(handle, TIOCNXCL);
-    flock(handle, LOCK_UN);
+    // The exclusive flag and the flock are ours only for a handle that OpenSerialDevice
+    // returned; the lock file goes once the descriptor is closed.
+    if (lock) {
+        ioctl(handle, TIOCNXCL);
+        flock(handle, LOCK_UN);
+    }
     return ::close(handle) == 0;
 }
 

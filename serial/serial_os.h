@@ -58,11 +58,13 @@ struct CommTimeouts {
     bool operator==(const CommTimeouts&) const = default;
 };
 
-// Opens an existing device for reading and writing, for this caller alone: TIOCEXCL keeps
-// other non-root openers out, an exclusive flock keeps every cooperating opener out (root
-// included). Never creates a file. Returns kNoPort on failure.
-[[nodiscard]] PortHandle OpenSerialDevice(const std::string& path);
-// Releases the exclusive hold and closes the descriptor.
+// Opens an existing terminal device for reading and writing, for this caller alone: only a
+// character device of the tty subsystem is opened; its UUCP lock file is taken; it fails when
+// another program has made it exclusive (TIOCEXCL), holds its flock or has it open at all;
+// then TIOCEXCL keeps other non-root openers out. Never creates the device. Returns kNoPort on
+// failure, with the reason in whyNot.
+[[nodiscard]] PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot = nullptr);
+// Clears the exclusive hold, closes the descriptor and removes the lock file.
 bool CloseSerialDevice(PortHandle handle);
 
 bool GetCommState(PortHandle handle, LineSettings& settings);
