@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <sys/file.h>
@@ -29,11 +28,12 @@ namespace {
 struct PortRecord {
     CommTimeouts timeouts;
     LineSettings settings;
-    std::shared_ptr<UucpLock> lock;
 };
 
 std::mutex registryMutex;
 std::map<PortHandle, PortRecord> registry;
+// The lock files of the open handles; apart from the records, which every read copies.
+std::map<PortHandle, UucpLock> lockFiles;
 
 bool findRecord(PortHandle handle, PortRecord& record) {
     std::lock_guard lock(registryMutex);
@@ -117,9 +117,9 @@ PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot) {
     }
     // The lock file first: a port another tool has locked is not even opened (opening a UART
     // raises its modem lines).
-    auto lock = std::make_shared<UucpLock>();
+    UucpLock lock;
     pid_t holder = 0;
-    if (!lock->Acquire(path, holder)) {
+    if (!lock.Acquire(path, holder)) {
         reason = holder > 0 ? "in use by PID " + std::to_string(holder) + " (lock file " +
                                   LockFilePath(path) + ")"
                             : "in use (lock file " + LockFilePath(path) + ")";
@@ -147,7 +147,8 @@ PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot) {
         reason = std::strerror(errno);
     else {
         std::lock_guard registryLock(registryMutex);
-        registry[handle] = PortRecord{{}, {}, std::move(lock)};
+        registry[handle] = PortRecord{};
+        lockFiles[handle] = std::move(lock);
         return handle;
     }
     // Closing drops the flock; the lock file goes with its object.
@@ -156,22 +157,25 @@ PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot) {
 }
 
 bool CloseSerialDevice(PortHandle handle) {
-    std::shared_ptr<UucpLock> lock;
+    UucpLock lock;
+    bool ours = false;
     {
         std::lock_guard registryLock(registryMutex);
-        auto it = registry.find(handle);
-        if (it != registry.end()) {
-            lock = std::move(it->second.lock);
-            registry.erase(it);
+        ours = registry.erase(handle) != 0;
+        if (auto it = lockFiles.find(handle); it != lockFiles.end()) {
+            lock = std::move(it->second);
+            lockFiles.erase(it);
         }
     }
     // The exclusive flag and the flock are ours only for a handle that OpenSerialDevice
     // returned; the lock file goes once the descriptor is closed.
-    if (lock) {
+    if (ours) {
         ioctl(handle, TIOCNXCL);
         flock(handle, LOCK_UN);
     }
-    return ::close(handle) == 0;
+    bool closed = ::close(handle) == 0;
+    lock.Release();
+    return closed;
 }
 
 bool GetCommState(PortHandle handle, LineSettings& settings) {
