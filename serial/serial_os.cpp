@@ -83,10 +83,11 @@ private:
     Clock::time_point deadline_;
 };
 
-enum class Wait { Ready, TimedOut, Failed };
+enum class Wait { Ready, TimedOut, HungUp, Failed };
 
-// Waits up to timeoutMs (-1: no limit, 0: no wait) for the handle to become ready; a hang-up
-// or error of the device is a failure.
+// Waits up to timeoutMs (-1: no limit, 0: no wait) for the handle to become ready. A hang-up
+// or error of the device (a USB adapter unplugged, the other end of a pseudo-terminal closed)
+// is told apart from a descriptor that is not valid.
 Wait waitFor(PortHandle handle, short events, int timeoutMs) {
     if (timeoutMs == 0)
         return Wait::TimedOut;
@@ -97,8 +98,16 @@ Wait waitFor(PortHandle handle, short events, int timeoutMs) {
             continue;
         if (r == 0)
             return Wait::TimedOut;
-        return r > 0 && (pfd.revents & events) ? Wait::Ready : Wait::Failed;
+        if (r > 0 && (pfd.revents & events))
+            return Wait::Ready;
+        return r > 0 && (pfd.revents & (POLLHUP | POLLERR)) ? Wait::HungUp : Wait::Failed;
     }
+}
+
+// A read that moved nothing and will never move anything again: end of file on a terminal
+// (a hang-up), or the device reports an I/O error or is no longer there.
+bool deviceGone(ssize_t n) {
+    return n == 0 || (n < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV));
 }
 
 // A transfer's outcome when the system call moved nothing: go on, wait, or stop.
@@ -251,11 +260,12 @@ bool WriteBytes(PortHandle handle, const std::uint8_t* bytes, std::uint32_t coun
     return true;
 }
 
-bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& read) {
+ReadResult ReadFromPort(PortHandle handle, std::uint8_t* bytes, std::uint32_t count,
+                        std::uint32_t& read) {
     read = 0;
     PortRecord record;
     if (!findRecord(handle, record))
-        return false;
+        return ReadResult::Failed;
     const CommTimeouts& t = record.timeouts;
     TotalTimeout timeout(t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant, count);
     // Windows: an interval of MAXDWORD with no total time-out returns at once with what is there.
@@ -269,8 +279,10 @@ bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std:
             read += static_cast<std::uint32_t>(n);
             continue;
         }
+        if (deviceGone(n))
+            return ReadResult::DeviceGone;
         if (!retryable(n))
-            return false;
+            return ReadResult::Failed;
         if (errno == EINTR)
             continue;
         int waitMs = immediate ? 0 : timeout.remainingMs();
@@ -279,11 +291,22 @@ bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std:
             int gap = static_cast<int>(std::min<std::uint32_t>(t.ReadIntervalTimeout, INT_MAX));
             waitMs = waitMs < 0 ? gap : std::min(waitMs, gap);
         }
-        Wait wait = waitFor(handle, POLLIN, waitMs);
-        if (wait != Wait::Ready)
-            return wait == Wait::TimedOut;
+        switch (waitFor(handle, POLLIN, waitMs)) {
+        case Wait::Ready:
+            break;
+        case Wait::TimedOut:
+            return ReadResult::Received;
+        case Wait::HungUp:
+            return ReadResult::DeviceGone;
+        case Wait::Failed:
+            return ReadResult::Failed;
+        }
     }
-    return true;
+    return ReadResult::Received;
+}
+
+bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& read) {
+    return ReadFromPort(handle, bytes, count, read) == ReadResult::Received;
 }
 
 } // namespace kelvora

@@ -79,8 +79,15 @@ bool PurgeReceived(PortHandle handle);
 // moved until then. Safe to call while another thread reads the same handle.
 bool WriteBytes(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count,
                 std::uint32_t& written);
-// Reads up to count bytes within the read time-outs. Succeeds with the bytes received until a
-// time-out (possibly none); fails when the device reports an error or has gone away.
+// How a read ended: with the bytes received until a time-out (possibly none), with a device
+// that is gone (hung up, an I/O error, no longer there: no read will ever succeed again), or
+// with another failure. Bytes read before the device went are counted in read.
+enum class ReadResult : std::uint8_t { Received, DeviceGone, Failed };
+
+// Reads up to count bytes within the read time-outs.
+ReadResult ReadFromPort(PortHandle handle, std::uint8_t* bytes, std::uint32_t count,
+                        std::uint32_t& read);
+// The same, true when the read ended by its time-out or with count bytes.
 bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& read);
 
 } // namespace kelvora

@@ -572,7 +572,7 @@ private slots:
         std::uint32_t got = 1;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(ReadBytes(comm.GetHandle(), &byte, 1, got));
+        QCOMPARE(ReadFromPort(comm.GetHandle(), &byte, 1, got), ReadResult::Received);
         qint64 waited = clock.elapsed();
         QCOMPARE(got, 0u);
         QVERIFY2(waited >= 45 && waited < 150, qPrintable(QString::number(waited)));
@@ -582,9 +582,10 @@ private slots:
         QCOMPARE(got, 1u);
         QCOMPARE(byte, std::uint8_t('$'));
 
+        // A device that has gone is told from a read that timed out, at once.
         pty.closeMaster();
         clock.restart();
-        QVERIFY(!ReadBytes(comm.GetHandle(), &byte, 1, got));
+        QCOMPARE(ReadFromPort(comm.GetHandle(), &byte, 1, got), ReadResult::DeviceGone);
         QVERIFY(clock.elapsed() < 45);
         QVERIFY(comm.CloseComm());
     }
