@@ -26,5 +26,11 @@ for _ in $(seq 50); do
 done
 ports=$(sed -n 's/^KELVORA_PORTS=//p' "$ready")
 [ -n "$ports" ] || { echo "run.sh: the receiver simulator did not start" >&2; exit 1; }
-echo "run.sh: simulated receiver on ${ports#COM1=} as COM1"
-KELVORA_PORTS="$ports${KELVORA_PORTS:+,$KELVORA_PORTS}" build/ui/kelvora
+# The simulator takes COM1, or the first COM name that the user's own list leaves free.
+number=1
+while printf ',%s' "${KELVORA_PORTS:-}" | tr ',' '\n' |
+    grep -qi "^[[:space:]]*COM$number[[:space:]]*="; do
+    number=$((number + 1))
+done
+echo "run.sh: simulated receiver on ${ports#COM1=} as COM$number"
+KELVORA_PORTS="COM$number=${ports#COM1=}${KELVORA_PORTS:+,$KELVORA_PORTS}" build/ui/kelvora

@@ -45,8 +45,11 @@ void KelvoraReadFunctions::Execute() {
     while (!Terminated()) {
         std::uint8_t byte = 0;
         std::uint32_t got = 0;
-        // Only the count matters: a failed read (the device has gone) is a read without a byte.
-        ReadBytes(PortHandle, &byte, 1, got);
+        // A failed read is a read without a byte; a device that has gone ends the reader.
+        if (ReadFromPort(PortHandle, &byte, 1, got) == ReadResult::DeviceGone) {
+            Synchronize<&KelvoraReadFunctions::ReportPortLost>(this);
+            return;
+        }
         if (got == 1 && RouteByte(b, byte) == RouteResult::FrameComplete) {
             Synchronize<&KelvoraReadFunctions::ShowReceiverFrame>(this);
             b.FrameLength = 0;
@@ -64,6 +67,10 @@ void KelvoraReadFunctions::ShowNmeaLine() {
     // The line with its CR and without its LF.
     view_.AppendNmeaLine(lineOf(ReadModule.Buffers).first(ReadModule.Buffers.NmeaLength - 1));
     EvaluateNmeaSentence();
+}
+
+void KelvoraReadFunctions::ReportPortLost() {
+    view_.PortLost();
 }
 
 void KelvoraReadFunctions::EvaluateNmeaSentence() {

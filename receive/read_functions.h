@@ -25,9 +25,10 @@ public:
     KelvoraReadFunctions(bool createSuspended, kelvora::PortHandle portHandle, ReceiveView& view);
     ~KelvoraReadFunctions() override;
 
-    // The main-thread handlers of a line and a frame.
+    // The main-thread handlers of a line and a frame, and of the device going away.
     void ShowNmeaLine();
     void ShowReceiverFrame();
+    void ReportPortLost();
 
 protected:
     void Execute() override;

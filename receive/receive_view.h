@@ -19,6 +19,9 @@ public:
     virtual void SetStationCaption(std::string_view text) = 0;
     virtual void SetMessageCountCaption(std::string_view text) = 0;
     virtual KelvoraDataFunctions& TmcTable() = 0;
+    // The device has gone away: the reader has stopped reading and ends once this returns.
+    // Called once per reader, through the hand-over.
+    virtual void PortLost() = 0;
 
 protected:
     ~ReceiveView() = default;

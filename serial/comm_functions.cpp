@@ -5,6 +5,7 @@
 #include "port_names.h"
 
 #include <cctype>
+#include <iostream>
 #include <span>
 
 namespace kelvora {
@@ -46,9 +47,14 @@ bool KelvoraCommFunctions::OpenPort(const std::string& name) {
     // Replacing a handle without closing it would keep the port locked until the program ends.
     closeHeldHandle();
     auto path = DevicePathForPort(name);
-    PortHandle = path ? OpenSerialDevice(*path) : kNoPort;
-    if (PortHandle == kNoPort)
+    std::string whyNot = "no such port";
+    PortHandle = path ? OpenSerialDevice(*path, &whyNot) : kNoPort;
+    if (PortHandle == kNoPort) {
+        // The user sees the window's message box; the reason is for whoever looks further.
+        std::cerr << "kelvora: cannot open " << name << " (" << path.value_or("no device")
+                  << "): " << whyNot << "\n";
         return false;
+    }
     PortName = name;
     return true;
 }
@@ -122,7 +128,12 @@ bool KelvoraCommFunctions::ShowCommDialog(QWidget* owner) {
 std::string KelvoraCommFunctions::WriteData(const std::uint8_t* bytes, std::int32_t count) {
     if (PortHandle == kNoPort)
         return kFalseData;
-    std::uint32_t asked = count > 0 ? static_cast<std::uint32_t>(count) : 0;
+    // A negative count names no bytes; nothing is written.
+    if (count < 0) {
+        BytesWritten = 0;
+        return kFalseData;
+    }
+    auto asked = static_cast<std::uint32_t>(count);
     LastOk = WriteBytes(PortHandle, bytes, asked, BytesWritten);
     if (!LastOk || BytesWritten != asked)
         return kFalseData;

@@ -19,10 +19,6 @@ void addSorted(QComboBox& comboBox, const QString& name) {
     comboBox.insertItem(at, name);
 }
 
-bool isListedPortName(const QByteArray& name) {
-    return name.size() <= 5 && name.left(3).toUpper() == "COM";
-}
-
 } // namespace
 
 void ListComPorts(QComboBox& comboBox, const DeviceListing& listing) {
@@ -37,7 +33,8 @@ void ListComPorts(QComboBox& comboBox, const DeviceListing& listing) {
         while (i < n && block[i] != '\0')
             ++i;
         QByteArray name(block.data() + start, static_cast<qsizetype>(i - start));
-        if (isListedPortName(name))
+        if (IsListedPortName(
+                std::string_view(name.constData(), static_cast<std::size_t>(name.size()))))
             addSorted(comboBox, QString::fromLatin1(name));
         ++i;
     }

@@ -39,12 +39,13 @@ std::vector<std::string> consoleTtys(const fs::path& ttyClass) {
     return names;
 }
 
-// A serial8250 port exists on most PCs whether or not a UART sits behind it; serial_core
-// reports the UART type in sysfs, 0 (PORT_UNKNOWN) for such placeholders.
+// An 8250 port exists on most PCs whether or not a UART sits behind it. serial_core gives
+// every port it drives a "type" attribute of its own tty, 0 (PORT_UNKNOWN) for such
+// placeholders, whichever driver or bus the device hangs on (serial8250 directly, or the
+// serial-base "port" driver of newer kernels). Other ttys (USB, ACM) have no such attribute.
 bool hasKnownUart(const fs::path& ttyDir) {
     std::error_code ec;
-    auto driver = fs::read_symlink(ttyDir / "device" / "driver", ec).filename().string();
-    if (driver != "serial8250")
+    if (!fs::exists(ttyDir / "type", ec))
         return true;
     return std::atoi(readFirstLine(ttyDir / "type").c_str()) != 0;
 }
@@ -110,7 +111,9 @@ std::vector<PortEntry> ParsePortVariable(std::string_view value,
         auto eq = item.find('=');
         std::string_view name = eq == std::string_view::npos ? item : trim(item.substr(0, eq));
         std::string_view path = eq == std::string_view::npos ? "" : trim(item.substr(eq + 1));
-        if (eq == std::string_view::npos || name.empty() || path.empty()) {
+        bool ascii = std::all_of(name.begin(), name.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (eq == std::string_view::npos || name.empty() || path.empty() || !ascii) {
             if (rejected && !trim(item).empty())
                 rejected->emplace_back(item);
             continue;
@@ -125,9 +128,32 @@ std::vector<PortEntry> MergePorts(std::vector<PortEntry> automatic,
     for (const auto& entry : configured) {
         std::erase_if(automatic,
                       [&](const PortEntry& p) { return EqualIgnoringCase(p.name, entry.name); });
+        automatic.push_back(entry);
     }
-    automatic.insert(automatic.end(), configured.begin(), configured.end());
     return automatic;
+}
+
+std::vector<std::string> PortVariableWarnings(const std::vector<PortEntry>& configured) {
+    std::vector<std::string> warnings;
+    for (std::size_t i = 0; i < configured.size(); ++i) {
+        const std::string& name = configured[i].name;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (EqualIgnoringCase(configured[j].name, name)) {
+                warnings.push_back(name + "=" + configured[i].path + " replaces " +
+                                   configured[j].name + "=" + configured[j].path);
+                break;
+            }
+        }
+        if (!IsListedPortName(name))
+            warnings.push_back(name + " is not listed: the port list shows only names of at most "
+                                      "five characters that begin with COM");
+    }
+    return warnings;
+}
+
+bool IsListedPortName(std::string_view name) {
+    return name.size() <= 5 &&
+           EqualIgnoringCase(name.substr(0, std::min<std::size_t>(3, name.size())), "COM");
 }
 
 std::vector<PortEntry> ComPortTable(bool warn) {
@@ -137,7 +163,9 @@ std::vector<PortEntry> ComPortTable(bool warn) {
     if (warn) {
         for (const auto& item : rejected)
             std::cerr << "kelvora: KELVORA_PORTS entry '" << item
-                      << "' ignored: expected NAME=PATH\n";
+                      << "' ignored: expected NAME=PATH with an ASCII name\n";
+        for (const auto& warning : PortVariableWarnings(configured))
+            std::cerr << "kelvora: KELVORA_PORTS: " << warning << "\n";
     }
     return MergePorts(SystemSerialPorts(), configured);
 }

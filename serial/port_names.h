@@ -27,15 +27,23 @@ std::optional<std::string> ComNameForTty(std::string_view tty);
 // only when its UART type is known, and the kernel's console is never listed.
 std::vector<PortEntry> SystemSerialPorts(const std::string& sysroot = "");
 
-// Parses a KELVORA_PORTS value. Entries without "=" or with an empty part are skipped and
-// their text is added to rejected.
+// Parses a KELVORA_PORTS value. Entries without "=", with an empty part or with a name that is
+// not ASCII are skipped and their text is added to rejected.
 std::vector<PortEntry> ParsePortVariable(std::string_view value,
                                          std::vector<std::string>* rejected = nullptr);
 
-// Merges the automatic ports with the variable's entries; an entry replaces an automatic port
-// of the same name without regard to case.
+// Merges the automatic ports with the variable's entries; an entry replaces an automatic port,
+// or an earlier entry, of the same name without regard to case.
 std::vector<PortEntry> MergePorts(std::vector<PortEntry> automatic,
                                   const std::vector<PortEntry>& configured);
+
+// What the user should hear about the variable's entries: a later entry that replaces an
+// earlier one of the same name, and a name that the port list drops.
+std::vector<std::string> PortVariableWarnings(const std::vector<PortEntry>& configured);
+
+// Whether the port list keeps the name: at most five characters, the first three "COM" in any
+// case.
+bool IsListedPortName(std::string_view name);
 
 // The ports of this machine: the system's serial devices and KELVORA_PORTS.
 // With warn set, each rejected entry of the variable is reported once on standard error.

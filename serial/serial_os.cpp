@@ -1,17 +1,20 @@
 #include "serial_os.h"
 
 #include "line_settings.h"
+#include "port_ownership.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +32,8 @@ struct PortRecord {
 
 std::mutex registryMutex;
 std::map<PortHandle, PortRecord> registry;
+// The lock files of the open handles; apart from the records, which every read copies.
+std::map<PortHandle, UucpLock> lockFiles;
 
 bool findRecord(PortHandle handle, PortRecord& record) {
     std::lock_guard lock(registryMutex);
@@ -78,10 +83,11 @@ private:
     Clock::time_point deadline_;
 };
 
-enum class Wait { Ready, TimedOut, Failed };
+enum class Wait { Ready, TimedOut, HungUp, Failed };
 
-// Waits up to timeoutMs (-1: no limit, 0: no wait) for the handle to become ready; a hang-up
-// or error of the device is a failure.
+// Waits up to timeoutMs (-1: no limit, 0: no wait) for the handle to become ready. A hang-up
+// or error of the device (a USB adapter unplugged, the other end of a pseudo-terminal closed)
+// is told apart from a descriptor that is not valid.
 Wait waitFor(PortHandle handle, short events, int timeoutMs) {
     if (timeoutMs == 0)
         return Wait::TimedOut;
@@ -92,8 +98,16 @@ Wait waitFor(PortHandle handle, short events, int timeoutMs) {
             continue;
         if (r == 0)
             return Wait::TimedOut;
-        return r > 0 && (pfd.revents & events) ? Wait::Ready : Wait::Failed;
+        if (r > 0 && (pfd.revents & events))
+            return Wait::Ready;
+        return r > 0 && (pfd.revents & (POLLHUP | POLLERR)) ? Wait::HungUp : Wait::Failed;
     }
+}
+
+// A read that moved nothing and will never move anything again: end of file on a terminal
+// (a hang-up), or the device reports an I/O error or is no longer there.
+bool deviceGone(ssize_t n) {
+    return n == 0 || (n < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV));
 }
 
 // A transfer's outcome when the system call moved nothing: go on, wait, or stop.
@@ -103,28 +117,74 @@ bool retryable(ssize_t n) {
 
 } // namespace
 
-PortHandle OpenSerialDevice(const std::string& path) {
-    PortHandle handle = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (handle < 0)
-        return kNoPort;
-    bool exclusive = ioctl(handle, TIOCEXCL) == 0 || errno == ENOTTY;
-    if (!exclusive || flock(handle, LOCK_EX | LOCK_NB) != 0) {
-        ::close(handle);
+PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot) {
+    std::string ignored;
+    std::string& reason = whyNot ? *whyNot : ignored;
+    if (auto refused = RefusedDevicePath(path)) {
+        reason = *refused;
         return kNoPort;
     }
-    std::lock_guard lock(registryMutex);
-    registry[handle] = PortRecord{};
-    return handle;
+    // The lock file first: a port another tool has locked is not even opened (opening a UART
+    // raises its modem lines).
+    UucpLock lock;
+    pid_t holder = 0;
+    if (!lock.Acquire(path, holder)) {
+        reason = holder > 0 ? "in use by PID " + std::to_string(holder) + " (lock file " +
+                                  LockFilePath(path) + ")"
+                            : "in use (lock file " + LockFilePath(path) + ")";
+        return kNoPort;
+    }
+    PortHandle handle = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) {
+        int error = errno;
+        reason = error == EACCES  ? "permission denied (is the user in the dialout group?)"
+                 : error == EBUSY ? "in use (opened exclusively by another program)"
+                                  : std::strerror(error);
+        return kNoPort;
+    }
+    // Root may open a port that another program has made exclusive; it is in use all the same.
+    int exclusive = 0;
+    struct stat info {};
+    std::optional<pid_t> other;
+    if (ioctl(handle, TIOCGEXCL, &exclusive) != 0 || exclusive != 0)
+        reason = "in use (opened exclusively by another program)";
+    else if (flock(handle, LOCK_EX | LOCK_NB) != 0)
+        reason = "in use (locked by another program)";
+    else if (fstat(handle, &info) != 0 || (other = OtherProcessHolding(info.st_rdev, handle)))
+        reason = other ? "in use by PID " + std::to_string(*other) : std::strerror(errno);
+    else if (ioctl(handle, TIOCEXCL) != 0)
+        reason = std::strerror(errno);
+    else {
+        std::lock_guard registryLock(registryMutex);
+        registry[handle] = PortRecord{};
+        lockFiles[handle] = std::move(lock);
+        return handle;
+    }
+    // Closing drops the flock; the lock file goes with its object.
+    ::close(handle);
+    return kNoPort;
 }
 
 bool CloseSerialDevice(PortHandle handle) {
+    UucpLock lock;
+    bool ours = false;
     {
-        std::lock_guard lock(registryMutex);
-        registry.erase(handle);
+        std::lock_guard registryLock(registryMutex);
+        ours = registry.erase(handle) != 0;
+        if (auto it = lockFiles.find(handle); it != lockFiles.end()) {
+            lock = std::move(it->second);
+            lockFiles.erase(it);
+        }
     }
-    ioctl(handle, TIOCNXCL);
-    flock(handle, LOCK_UN);
-    return ::close(handle) == 0;
+    // The exclusive flag and the flock are ours only for a handle that OpenSerialDevice
+    // returned; the lock file goes once the descriptor is closed.
+    if (ours) {
+        ioctl(handle, TIOCNXCL);
+        flock(handle, LOCK_UN);
+    }
+    bool closed = ::close(handle) == 0;
+    lock.Release();
+    return closed;
 }
 
 bool GetCommState(PortHandle handle, LineSettings& settings) {
@@ -200,11 +260,12 @@ bool WriteBytes(PortHandle handle, const std::uint8_t* bytes, std::uint32_t coun
     return true;
 }
 
-bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& read) {
+ReadResult ReadFromPort(PortHandle handle, std::uint8_t* bytes, std::uint32_t count,
+                        std::uint32_t& read) {
     read = 0;
     PortRecord record;
     if (!findRecord(handle, record))
-        return false;
+        return ReadResult::Failed;
     const CommTimeouts& t = record.timeouts;
     TotalTimeout timeout(t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant, count);
     // Windows: an interval of MAXDWORD with no total time-out returns at once with what is there.
@@ -218,8 +279,10 @@ bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std:
             read += static_cast<std::uint32_t>(n);
             continue;
         }
+        if (deviceGone(n))
+            return ReadResult::DeviceGone;
         if (!retryable(n))
-            return false;
+            return ReadResult::Failed;
         if (errno == EINTR)
             continue;
         int waitMs = immediate ? 0 : timeout.remainingMs();
@@ -228,11 +291,22 @@ bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std:
             int gap = static_cast<int>(std::min<std::uint32_t>(t.ReadIntervalTimeout, INT_MAX));
             waitMs = waitMs < 0 ? gap : std::min(waitMs, gap);
         }
-        Wait wait = waitFor(handle, POLLIN, waitMs);
-        if (wait != Wait::Ready)
-            return wait == Wait::TimedOut;
+        switch (waitFor(handle, POLLIN, waitMs)) {
+        case Wait::Ready:
+            break;
+        case Wait::TimedOut:
+            return ReadResult::Received;
+        case Wait::HungUp:
+            return ReadResult::DeviceGone;
+        case Wait::Failed:
+            return ReadResult::Failed;
+        }
     }
-    return true;
+    return ReadResult::Received;
+}
+
+bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& read) {
+    return ReadFromPort(handle, bytes, count, read) == ReadResult::Received;
 }
 
 } // namespace kelvora

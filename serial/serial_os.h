@@ -58,11 +58,13 @@ struct CommTimeouts {
     bool operator==(const CommTimeouts&) const = default;
 };
 
-// Opens an existing device for reading and writing, for this caller alone: TIOCEXCL keeps
-// other non-root openers out, an exclusive flock keeps every cooperating opener out (root
-// included). Never creates a file. Returns kNoPort on failure.
-[[nodiscard]] PortHandle OpenSerialDevice(const std::string& path);
-// Releases the exclusive hold and closes the descriptor.
+// Opens an existing terminal device for reading and writing, for this caller alone: only a
+// character device of the tty subsystem is opened; its UUCP lock file is taken; it fails when
+// another program has made it exclusive (TIOCEXCL), holds its flock or has it open at all;
+// then TIOCEXCL keeps other non-root openers out. Never creates the device. Returns kNoPort on
+// failure, with the reason in whyNot.
+[[nodiscard]] PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot = nullptr);
+// Clears the exclusive hold, closes the descriptor and removes the lock file.
 bool CloseSerialDevice(PortHandle handle);
 
 bool GetCommState(PortHandle handle, LineSettings& settings);
@@ -77,8 +79,15 @@ bool PurgeReceived(PortHandle handle);
 // moved until then. Safe to call while another thread reads the same handle.
 bool WriteBytes(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count,
                 std::uint32_t& written);
-// Reads up to count bytes within the read time-outs. Succeeds with the bytes received until a
-// time-out (possibly none); fails when the device reports an error or has gone away.
+// How a read ended: with the bytes received until a time-out (possibly none), with a device
+// that is gone (hung up, an I/O error, no longer there: no read will ever succeed again), or
+// with another failure. Bytes read before the device went are counted in read.
+enum class ReadResult : std::uint8_t { Received, DeviceGone, Failed };
+
+// Reads up to count bytes within the read time-outs.
+ReadResult ReadFromPort(PortHandle handle, std::uint8_t* bytes, std::uint32_t count,
+                        std::uint32_t& read);
+// The same, true when the read ended by its time-out or with count bytes.
 bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& read);
 
 } // namespace kelvora

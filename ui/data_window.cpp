@@ -45,6 +45,8 @@ TForm2::TForm2(TForm1& mainWindow)
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setGeometry(16, 16, 545, 433);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves on to the next control, as in the window's keyboard order; arrows move in it.
+    StringGrid1->setTabKeyNavigation(false);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
     StringGrid1->setShowGrid(true);

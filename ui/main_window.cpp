@@ -279,16 +279,43 @@ void TForm1::OpenCloseButtonClick() {
             return;
         }
         ReadThread = std::make_unique<KelvoraReadFunctions>(false, Comm->GetHandle(), *this);
+        ++ReadersStarted;
         PortOpen = true;
         showPortState(true);
         return;
     }
+    closePort();
+}
+
+void TForm1::closePort() {
     stopReader();
     LastResult = Comm->CloseComm();
     if (!LastResult)
         return;
     PortOpen = false;
     showPortState(false);
+}
+
+void TForm1::PortLost() {
+    // Called inside the reader's hand-over, which stopping the reader would wait for: the port
+    // is closed once the hand-over has returned.
+    unsigned reader = ReadersStarted;
+    QMetaObject::invokeMethod(
+        this, [this, reader] { RunHandler(this, [this, reader] { closeLostPort(reader); }); },
+        Qt::QueuedConnection);
+}
+
+void TForm1::closeLostPort(unsigned reader) {
+    // The user may have closed the port, or closed and opened it again, meanwhile.
+    if (!Comm || !PortOpen || reader != ReadersStarted)
+        return;
+    QString name = QString::fromStdString(Comm->GetPortName());
+    closePort();
+    QMessageBox box(QMessageBox::Critical, kApplicationTitle,
+                    QStringLiteral("The COM port %1 is no longer available.").arg(name),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("PortLost"));
+    box.exec();
 }
 
 void TForm1::stopReader() {

@@ -65,6 +65,7 @@ public:
     void SetStationCaption(std::string_view text) override;
     void SetMessageCountCaption(std::string_view text) override;
     KelvoraDataFunctions& TmcTable() override;
+    void PortLost() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,6 +77,8 @@ private:
     void setTabOrder();
     void connectHandlers();
     void stopReader();
+    void closePort();
+    void closeLostPort(unsigned reader);
     void showPortState(bool open);
     void sendFiveByteCommand(const std::array<QLineEdit*, 5>& fields);
     void logSent(const std::string& line);
@@ -122,6 +125,7 @@ private:
     QTimer GpsTimer{this};
 
     bool PortOpen = false;
+    unsigned ReadersStarted = 0; // tells a lost port's reader from a later one
     bool LastResult = false;
     std::unique_ptr<KelvoraCommFunctions> Comm;
     std::unique_ptr<KelvoraReadFunctions> ReadThread;

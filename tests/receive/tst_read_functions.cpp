@@ -37,10 +37,12 @@ public:
         count = QByteArray(text.data(), text.size());
     }
     KelvoraDataFunctions& TmcTable() override { return table; }
+    void PortLost() override { ++lost; }
 
     QByteArrayList lines;
     QByteArrayList frames;
     QByteArray pi, station, count;
+    int lost = 0;
     KelvoraDataFunctions table;
 };
 
@@ -195,22 +197,25 @@ private slots:
         QVERIFY2(clock.elapsed() < 80, qPrintable(QString::number(clock.elapsed())));
     }
 
-    void deviceGoneKeepsTheReaderRunningAndIdle() {
+    // The other end goes away: the reader reports it once and ends, and reads no more.
+    void deviceGoneIsReportedAndEndsTheReader() {
         OpenPort port;
         RecordingView view;
-        KelvoraReadFunctions reader(false, port.comm.GetHandle(), view);
-        port.pty.write("$GPGGA,*7A\r\n");
+        auto reader = startReader(port.comm.GetHandle(), view);
+        port.pty.write("$GPGGA,*7A\r\n$GPRMC,cut");
         QVERIFY(waitUntil([&] { return view.lines.size() == 1; }));
         port.pty.closeMaster();
+        QVERIFY(waitUntil([&] { return view.lost > 0; }));
 
-        // The failed reads are each followed by a 1 ms sleep: the thread must not spin.
         timespec before{}, after{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
-        QTest::qWait(500);
+        QTest::qWait(300);
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
         double cpu = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
-        QVERIFY2(cpu < 0.25, qPrintable(QString("cpu %1 s in 0.5 s").arg(cpu)));
+        QVERIFY2(cpu < 0.1, qPrintable(QString("cpu %1 s in 0.3 s").arg(cpu)));
+        QCOMPARE(view.lost, 1);
         QCOMPARE(view.lines.size(), 1);
+        destroy(reader);
     }
 };
 

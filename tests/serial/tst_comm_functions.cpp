@@ -1,15 +1,24 @@
 #include "comm_config_dialog.h"
 #include "comm_functions.h"
 #include "line_settings.h"
+#include "port_ownership.h"
 #include "pseudo_terminal.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
+#include <fstream>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 
 using namespace kelvora;
@@ -22,6 +31,108 @@ termios lineOf(PortHandle handle) {
     if (tcgetattr(handle, &tio) != 0)
         qFatal("tcgetattr failed");
     return tio;
+}
+
+// Another program that holds the device while the test runs: it opens the slave side the way
+// the row says, gives its line settings of its own (1200 baud, two stop bits), and on request
+// reports its exclusive flag and speed.
+class DeviceHolder {
+public:
+    enum Hold { Plain, Exclusive, Flock, NotOpened };
+
+    DeviceHolder(const std::string& path, Hold hold) {
+        int toChild[2];
+        int toParent[2];
+        if (pipe(toChild) != 0 || pipe(toParent) != 0)
+            qFatal("pipe failed");
+        pid_ = fork();
+        if (pid_ == 0) {
+            ::close(toChild[1]);
+            ::close(toParent[0]);
+            int fd = hold == NotOpened ? -1 : ::open(path.c_str(), O_RDWR | O_NOCTTY);
+            termios tio{};
+            bool ok = hold == NotOpened || (fd >= 0 && tcgetattr(fd, &tio) == 0);
+            if (ok && fd >= 0) {
+                cfsetspeed(&tio, B1200);
+                tio.c_cflag |= CSTOPB;
+                ok = tcsetattr(fd, TCSANOW, &tio) == 0;
+            }
+            if (ok && hold == Exclusive)
+                ok = ioctl(fd, TIOCEXCL) == 0;
+            if (ok && hold == Flock)
+                ok = flock(fd, LOCK_EX | LOCK_NB) == 0;
+            char ready = ok ? 'R' : 'F';
+            if (::write(toParent[1], &ready, 1) != 1)
+                _exit(1);
+            char request = 0;
+            while (::read(toChild[0], &request, 1) == 1) {
+                int exclusive = -1;
+                termios now{};
+                if (fd >= 0) {
+                    ioctl(fd, TIOCGEXCL, &exclusive);
+                    tcgetattr(fd, &now);
+                }
+                char report[2] = {char(exclusive),
+                                  char(cfgetospeed(&now) == B1200 && (now.c_cflag & CSTOPB))};
+                if (::write(toParent[1], report, 2) != 2)
+                    _exit(1);
+            }
+            // A pseudo-terminal keeps the flag after the last close, while its master is open.
+            if (hold == Exclusive)
+                ioctl(fd, TIOCNXCL);
+            _exit(0);
+        }
+        ::close(toChild[0]);
+        ::close(toParent[1]);
+        toChild_ = toChild[1];
+        fromChild_ = toParent[0];
+        char ready = 0;
+        if (::read(fromChild_, &ready, 1) != 1 || ready != 'R')
+            qFatal("the holder could not take the device");
+    }
+    DeviceHolder(const DeviceHolder&) = delete;
+    DeviceHolder& operator=(const DeviceHolder&) = delete;
+    ~DeviceHolder() { end(); }
+
+    [[nodiscard]] pid_t pid() const { return pid_; }
+    // Its exclusive flag, and whether its line settings are still its own.
+    std::pair<int, bool> report() const {
+        char report[2] = {};
+        if (::write(toChild_, "?", 1) != 1 || ::read(fromChild_, report, 2) != 2)
+            qFatal("the holder did not answer");
+        return {report[0], report[1] != 0};
+    }
+    void end() {
+        if (pid_ <= 0)
+            return;
+        ::close(toChild_);
+        ::close(fromChild_);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+};
+
+// A PID that no process has: that of a child that has ended and been reaped.
+pid_t endedProcess() {
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+void writeLockFile(const std::string& path, pid_t pid) {
+    std::ofstream(path) << QString::asprintf("%10d\n", int(pid)).toStdString();
+}
+
+QByteArray fileText(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool exclusiveFlag(int descriptor) {
@@ -65,6 +176,7 @@ LineSettings with(const std::function<void(LineSettings&)>& change) {
 } // namespace
 
 Q_DECLARE_METATYPE(kelvora::LineSettings)
+Q_DECLARE_METATYPE(DeviceHolder::Hold)
 
 class TestCommFunctions : public QObject {
     Q_OBJECT
@@ -289,6 +401,9 @@ private slots:
         PseudoTerminal pty;
         pty.mapAs("COM2");
         QVERIFY(comm.OpenComm("COM2", 38400));
+        // A negative count names no bytes: nothing goes out.
+        QCOMPARE(comm.WriteData(&byte, -1), std::string("false data"));
+        QCOMPARE(pty.read(1, 100), QByteArray());
         QVERIFY(comm.CloseComm());
         QCOMPARE(comm.WriteData(&byte, 1), std::string("false data"));
         QVERIFY(!comm.CloseComm());
@@ -331,18 +446,98 @@ private slots:
         ::close(plain);
     }
 
-    void portLockedByAnotherProgramFails() {
+    // Another program holds the port in one of the ways serial tools use; as root, too, the
+    // open fails, and it leaves the holder's exclusive flag and line settings as they were.
+    void portHeldByAnotherProgramFails_data() {
+        QTest::addColumn<DeviceHolder::Hold>("hold");
+        QTest::addColumn<bool>("lockFile");
+        QTest::newRow("plain open") << DeviceHolder::Plain << false;
+        QTest::newRow("exclusive flag") << DeviceHolder::Exclusive << false;
+        QTest::newRow("flock") << DeviceHolder::Flock << false;
+        QTest::newRow("live lock file") << DeviceHolder::NotOpened << true;
+    }
+    void portHeldByAnotherProgramFails() {
+        QFETCH(DeviceHolder::Hold, hold);
+        QFETCH(bool, lockFile);
         PseudoTerminal pty;
         pty.mapAs("COM4");
-        int other = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
-        QVERIFY(other >= 0);
-        QCOMPARE(flock(other, LOCK_EX | LOCK_NB), 0);
+        const std::string lockPath = LockFilePath(pty.slavePath());
+        DeviceHolder holder(pty.slavePath(), hold);
+        if (lockFile)
+            writeLockFile(lockPath, holder.pid());
+        auto before = holder.report();
+
         KelvoraCommFunctions comm;
         QVERIFY(!comm.OpenComm("COM4", 38400));
         QCOMPARE(comm.GetHandle(), kNoPort);
-        ::close(other);
+        QCOMPARE(holder.report(), before);
+        if (lockFile)
+            QCOMPARE(fileText(lockPath), QString::asprintf("%10d\n", int(holder.pid())).toLatin1());
+        else
+            QVERIFY2(!QFile::exists(QString::fromStdString(lockPath)), "lock file left behind");
+
+        holder.end();
+        if (lockFile)
+            std::remove(lockPath.c_str());
         QVERIFY(comm.OpenComm("COM4", 38400));
         QVERIFY(comm.CloseComm());
+    }
+
+    void lockFileNamesTheOwnerWhileOpen() {
+        PseudoTerminal pty;
+        pty.mapAs("COM4");
+        const std::string lockPath = LockFilePath(pty.slavePath());
+        QCOMPARE(QString::fromStdString(lockPath).section('/', -1),
+                 "LCK.." + QString::fromStdString(pty.slavePath()).section('/', -1));
+        // A lock whose process has ended is stale: it is replaced.
+        writeLockFile(lockPath, endedProcess());
+        KelvoraCommFunctions comm;
+        QVERIFY(comm.OpenComm("COM4", 38400));
+        QCOMPARE(fileText(lockPath), QString::asprintf("%10d\n", int(getpid())).toLatin1());
+        QVERIFY(comm.CloseComm());
+        QVERIFY2(!QFile::exists(QString::fromStdString(lockPath)), "lock file left behind");
+    }
+
+    // Opening some devices has effects, so only terminals are ever opened.
+    void pathsThatAreNoTerminalAreNeverOpened_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("regular file") << "file";
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("directory") << "directory";
+        QTest::newRow("missing") << "missing";
+    }
+    void pathsThatAreNoTerminalAreNeverOpened() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("device").toStdString();
+        if (kind == "file")
+            std::ofstream(path) << "x";
+        else if (kind == "fifo")
+            QCOMPARE(mkfifo(path.c_str(), 0600), 0);
+        else if (kind == "directory")
+            QVERIFY(QDir().mkdir(QString::fromStdString(path)));
+        int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        inotify_add_watch(watch, dir.path().toLocal8Bit().constData(), IN_OPEN);
+        if (kind != "missing")
+            inotify_add_watch(watch, path.c_str(), IN_OPEN);
+
+        setenv("KELVORA_PORTS", ("COM8=" + path).c_str(), 1);
+        KelvoraCommFunctions comm;
+        QVERIFY(!comm.OpenComm("COM8", 38400));
+        QCOMPARE(comm.GetHandle(), kNoPort);
+        char events[4096];
+        ssize_t seen = ::read(watch, events, sizeof events);
+        ::close(watch);
+        QVERIFY2(seen <= 0, "the path was opened");
+    }
+
+    void memoryDeviceIsNoTerminal() {
+        QCOMPARE(RefusedDevicePath("/dev/null").value_or(""), std::string("not a terminal"));
+        QCOMPARE(RefusedDevicePath("/dev/zero").value_or(""), std::string("not a terminal"));
+        PseudoTerminal pty;
+        QVERIFY(!RefusedDevicePath(pty.slavePath()));
+        QVERIFY(!RefusedDevicePath("/dev/ptmx"));
     }
 
     void namesThatAreNoComPort_data() {
@@ -368,16 +563,6 @@ private slots:
         QCOMPARE(comm.GetHandle(), kNoPort);
     }
 
-    void deviceThatCannotBeConfiguredIsNotLeftOpen() {
-        setenv("KELVORA_PORTS", "COM8=/dev/null", 1);
-        KelvoraCommFunctions comm;
-        QVERIFY(!comm.OpenComm("COM8", 38400));
-        QCOMPARE(comm.GetHandle(), kNoPort);
-        KelvoraCommFunctions other;
-        QVERIFY(other.OpenPort("COM8"));
-        QVERIFY(other.CloseComm());
-    }
-
     void oneByteReadEndsWithinItsTimeout() {
         PseudoTerminal pty;
         pty.mapAs("COM3");
@@ -387,7 +572,7 @@ private slots:
         std::uint32_t got = 1;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(ReadBytes(comm.GetHandle(), &byte, 1, got));
+        QCOMPARE(ReadFromPort(comm.GetHandle(), &byte, 1, got), ReadResult::Received);
         qint64 waited = clock.elapsed();
         QCOMPARE(got, 0u);
         QVERIFY2(waited >= 45 && waited < 150, qPrintable(QString::number(waited)));
@@ -397,9 +582,10 @@ private slots:
         QCOMPARE(got, 1u);
         QCOMPARE(byte, std::uint8_t('$'));
 
+        // A device that has gone is told from a read that timed out, at once.
         pty.closeMaster();
         clock.restart();
-        QVERIFY(!ReadBytes(comm.GetHandle(), &byte, 1, got));
+        QCOMPARE(ReadFromPort(comm.GetHandle(), &byte, 1, got), ReadResult::DeviceGone);
         QVERIFY(clock.elapsed() < 45);
         QVERIFY(comm.CloseComm());
     }

@@ -123,6 +123,9 @@ private slots:
             << "=/dev/pts/1,COM3=,COM4=/dev/pts/4" << QStringList{"COM4=/dev/pts/4"}
             << QStringList{"=/dev/pts/1", "COM3="};
         QTest::newRow("empty variable") << "" << QStringList{} << QStringList{};
+        QTest::newRow("name that is not ASCII")
+            << "CÖM1=/dev/pts/1,COM2=/dev/pts/2" << QStringList{"COM2=/dev/pts/2"}
+            << QStringList{"CÖM1=/dev/pts/1"};
     }
     void portVariable() {
         QFETCH(QString, value);
@@ -148,20 +151,48 @@ private slots:
         QCOMPARE(merged[2].name + "=" + merged[2].path, std::string("COM7=/dev/pts/7"));
     }
 
-    // A sysfs tree of its own: nothing here looks at, let alone opens, a real device.
+    void laterEntryReplacesEarlierWithAWarning() {
+        std::vector<PortEntry> configured{
+            {"COM1", "/dev/pts/1"}, {"com1", "/dev/pts/2"}, {"COM123", "/dev/pts/3"}};
+        auto merged = MergePorts({}, configured);
+        QCOMPARE(merged.size(), 2u);
+        QCOMPARE(merged[0].name + "=" + merged[0].path, std::string("com1=/dev/pts/2"));
+        QStringList warnings;
+        for (const auto& warning : PortVariableWarnings(configured))
+            warnings << QString::fromStdString(warning);
+        QCOMPARE(warnings.size(), 2);
+        QVERIFY2(warnings[0].startsWith("com1=/dev/pts/2 replaces COM1=/dev/pts/1"),
+                 qPrintable(warnings[0]));
+        QVERIFY2(warnings[1].startsWith("COM123 is not listed"), qPrintable(warnings[1]));
+
+        setenv("KELVORA_PORTS", "COM1=/dev/pts/1,com1=/dev/pts/2", 1);
+        QCOMPARE(DevicePathForPort("COM1").value_or(""), std::string("/dev/pts/2"));
+    }
+
+    // A sysfs tree of its own: nothing here looks at, let alone opens, a real device. Older
+    // kernels bind a ttyS port's device to serial8250, kernels with the serial-base bus to its
+    // "port" driver; the UART type is the tty's own attribute in both.
+    void systemPortsSkipConsoleAndPlaceholders_data() {
+        QTest::addColumn<QString>("uartDriver");
+        QTest::newRow("serial8250") << "bus/platform/drivers/serial8250";
+        QTest::newRow("serial-base port") << "bus/serial-base/drivers/port";
+    }
     void systemPortsSkipConsoleAndPlaceholders() {
+        QFETCH(QString, uartDriver);
         QTemporaryDir root;
-        std::filesystem::path tty = root.path().toStdString() + "/sys/class/tty";
+        std::filesystem::path sys = root.path().toStdString() + "/sys";
+        std::filesystem::path tty = sys / "class" / "tty";
         writeFile(tty / "console" / "active", "ttyS1 tty0\n");
-        for (const char* name : {"ttyS0", "ttyS1", "ttyS2", "ttyUSB0", "ttyACM0", "tty1"}) {
+        for (const char* name : {"ttyS0", "ttyS1", "ttyS2", "ttyS3", "ttyUSB0", "ttyACM0", "tty1"})
             std::filesystem::create_directories(tty / name / "device");
+        for (const char* name : {"ttyS0", "ttyS1", "ttyS2", "ttyS3"}) {
+            std::filesystem::create_directories(sys / uartDriver.toStdString());
+            std::filesystem::create_directory_symlink(sys / uartDriver.toStdString(),
+                                                      tty / name / "device" / "driver");
             writeFile(tty / name / "type", "4\n");
         }
-        std::filesystem::create_directories(tty / "serial8250");
-        for (const char* name : {"ttyS0", "ttyS1", "ttyS2"})
-            std::filesystem::create_directory_symlink(tty / "serial8250",
-                                                      tty / name / "device" / "driver");
         writeFile(tty / "ttyS2" / "type", "0\n");
+        writeFile(tty / "ttyS3" / "type", "0\n");
         std::filesystem::create_directories(tty / "ttyUSB1");
 
         QStringList found;

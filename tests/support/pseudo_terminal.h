@@ -1,7 +1,10 @@
 #pragma once
 
 // A pseudo-terminal that stands in for a receiver: the test holds the master side and maps
-// a COM name to the slave side through KELVORA_PORTS.
+// a COM name to the slave side through KELVORA_PORTS. Like a real receiver it does not hold
+// the port's side open: the slave is opened only to make it raw, then closed (the settings
+// stay while the master is open). While no one has the slave open, the master reports a
+// hang-up and its reads fail with EIO; bytes written meanwhile wait for the next opener.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -24,6 +27,17 @@ public:
             throw std::runtime_error("no pseudo-terminal");
         slavePath_ = ptsname(master_);
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        int slave = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios raw{};
+        bool madeRaw = slave >= 0 && tcgetattr(slave, &raw) == 0;
+        if (madeRaw) {
+            cfmakeraw(&raw);
+            madeRaw = tcsetattr(slave, TCSANOW, &raw) == 0;
+        }
+        if (slave >= 0)
+            ::close(slave);
+        if (!madeRaw)
+            throw std::runtime_error("cannot make the pseudo-terminal raw");
     }
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
@@ -37,18 +51,17 @@ public:
         setenv("KELVORA_PORTS", (comName + "=" + slavePath_).c_str(), 1);
     }
 
-    // Writes everything, waiting while the terminal's buffer is full.
+    // Writes everything, waiting while the terminal's buffer is full or no one listens.
     void write(const QByteArray& bytes) const {
         qsizetype done = 0;
         while (done < bytes.size()) {
             ssize_t n = ::write(master_, bytes.constData() + done, bytes.size() - done);
             if (n > 0) {
                 done += n;
-            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) {
                 throw std::runtime_error("write to pseudo-terminal failed");
             } else {
-                pollfd p{master_, POLLOUT, 0};
-                poll(&p, 1, 100);
+                waitUntilReady(POLLOUT, 10);
             }
         }
     }
@@ -59,13 +72,12 @@ public:
         QElapsedTimer clock;
         clock.start();
         while (got.size() < count && clock.elapsed() < timeoutMs) {
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, 10) <= 0)
-                continue;
             char buffer[4096];
             ssize_t n = ::read(master_, buffer, sizeof buffer);
             if (n > 0)
                 got.append(buffer, n);
+            else
+                waitUntilReady(POLLIN, 10);
         }
         return got;
     }
@@ -78,6 +90,14 @@ public:
     }
 
 private:
+    // A hang-up (no one has the slave side open) is reported at once on every poll: wait the
+    // time out instead, and look again.
+    void waitUntilReady(short events, int timeoutMs) const {
+        pollfd p{master_, events, 0};
+        if (poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLHUP))
+            poll(nullptr, 0, timeoutMs);
+    }
+
     int master_ = -1;
     std::string slavePath_;
 };

@@ -4,6 +4,7 @@
 #include "window_fixture.h"
 
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 #include <array>
@@ -138,6 +139,7 @@ private slots:
     void reopeningShowsCurrentTable();
     void fullTableFillsEveryRow();
     void dodeverIraChangesNothing();
+    void tabMovesThroughTheControls();
 };
 
 void TestDataWindow::windowProperties() {
@@ -271,6 +273,24 @@ void TestDataWindow::dodeverIraChangesNothing() {
         QCOMPARE(wholeGrid(*fixture.form2), before);
         QCOMPARE(fixture.form1->GetTmcData()->GetCount(), 1);
         QVERIFY(fixture.form2->isVisible());
+    });
+}
+
+// Tab goes from control to control in the window's keyboard order; the arrow keys move within
+// the grid.
+void TestDataWindow::tabMovesThroughTheControls() {
+    WindowFixture fixture;
+    whileShown(fixture, [&] {
+        auto* grid = fixture.form2->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+        QVERIFY(grid);
+        grid->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return grid->hasFocus(); }, 1000));
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dataButton(fixture, "Button2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QTest::keyClick(grid, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), dataButton(fixture, "Button1"));
     });
 }
 

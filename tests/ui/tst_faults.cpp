@@ -62,32 +62,58 @@ QString frameLine(int n) {
 class TestFaults : public QObject {
     Q_OBJECT
 private slots:
+    // The receiver goes away: the window says so once, goes to the Closed state as "Close"
+    // does and keeps what the panes show; the port opens again once a device is back.
     void deviceGoneMidStream() {
         WindowFixture f;
         f.open();
         f.pty.write("$GPGGA,before*63\r\n" + frame(1) + "$GPRMC,cut off");
         QVERIFY(f.waitForLines("TmcMemo", kTmcHelpLines + 1));
         QVERIFY(f.waitForLines("GpsMemo", kGpsHelpLines + 1));
+
+        int boxes = 0;
+        MessageBoxSeen seen;
+        QWidget* owner = nullptr;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++boxes;
+                seen = {true, box->windowTitle(), box->text(), box->icon()};
+                owner = box->parentWidget();
+                box->accept();
+            }
+        });
+        answer.start(10);
         f.pty.closeMaster();
+        QVERIFY2(serveUntil([&] { return !f.form1->IsPortOpen(); }, 3000),
+                 "the window still shows the port as open");
+        QVERIFY(serveUntil([&] { return boxes > 0; }, 3000));
+        QTest::qWait(300);
+        QCOMPARE(boxes, 1);
+        QCOMPARE(seen.text, QString("The COM port COM1 is no longer available."));
+        QCOMPARE(seen.title, QString("Kelvora"));
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(owner, f.form1.get());
 
-        // The reader keeps trying at its own pace, one failed read and a 1 ms sleep a pass.
-        double before = cpuSeconds();
-        QTest::qWait(1000);
-        double used = cpuSeconds() - before;
-        QVERIFY2(used < 0.1, qPrintable(QString("%1 s of CPU in 1 s").arg(used)));
+        QCOMPARE(f.control<QPushButton>("OpenCloseButton")->text(), QString("Open"));
+        QVERIFY(!f.control<QPushButton>("SettingsButton")->isEnabled());
+        QVERIFY(f.control("ComboBox1")->isEnabled());
+        QCOMPARE(f.form1->GetReadThread(), nullptr);
         QCOMPARE(f.pane("GpsMemo").last(), QString("$GPGGA,before*63"));
-        QVERIFY(f.form1->IsPortOpen());
+        QCOMPARE(f.pane("TmcMemo").last(), frameLine(1));
+        double before = cpuSeconds();
+        QTest::qWait(500);
+        double used = cpuSeconds() - before;
+        QVERIFY2(used < 0.1, qPrintable(QString("%1 s of CPU in 0.5 s").arg(used)));
 
-        f.click("SendButton1");
-        QCOMPARE(f.pane("SendMemo").last(), QString("false data"));
-
-        QElapsedTimer clock;
-        clock.start();
+        PseudoTerminal back;
+        back.mapAs("COM1");
         f.click("OpenCloseButton");
-        QVERIFY(!f.form1->IsPortOpen());
-        QVERIFY(clock.elapsed() < 200);
-        f.form1->close();
-        QVERIFY(clock.elapsed() < 300);
+        QVERIFY(f.form1->IsPortOpen());
+        back.write("$GPGGA,after*1E\r\n");
+        QVERIFY(f.waitForLines("GpsMemo", kGpsHelpLines + 2));
+        QCOMPARE(f.pane("GpsMemo").last(), QString("$GPGGA,after*1E"));
+        QCOMPARE(boxes, 1);
     }
 
     // Every Open starts a new reader and every Close ends it and releases the port, however

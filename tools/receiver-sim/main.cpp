@@ -83,7 +83,6 @@ int main(int argc, char** argv) {
     if (trace != nullptr) {
         std::fclose(trace);
     }
-    close(pty.slave);
     close(pty.master);
     return 0;
 }

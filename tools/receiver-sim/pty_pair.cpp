@@ -18,7 +18,7 @@ PtyPair Failure(std::string_view step, int master, int slave = -1) {
         close(slave);
     }
     close(master);
-    return PtyPair{-1, -1, std::string(step) + ": " + std::strerror(error)};
+    return PtyPair{-1, std::string(step) + ": " + std::strerror(error)};
 }
 
 } // namespace
@@ -26,7 +26,7 @@ PtyPair Failure(std::string_view step, int master, int slave = -1) {
 PtyPair OpenPtyPair() {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0) {
-        return PtyPair{-1, -1, std::string("posix_openpt: ") + std::strerror(errno)};
+        return PtyPair{-1, std::string("posix_openpt: ") + std::strerror(errno)};
     }
     std::array<char, 128> name{};
     if (grantpt(master) != 0 || unlockpt(master) != 0 ||
@@ -47,7 +47,8 @@ PtyPair OpenPtyPair() {
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) {
         return Failure("terminal settings", master, slave);
     }
-    return PtyPair{master, slave, name.data()};
+    close(slave);
+    return PtyPair{master, name.data()};
 }
 
 } // namespace kelvora

@@ -4,11 +4,12 @@
 
 namespace kelvora {
 
-// A pseudo-terminal whose slave side this process keeps open for its whole life, so the
-// master never sees a hang-up when the tool closes and reopens the port.
+// A pseudo-terminal that stands in for a receiver. Like a real receiver it does not hold the
+// port's side of the line open: the slave side is opened only to make it raw and closed again
+// (its settings stay while the master is open). Until the tool opens it, and after the tool
+// has closed it, the master reports a hang-up and its reads fail with EIO: no one listening.
 struct PtyPair {
     int master = -1; // non-blocking
-    int slave = -1;  // raw, never read or written here
     std::string path;
 };
 

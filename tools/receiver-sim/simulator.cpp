@@ -24,6 +24,9 @@ constexpr std::uint32_t kGroupGapSpreadMs = 36;
 constexpr int kReplayPiecesPerSecond = 100;
 constexpr std::size_t kUnpacedReplayPiece = 4096;
 
+// How often the master is asked again whether someone has opened the slave side.
+constexpr std::chrono::milliseconds kListenerCheck{20};
+
 timespec TimeLeft(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::max(deadline - std::chrono::steady_clock::now(),
                                std::chrono::steady_clock::duration::zero());
@@ -90,11 +93,18 @@ bool Simulator::Wait(std::optional<Clock::time_point> deadline, bool forWrite) {
     if (quit_) {
         return false;
     }
+    // While no one has the slave side open the master reports a hang-up at once on every
+    // poll; it is then left out and looked at again after kListenerCheck.
+    const bool skipMaster = nobodyListening_;
     std::array<pollfd, 2> fds{{
-        {master_, static_cast<short>(POLLIN | (forWrite ? POLLOUT : 0)), 0},
+        {skipMaster ? -1 : master_, static_cast<short>(POLLIN | (forWrite ? POLLOUT : 0)), 0},
         {STDIN_FILENO, POLLIN, 0},
     }};
     const nfds_t count = options_.exitOnStdinEof ? 2 : 1;
+    if (skipMaster) {
+        const Clock::time_point check = Clock::now() + kListenerCheck;
+        deadline = deadline ? std::min(*deadline, check) : check;
+    }
     timespec timeout{};
     if (deadline) {
         timeout = TimeLeft(*deadline);
@@ -103,6 +113,7 @@ bool Simulator::Wait(std::optional<Clock::time_point> deadline, bool forWrite) {
     if (gQuitRequested != 0) {
         quit_ = true;
     }
+    nobodyListening_ = !skipMaster && ready > 0 && (fds[0].revents & POLLHUP) != 0;
     if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
         ReadInput();
     }
@@ -320,11 +331,14 @@ bool Simulator::WriteAll(std::string_view bytes) {
         const ssize_t written = write(master_, bytes.data(), bytes.size());
         if (written > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
-        } else if (errno != EAGAIN && errno != EINTR) {
+        } else if (errno == EAGAIN || errno == EINTR || errno == EIO) {
+            // EIO: no one has the port open yet; the bytes go out once someone does.
+            if (!Wait(std::nullopt, errno != EIO)) {
+                return false;
+            }
+        } else {
             std::fprintf(stderr, "kelvora-receiver-sim: write: %s\n", std::strerror(errno));
             quit_ = true;
-            return false;
-        } else if (!Wait(std::nullopt, true)) {
             return false;
         }
     }

@@ -80,6 +80,7 @@ private:
     std::int64_t floodSecond_ = 0;
     std::uint64_t replayed_ = 0;
     bool triggered_ = false;
+    bool nobodyListening_ = false; // the master reported a hang-up: the slave side is closed
     bool quit_ = false;
 };
 
