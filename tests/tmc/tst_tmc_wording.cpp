@@ -1,0 +1,361 @@
+#include "event_list.h"
+#include "location_table.h"
+#include "message_text.h"
+#include "tmc_table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+
+using kelvora::EventList;
+using kelvora::LoadNotes;
+using kelvora::LocationTable;
+using kelvora::TmcMessage;
+
+using Files = QMap<QString, QByteArray>; // file name -> bytes
+using Texts = QMap<int, QString>;        // code -> expected text
+
+namespace {
+
+const QString kSample = QStringLiteral(KELVORA_SAMPLE_DIR);
+
+std::filesystem::path Path(const QString& path) {
+    return std::filesystem::path(path.toStdString());
+}
+
+void WriteFiles(const QString& directory, const Files& files) {
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QFile file(directory + '/' + it.key());
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.fileName()));
+        file.write(it.value());
+    }
+}
+
+QString Joined(const std::vector<std::string>& lines) {
+    QStringList out;
+    for (const std::string& line : lines) {
+        out << QString::fromStdString(line);
+    }
+    return out.join('\n');
+}
+
+QString Sentence(const TmcMessage& message, const EventList* events,
+                 const LocationTable* locations) {
+    return QString::fromStdString(kelvora::MessageSentence(message, {events, locations}));
+}
+
+// A small table in the exchange format: three points of one road in a row, one area.
+const QByteArray kNames = "CID;LID;NID;NAME;NCOMMENT;OFFICIALNAME\n58;1;1;A-Stadt;;\n"
+                          "58;1;2;B-Dorf;;\n58;1;3;C-Kreuz;;\n58;1;4;Nord;;\n58;1;5;Süd;;\n"
+                          "58;1;6;Landkreis;;\n";
+
+} // namespace
+
+class TmcWordingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void eventListLines_data();
+    void eventListLines();
+    void eventListThatCannotBeLoaded_data();
+    void eventListThatCannotBeLoaded();
+    void locationTableFiles_data();
+    void locationTableFiles();
+    void locationTableThatCannotBeLoaded_data();
+    void locationTableThatCannotBeLoaded();
+    void sentences_data();
+    void sentences();
+    void multiGroupMessageFromGroups();
+    void routeLengths();
+};
+
+void TmcWordingTest::eventListLines_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Texts>("want");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("semicolons, header") << QByteArray("Code;Text\n101;stationary traffic\n1;x\n")
+                                        << Texts{{101, "stationary traffic"}, {1, "x"}} << "";
+    QTest::newRow("tabs, further columns ignored")
+        << QByteArray("101\tstationary traffic\tQ01\tF\n701\troadworks\t\tD\n")
+        << Texts{{101, "stationary traffic"}, {701, "roadworks"}} << "";
+    QTest::newRow("CR LF, quotes, blanks, empty lines")
+        << QByteArray("\"Code\";\"Text\"\r\n\r\n \"401\" ; \"closed\" \r\n")
+        << Texts{{401, "closed"}} << "";
+    QTest::newRow("Latin-1") << QByteArray("1;Stau vor K\xF6ln\n2;Gl\xE4tte\n")
+                             << Texts{{1, "Stau vor Köln"}, {2, "Glätte"}} << "";
+    QTest::newRow("UTF-8 with byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                              "Code;Text\n1;Stau vor Köln\n")
+                                                << Texts{{1, "Stau vor Köln"}} << "";
+    QTest::newRow("bad lines skipped, one warning naming them")
+        << QByteArray("101;a\nxyz;b\n2048;c\n5;\n-1;d\n102;e\n") << Texts{{101, "a"}, {102, "e"}}
+        << "events.txt: skipped 4 lines that could not be read (line 2, 3, 4, 5)";
+    QTest::newRow("the last of a code twice wins")
+        << QByteArray("7;first\n7;second\n") << Texts{{7, "second"}} << "";
+}
+
+void TmcWordingTest::eventListLines() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(Texts, want);
+    QFETCH(QString, warning);
+    QTemporaryDir dir;
+    WriteFiles(dir.path(), {{"events.txt", bytes}});
+    LoadNotes notes;
+    const auto list = EventList::Load(Path(dir.filePath("events.txt")), notes);
+    QVERIFY2(list, notes.error.c_str());
+    QCOMPARE(Joined(notes.warnings), warning);
+    QCOMPARE(list->Size(), static_cast<std::size_t>(want.size()));
+    for (auto it = want.begin(); it != want.end(); ++it) {
+        const std::string* text = list->Text(static_cast<std::uint16_t>(it.key()));
+        QVERIFY2(text, qPrintable(QString::number(it.key())));
+        QCOMPARE(QString::fromStdString(*text), it.value());
+    }
+    QVERIFY(!list->Text(2047) || want.contains(2047));
+}
+
+void TmcWordingTest::eventListThatCannotBeLoaded_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("missing file") << "none.txt" << QByteArray() << "Cannot read the event list";
+    QTest::newRow("a directory") << "." << QByteArray() << "Cannot read the event list";
+    QTest::newRow("header only") << "events.txt" << QByteArray("Code;Text\n") << "holds no events";
+    QTest::newRow("empty") << "events.txt" << QByteArray("") << "holds no events";
+}
+
+void TmcWordingTest::eventListThatCannotBeLoaded() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    if (name == "events.txt") {
+        WriteFiles(dir.path(), {{name, bytes}});
+    }
+    LoadNotes notes;
+    QVERIFY(!EventList::Load(Path(dir.filePath(name)), notes));
+    QVERIFY2(QString::fromStdString(notes.error).contains(error), notes.error.c_str());
+}
+
+void TmcWordingTest::locationTableFiles_data() {
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<int>("size");
+    // Location 11's fields as "class;road number;first name;second name;area;-offset;+offset".
+    QTest::addColumn<QString>("location11");
+    QTest::addColumn<QString>("warnings");
+
+    const QByteArray points = "CID;TABCD;LCD;CLASS;TCD;STCD;N1ID;N2ID;POL_LCD;ROA_LCD\n"
+                              "58;1;10;P;1;3;1;;30;20\n58;1;11;P;1;1;3;;30;20\n"
+                              "58;1;12;P;1;3;2;;30;20\n";
+    const QByteArray roads = "CID;TABCD;LCD;CLASS;TCD;STCD;ROADNUMBER;RNID;N1ID;N2ID\n"
+                             "58;1;20;L;1;1;A 9;;5;4\n";
+    const QByteArray areas = "CID;TABCD;LCD;CLASS;TCD;STCD;NID;POL_LCD\n58;1;30;A;8;0;6;\n";
+    const QByteArray offsets = "CID;TABCD;LCD;NEG_OFF_LCD;POS_OFF_LCD\n58;1;10;;11\n"
+                               "58;1;11;10;12\n58;1;12;11;\n";
+    const Files table{{"NAMES.DAT", kNames},
+                      {"POINTS.DAT", points},
+                      {"ROADS.DAT", roads},
+                      {"ADMINISTRATIVEAREA.DAT", areas},
+                      {"POFFSETS.DAT", offsets}};
+    const QString want = "P1.1;A 9;C-Kreuz;;Landkreis;10;12";
+
+    QTest::newRow("upper-case .DAT") << table << 5 << want << "";
+    Files lower;
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        lower[it.key().toLower().replace(".dat", ".txt")] = it.value();
+    }
+    QTest::newRow("lower-case .txt") << lower << 5 << want << "";
+
+    Files reordered = table;
+    reordered["POINTS.DAT"] = "ROA_LCD;POL_LCD;N2ID;N1ID;STCD;TCD;CLASS;LCD\n"
+                              "20;30;;1;3;P;10\n20;30;;3;1;1;P;11\n20;30;;2;3;1;P;12\n";
+    reordered["POFFSETS.DAT"] = "POS_OFF_LCD;LCD;NEG_OFF_LCD\n11;10;\n12;11;10\n;12;11\n";
+    // The first row of the reordered points lacks a field, so it is skipped.
+    QTest::newRow("columns in another order")
+        << reordered << 4 << want << "POINTS.DAT: skipped 1 line that could not be read (line 2)";
+
+    Files latin1 = table;
+    latin1["NAMES.DAT"] = "NID;NAME\n3;K\xF6ln-M\xFClheim\n4;Nord\n5;S\xFC"
+                          "d\n6;Landkreis\n";
+    QTest::newRow("Latin-1 names") << latin1 << 5 << "P1.1;A 9;Köln-Mülheim;;Landkreis;10;12"
+                                   << "";
+
+    Files bad = table;
+    bad["POINTS.DAT"] = points + "58;1;70000;P;1;3;1;;30;20\n58;1;13;P;x;3;1;;30;20\n"
+                                 "58;1;14;PP;1;3;1;;30;20\n58;1\n";
+    bad["NAMES.DAT"] = kNames + "58;1;abc;Nirgendwo;;\n";
+    QTest::newRow("bad lines: one warning per file")
+        << bad << 5 << want
+        << "NAMES.DAT: skipped 1 line that could not be read (line 8)\n"
+           "POINTS.DAT: skipped 4 lines that could not be read (line 5, 6, 7, 8)";
+
+    Files noNames = table;
+    noNames.remove("NAMES.DAT");
+    QTest::newRow("no NAMES file") << noNames << 5 << "P1.1;A 9;;;;10;12"
+                                   << "No NAMES file: the locations have no names.";
+
+    Files noOffsets = table;
+    noOffsets.remove("POFFSETS.DAT");
+    QTest::newRow("no offsets") << noOffsets << 5 << "P1.1;A 9;C-Kreuz;;Landkreis;0;0"
+                                << "";
+
+    Files headerOnly = table;
+    headerOnly["ROADS.DAT"] = "CID;TABCD;LCD;CLASS;TCD;STCD;ROADNUMBER;RNID;N1ID;N2ID\n";
+    QTest::newRow("a file with its header only")
+        << headerOnly << 4 << "P1.1;;C-Kreuz;;Landkreis;10;12"
+        << "";
+
+    Files noLcd = table;
+    noLcd["ROADS.DAT"] = "CID;TABCD;CODE;ROADNUMBER\n58;1;20;A 9\n";
+    QTest::newRow("a file without the LCD column")
+        << noLcd << 4 << "P1.1;;C-Kreuz;;Landkreis;10;12"
+        << "ROADS.DAT: no column LCD in the header line 1; file passed over";
+}
+
+void TmcWordingTest::locationTableFiles() {
+    QFETCH(Files, files);
+    QFETCH(int, size);
+    QFETCH(QString, location11);
+    QFETCH(QString, warnings);
+    QTemporaryDir dir;
+    WriteFiles(dir.path(), files);
+    LoadNotes notes;
+    const auto table = LocationTable::Load(Path(dir.path()), notes);
+    QVERIFY2(table, notes.error.c_str());
+    QCOMPARE(Joined(notes.warnings), warnings);
+    QCOMPARE(table->Size(), static_cast<std::size_t>(size));
+    const kelvora::Location* location = table->Find(11);
+    QVERIFY(location);
+    const QStringList got = {
+        QString::fromStdString(location->TypeText()), QString::fromStdString(location->roadNumber),
+        QString::fromStdString(location->firstName),  QString::fromStdString(location->secondName),
+        QString::fromStdString(location->areaName),   QString::number(location->negativeOffset),
+        QString::number(location->positiveOffset)};
+    QCOMPARE(got.join(';'), location11);
+}
+
+void TmcWordingTest::locationTableThatCannotBeLoaded_data() {
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<QString>("subdirectory");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("warnings");
+
+    QTest::newRow("missing directory") << Files{} << "none"
+                                       << "Cannot read the location table"
+                                       << "";
+    QTest::newRow("no table files") << Files{{"NAMES.DAT", kNames}, {"notes.md", "x"}} << ""
+                                    << "no POINTS, SEGMENTS, ROADS or area file"
+                                    << "";
+    QTest::newRow("header only") << Files{{"NAMES.DAT", kNames},
+                                          {"POINTS.DAT", "CID;TABCD;LCD;CLASS;TCD;STCD\n"}}
+                                 << ""
+                                 << "holds no locations"
+                                 << "";
+    QTest::newRow("a file that cannot be read") << Files{{"NAMES.DAT", kNames}} << "POINTS.DAT"
+                                                << "holds no locations"
+                                                << "Cannot read";
+}
+
+void TmcWordingTest::locationTableThatCannotBeLoaded() {
+    QFETCH(Files, files);
+    QFETCH(QString, subdirectory);
+    QFETCH(QString, error);
+    QFETCH(QString, warnings);
+    QTemporaryDir dir;
+    WriteFiles(dir.path(), files);
+    QString path = dir.path();
+    if (subdirectory == "POINTS.DAT") {
+        // A directory where the file should be: present, but not readable as a file.
+        QVERIFY(QDir(dir.path()).mkdir(subdirectory));
+    } else if (!subdirectory.isEmpty()) {
+        path = dir.filePath(subdirectory);
+    }
+    LoadNotes notes;
+    QVERIFY(!LocationTable::Load(Path(path), notes));
+    QVERIFY2(QString::fromStdString(notes.error).contains(error), notes.error.c_str());
+    QVERIFY2(Joined(notes.warnings).contains(warnings), qPrintable(Joined(notes.warnings)));
+}
+
+void TmcWordingTest::sentences_data() {
+    QTest::addColumn<TmcMessage>("message");
+    QTest::addColumn<bool>("withLists");
+    QTest::addColumn<QString>("sentence");
+
+    const auto message = [](int location, int direction, int extent, int event, int event2,
+                            int length) {
+        return TmcMessage{static_cast<std::uint16_t>(location), static_cast<std::int8_t>(extent),
+                          static_cast<std::int8_t>(direction),  static_cast<std::uint16_t>(event),
+                          static_cast<std::uint16_t>(event2),   static_cast<std::uint16_t>(length)};
+    };
+    QTest::newRow("point, no extent")
+        << message(12011, 1, 0, 101, 0, 0) << true
+        << "A 3 Köln → Düsseldorf, Kreuz Leverkusen: stationary traffic";
+    QTest::newRow("extent against the traffic, direction -")
+        << message(12011, 1, 2, 101, 0, 2) << true
+        << "A 3 Köln → Düsseldorf, Köln-Dellbrück to Kreuz Leverkusen: stationary traffic (2 km)";
+    QTest::newRow("direction +")
+        << message(12011, 0, 2, 108, 701, 0) << true
+        << "A 3 Düsseldorf → Köln, Leverkusen-Opladen to Kreuz Leverkusen: queuing traffic; "
+           "additional event: roadworks";
+    QTest::newRow("extent runs off the end of the road")
+        << message(12023, 0, 5, 401, 0, 0) << true
+        << "A 3 Oberhausen → Düsseldorf, Kreuz Oberhausen to Oberhausen-Lirich: closed";
+    QTest::newRow("segment") << message(302, 1, 1, 115, 0, 0) << true
+                             << "A 3 Frankfurt am Main → Oberhausen, Siegburg – Köln to "
+                                "Köln – Düsseldorf: slow traffic";
+    QTest::newRow("area") << message(115, 0, 0, 1, 0, 0) << true
+                          << "Kreis Mettmann: traffic problem";
+    QTest::newRow("event and location missing from the lists")
+        << message(4321, 1, 3, 999, 998, 31) << true
+        << "location 4321, direction -, extent 3: event 999 (100 km); additional event: event 998";
+    QTest::newRow("no lists loaded")
+        << message(12011, 0, 1, 101, 1, 10) << false
+        << "location 12011, direction +, extent 1: event 101 (10 km); additional event: event 1";
+}
+
+void TmcWordingTest::sentences() {
+    QFETCH(TmcMessage, message);
+    QFETCH(bool, withLists);
+    QFETCH(QString, sentence);
+    LoadNotes notes;
+    const auto events = EventList::Load(Path(kSample + "/events.txt"), notes);
+    const auto locations = LocationTable::Load(Path(kSample + "/locations"), notes);
+    QVERIFY(events && locations);
+    QCOMPARE(Joined(notes.warnings), QString());
+    QCOMPARE(Sentence(message, withLists ? &*events : nullptr, withLists ? &*locations : nullptr),
+             sentence);
+}
+
+void TmcWordingTest::multiGroupMessageFromGroups() {
+    // A first group (location 12013, direction -, extent 1, event 101), then the subsequent
+    // groups with label 2 (length 4) and label 9 (additional event 701).
+    kelvora::KelvoraDataFunctions table;
+    table.DecodeTmcGroup(0x8000, 0xC865, 12013);
+    table.DecodeTmcGroup(0x8000, 0x0220, 0x0000);
+    table.DecodeTmcGroup(0x8000, 0x0957, 0xA000);
+    QCOMPARE(table.GetCount(), 1);
+    LoadNotes notes;
+    const auto events = EventList::Load(Path(kSample + "/events.txt"), notes);
+    const auto locations = LocationTable::Load(Path(kSample + "/locations"), notes);
+    QVERIFY(events && locations);
+    QCOMPARE(Sentence(table.Message(1), &*events, &*locations),
+             QString("A 3 Köln → Düsseldorf, Leverkusen to Leverkusen-Opladen: stationary traffic "
+                     "(4 km); additional event: roadworks"));
+}
+
+void TmcWordingTest::routeLengths() {
+    // ISO 14819-1 length of route affected: the edges of its three ranges.
+    const QList<QPair<int, QString>> cases = {{0, ""},       {1, "1 km"},   {10, "10 km"},
+                                              {11, "12 km"}, {15, "20 km"}, {16, "25 km"},
+                                              {31, "100 km"}};
+    for (const auto& [length, text] : cases) {
+        QCOMPARE(
+            QString::fromStdString(kelvora::RouteLengthText(static_cast<std::uint16_t>(length))),
+            text);
+    }
+}
+
+QTEST_GUILESS_MAIN(TmcWordingTest)
+#include "tst_tmc_wording.moc"

@@ -1,0 +1,56 @@
+#include "event_list.h"
+
+#include <memory>
+
+namespace kelvora {
+
+const std::string* EventList::Text(std::uint16_t code) const {
+    if (code >= kCodes || texts_[code].empty()) {
+        return nullptr;
+    }
+    return &texts_[code];
+}
+
+void EventList::Set(std::uint16_t code, std::string text) {
+    if (texts_[code].empty()) {
+        ++size_;
+    }
+    texts_[code] = std::move(text);
+}
+
+std::optional<EventList> EventList::Load(const std::filesystem::path& file, LoadNotes& notes) {
+    const std::optional<std::string> text = ReadTextFile(file);
+    if (!text) {
+        notes.error = "Cannot read the event list " + file.string() + ".";
+        return std::nullopt;
+    }
+    EventList list;
+    SkippedLines skipped;
+    bool firstLine = true;
+    ForEachLine(*text, [&](std::size_t number, std::string_view line) {
+        if (line.find_first_not_of(" \t;") == std::string_view::npos) {
+            return;
+        }
+        const char separator = line.find(';') != std::string_view::npos ? ';' : '\t';
+        const auto fields = SplitFields(line, separator);
+        const auto code = ParseNumber(fields[0], kCodes - 1);
+        const bool header = firstLine && !code;
+        firstLine = false;
+        if (header) {
+            return;
+        }
+        if (!code || fields.size() < 2 || fields[1].empty()) {
+            skipped.Add(number);
+            return;
+        }
+        list.Set(static_cast<std::uint16_t>(*code), std::string(fields[1]));
+    });
+    skipped.Report(file, notes);
+    if (list.Size() == 0) {
+        notes.error = "The event list " + file.string() + " holds no events.";
+        return std::nullopt;
+    }
+    return list;
+}
+
+} // namespace kelvora

@@ -1,0 +1,116 @@
+#include "message_text.h"
+
+namespace kelvora {
+namespace {
+
+// The name of a location on its own: a point's name, a stretch's two ends, an area's name.
+std::string PlaceName(const Location& location) {
+    if (location.firstName.empty()) {
+        return "location " + std::to_string(location.code);
+    }
+    if (location.secondName.empty() || location.secondName == location.firstName) {
+        return location.firstName;
+    }
+    return location.firstName + " – " + location.secondName;
+}
+
+// The secondary location of ISO 14819-1: `extent` steps from the primary location along the
+// offsets in the direction of queue growth, positive for direction bit 0 and negative for 1.
+// Stops early at the end of the road, where the table has no further neighbour.
+const Location& SecondaryLocation(const Location& primary, const TmcMessage& message,
+                                  const LocationTable& locations) {
+    const Location* at = &primary;
+    for (int step = 0; step < message.Extent; ++step) {
+        const std::uint16_t next = message.Direction == 0 ? at->positiveOffset : at->negativeOffset;
+        const Location* neighbour = next != 0 ? locations.Find(next) : nullptr;
+        if (!neighbour) {
+            break;
+        }
+        at = neighbour;
+    }
+    return *at;
+}
+
+// "A 3 Köln → Düsseldorf": the road's number and its two ends in the direction of travel,
+// which is against the queue growth. A point takes the ends of its segment, else of its road;
+// a segment those of its road.
+std::string RoadWords(const Location& location, const TmcMessage& message,
+                      const LocationTable& locations) {
+    const Location* stretch = nullptr;
+    if (location.locationClass == 'L') {
+        stretch = location.road != 0 ? locations.Find(location.road) : &location;
+    } else if (location.segment != 0) {
+        stretch = locations.Find(location.segment);
+    } else if (location.road != 0) {
+        stretch = locations.Find(location.road);
+    }
+    std::string road = location.roadNumber;
+    if (road.empty()) {
+        road = location.roadName;
+    }
+    if (stretch && !stretch->firstName.empty() && !stretch->secondName.empty()) {
+        const bool travelPositive = message.Direction == 1;
+        const std::string& from = travelPositive ? stretch->firstName : stretch->secondName;
+        const std::string& to = travelPositive ? stretch->secondName : stretch->firstName;
+        road += (road.empty() ? "" : " ") + from + " → " + to;
+    }
+    return road;
+}
+
+} // namespace
+
+std::string RouteLengthText(std::uint16_t length) {
+    // ISO 14819-1 length of route affected: 1..10 km in steps of 1, 12..20 km in steps of 2,
+    // 25..100 km in steps of 5.
+    if (length == 0) {
+        return {};
+    }
+    int km = length;
+    if (length > 15) {
+        km = 5 * length - 55;
+    } else if (length > 10) {
+        km = 2 * length - 10;
+    }
+    return std::to_string(km) + " km";
+}
+
+std::string EventWords(std::uint16_t event, const EventList* events) {
+    const std::string* text = events ? events->Text(event) : nullptr;
+    return text ? *text : "event " + std::to_string(event);
+}
+
+std::string LocationWords(const TmcMessage& message, const LocationTable* locations) {
+    const Location* primary = locations ? locations->Find(message.Location) : nullptr;
+    if (!primary) {
+        return "location " + std::to_string(message.Location) + ", direction " +
+               (message.Direction == 0 ? "+" : "-") + ", extent " + std::to_string(message.Extent);
+    }
+    const Location& secondary = SecondaryLocation(*primary, message, *locations);
+    std::string stretch = PlaceName(*primary);
+    if (&secondary != primary) {
+        stretch = PlaceName(secondary) + " to " + stretch;
+    }
+    std::string road = RoadWords(*primary, message, *locations);
+    if (primary->locationClass == 'L' && primary->road == 0) {
+        return road.empty() ? stretch : road; // a whole road
+    }
+    if (primary->locationClass == 'A' || road.empty()) {
+        return stretch;
+    }
+    return road + ", " + stretch;
+}
+
+std::string MessageSentence(const TmcMessage& message, const TmcWording& wording) {
+    std::string sentence = LocationWords(message, wording.locations) + ": " +
+                           EventWords(message.Event, wording.events);
+    const std::string length = RouteLengthText(message.Length);
+    if (!length.empty()) {
+        sentence += " (" + length + ")";
+    }
+    if (message.Event2 != 0) {
+        sentence += "; additional event: " + EventWords(message.Event2, wording.events);
+    }
+    return sentence;
+}
+
+} // namespace kelvora

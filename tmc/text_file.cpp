@@ -1,0 +1,148 @@
+#include "text_file.h"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+
+namespace kelvora {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view Trim(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        std::size_t follow = 0;
+        std::uint32_t min = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            follow = 1;
+            min = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            follow = 2;
+            min = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            follow = 3;
+            min = 0x10000;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i <= follow) {
+            return false;
+        }
+        std::uint32_t code = lead & (0x3F >> follow);
+        for (std::size_t k = 1; k <= follow; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += follow + 1;
+    }
+    return true;
+}
+
+std::string Latin1ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out.push_back(c);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> ReadTextFile(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    if (std::string_view(bytes).starts_with(kByteOrderMark)) {
+        bytes.erase(0, kByteOrderMark.size());
+    }
+    if (IsValidUtf8(bytes)) {
+        return bytes;
+    }
+    return Latin1ToUtf8(bytes);
+}
+
+std::vector<std::string_view> SplitFields(std::string_view line, char separator) {
+    std::vector<std::string_view> fields;
+    while (true) {
+        const std::size_t end = line.find(separator);
+        std::string_view field = Trim(line.substr(0, end));
+        if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
+            field = Trim(field.substr(1, field.size() - 2));
+        }
+        fields.push_back(field);
+        if (end == std::string_view::npos) {
+            return fields;
+        }
+        line.remove_prefix(end + 1);
+    }
+}
+
+std::optional<std::uint32_t> ParseNumber(std::string_view text, std::uint32_t max) {
+    text = Trim(text);
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+void SkippedLines::Add(std::size_t lineNumber) {
+    ++count_;
+    if (first_.size() < kListed) {
+        first_.push_back(lineNumber);
+    }
+}
+
+void SkippedLines::Report(const std::filesystem::path& file, LoadNotes& notes) const {
+    if (count_ == 0) {
+        return;
+    }
+    std::string text = file.filename().string() + ": skipped " + std::to_string(count_) +
+                       (count_ == 1 ? " line" : " lines") + " that could not be read (line ";
+    for (std::size_t i = 0; i < first_.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + std::to_string(first_[i]);
+    }
+    text += count_ > first_.size() ? ", …)" : ")";
+    notes.warnings.push_back(std::move(text));
+}
+
+} // namespace kelvora
