@@ -122,6 +122,16 @@ const Location* LocationTable::Find(std::uint16_t code) const {
     return it == locations_.end() ? nullptr : &it->second;
 }
 
+std::vector<std::uint16_t> LocationTable::Codes() const {
+    std::vector<std::uint16_t> codes;
+    codes.reserve(locations_.size());
+    for (const auto& entry : locations_) {
+        codes.push_back(entry.first);
+    }
+    std::ranges::sort(codes);
+    return codes;
+}
+
 // Reads the files of one directory into a table; names first, since the other files refer
 // to them by their NID.
 class LocationTableReader {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace kelvora {
 
@@ -45,6 +46,8 @@ public:
     // The location of the code, or nullptr when the table has none.
     [[nodiscard]] const Location* Find(std::uint16_t code) const;
     [[nodiscard]] std::size_t Size() const { return locations_.size(); }
+    // Every location code of the table, in ascending order.
+    [[nodiscard]] std::vector<std::uint16_t> Codes() const;
     // The table number (TABCD) of the data set, 0 when none is given.
     [[nodiscard]] std::uint16_t TableNumber() const { return tableNumber_; }
 

@@ -6,6 +6,11 @@
 #include "rds_stream.h"
 #include "units.h"
 
+#include "event_list.h"
+#include "location_table.h"
+#include "message_text.h"
+#include "tmc_table.h"
+
 #include <QtTest>
 
 #include <ctime>
@@ -81,6 +86,7 @@ private slots:
     void tmcScheduleFillsFortyLocationsGradually_data();
     void tmcScheduleFillsFortyLocationsGradually();
     void stationStreamMixesPsNameAndTmc();
+    void tmcMessagesReadInPlainWordsWithTheSamples();
 
     void parserRecognisesCommands_data();
     void parserRecognisesCommands();
@@ -446,6 +452,35 @@ void ReceiverSimUnitsTest::tmcScheduleFillsFortyLocationsGradually() {
     QCOMPARE(firstSeen.size(), TmcSchedule::kLocationCount);
     QVERIFY(tuningGroups > 0);
     QVERIFY(multiGroupMessages > 0);
+}
+
+void ReceiverSimUnitsTest::tmcMessagesReadInPlainWordsWithTheSamples() {
+    const std::string sample = KELVORA_SAMPLE_DIR;
+    LoadNotes notes;
+    const auto events = EventList::Load(sample + "/events.txt", notes);
+    const auto locations = LocationTable::Load(sample + "/locations", notes);
+    QVERIFY2(events && locations, notes.error.c_str());
+    for (const quint32 seed : {1u, 77u}) {
+        // The station's groups through the receiving side's own decoder.
+        RdsStream stream(seed);
+        KelvoraDataFunctions table;
+        for (int i = 0; i < 6000; ++i) {
+            const StationGroup next = stream.Next(Stations().front());
+            if (next.tmc) {
+                table.DecodeTmcGroup(next.group.b, next.group.c, next.group.d);
+            }
+        }
+        QCOMPARE(static_cast<std::size_t>(table.GetCount()), TmcSchedule::kLocationCount);
+        const QRegularExpression fallback("\\b(location|event) \\d");
+        for (int place = 1; place <= table.GetCount(); ++place) {
+            const TmcMessage& message = table.Message(place);
+            const QString sentence =
+                QString::fromStdString(MessageSentence(message, {&*events, &*locations}));
+            QVERIFY2(!fallback.match(sentence).hasMatch(), qPrintable(sentence));
+            // An extent names a stretch from a secondary location that the table holds.
+            QCOMPARE(sentence.contains(" to "), message.Extent > 0);
+        }
+    }
 }
 
 void ReceiverSimUnitsTest::stationStreamMixesPsNameAndTmc() {

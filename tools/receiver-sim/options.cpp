@@ -193,8 +193,10 @@ KELVORA_PORTS=COM1=<path>, and sends what such a receiver sends, at 38400 baud:
              that a $PSRF103 switching VTG on shows at once.
   RDS/TMC    frames 3F, PI, block B, C, D (each high byte first), 3F of the tuned station,
              8 to 11 a second: groups 0A (PS name) and 8A (TMC: single-group messages,
-             multi-group messages with labels 2 and 9, tuning information) for 40
-             locations, a new one every two seconds or so.
+             multi-group messages with labels 2 and 9, tuning information) for the 40
+             locations of the sample location table (data/sample: A 3 around Cologne and
+             Duesseldorf), a new one every two seconds or so, with events of the sample
+             event list.
 
 The tuner starts on, at 980 (98.0 MHz); RDS/TMC output begins with the start command.
 Stations (frequencies in 100 kHz): 980 PI D3 92 WDR2, 1004 PI D3 91 EINSLIVE,

@@ -1,31 +1,52 @@
 #include "rds_stream.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace kelvora {
 namespace {
 
-// A few event codes of the ISO 14819-2 event list, all within the 11 bits of the field.
-constexpr std::array<std::uint16_t, 10> kEvents = {1, 24, 101, 102, 108, 115, 124, 401, 500, 701};
+// A location of the sample location table and how many steps its offsets reach in the
+// positive and the negative direction.
+struct SampleLocation {
+    std::uint16_t code;
+    std::uint8_t reachPositive;
+    std::uint8_t reachNegative;
+};
+
+#include "sample_traffic.inc"
+
+static_assert(kSampleLocations.size() == TmcSchedule::kLocationCount,
+              "the sample location table has one location for each simulated message");
 
 constexpr std::array<bool, 10> kPsSlots = {true,  false, false, true,  false,
                                            false, false, true,  false, false};
 
 std::uint16_t PickEvent(Random& random) {
-    return kEvents[random.Below(static_cast<std::uint32_t>(kEvents.size()))];
+    return kSampleEvents[random.Below(static_cast<std::uint32_t>(kSampleEvents.size()))];
+}
+
+// The ALERT-C extent of a message, 0 to 3, within the steps the table's offsets reach in the
+// direction of queue growth, so that its secondary location is in the table too.
+std::uint8_t PickExtent(Random& random, const SampleLocation& location, std::uint8_t direction) {
+    constexpr std::uint32_t kLargestExtent = 3;
+    const std::uint32_t reach = direction == 0 ? location.reachPositive : location.reachNegative;
+    return static_cast<std::uint8_t>(random.Below(std::min(reach, kLargestExtent) + 1));
 }
 
 } // namespace
 
 TmcSchedule::TmcSchedule(std::uint32_t seed) : random_(seed) {
-    constexpr std::uint32_t kLocationBase = 10000;
-    constexpr std::uint32_t kLocationStride = 613;
-    constexpr std::uint32_t kLocationSpread = 600;
+    // The sample's locations in an order of the seed's choosing, each introduced once.
+    std::array<SampleLocation, kLocationCount> order = kSampleLocations;
+    for (std::size_t i = kLocationCount - 1; i > 0; --i) {
+        std::swap(order[i], order[random_.Below(static_cast<std::uint32_t>(i + 1))]);
+    }
     for (std::size_t i = 0; i < kLocationCount; ++i) {
         Message& message = messages_[i];
-        // Each location lies in a range of its own, so the 40 codes are distinct.
-        message.head.location = static_cast<std::uint16_t>(kLocationBase + i * kLocationStride +
-                                                           random_.Below(kLocationSpread));
+        message.head.location = order[i].code;
         message.head.direction = static_cast<std::uint8_t>(random_.Below(2));
-        message.head.extent = static_cast<std::uint8_t>(random_.Below(4));
+        message.head.extent = PickExtent(random_, order[i], message.head.direction);
         message.head.event = PickEvent(random_);
         const bool multiGroup = random_.Below(10) < 4;
         message.head.kind = multiGroup ? TmcKind::First : TmcKind::Single;

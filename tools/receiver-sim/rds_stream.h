@@ -12,7 +12,8 @@
 
 namespace kelvora {
 
-// The traffic messages of the simulated TMC service: one message for each of 40 locations.
+// The traffic messages of the simulated TMC service: one message for each of the 40 locations
+// of the sample location table, with events of the sample event list.
 // Locations join one at a time, every eighth message; in between, messages for known
 // locations are repeated, so a receiving table keyed by location fills over a minute or two.
 // A message for a location is the same each time it is repeated.
