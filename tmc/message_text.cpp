@@ -113,4 +113,41 @@ std::string MessageSentence(const TmcMessage& message, const TmcWording& wording
     return sentence;
 }
 
+MessageWords DescribeMessage(const TmcMessage& message, const TmcWording& wording) {
+    MessageWords words;
+    const LocationTable* locations = wording.locations;
+    const Location* primary = locations ? locations->Find(message.Location) : nullptr;
+    const std::string queue = message.Direction == 0 ? "positive" : "negative";
+    const std::string steps =
+        std::to_string(message.Extent) + (message.Extent == 1 ? " step" : " steps");
+    if (primary) {
+        std::string details = primary->TypeText();
+        for (const std::string* part : {&primary->roadNumber, &primary->areaName}) {
+            if (!part->empty()) {
+                details += ", " + *part;
+            }
+        }
+        words.location = PlaceName(*primary) + " (" + details + ")";
+        const std::string road = RoadWords(*primary, message, *locations);
+        words.direction = road.empty() ? queue : queue + ": " + road;
+        const Location& secondary = SecondaryLocation(*primary, message, *locations);
+        words.extent = &secondary == primary ? steps : steps + ", from " + PlaceName(secondary);
+    } else {
+        words.location = locations ? "not in the location table" : "no location table loaded";
+        words.direction = queue;
+        words.extent = steps;
+    }
+    const auto event = [&wording](std::uint16_t code) {
+        if (const std::string* text = wording.events ? wording.events->Text(code) : nullptr) {
+            return *text;
+        }
+        return std::string(wording.events ? "not in the event list" : "no event list loaded");
+    };
+    words.event = event(message.Event);
+    words.event2 = message.Event2 == 0 ? "none" : event(message.Event2);
+    words.length = message.Length == 0 ? "not given" : RouteLengthText(message.Length);
+    words.sentence = MessageSentence(message, wording);
+    return words;
+}
+
 } // namespace kelvora

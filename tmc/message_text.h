@@ -27,6 +27,18 @@ struct TmcWording {
 // to Kreuz Leverkusen"; "location N" with its direction and extent when the table lacks it.
 [[nodiscard]] std::string LocationWords(const TmcMessage& message, const LocationTable* locations);
 
+// Each field of a message in words, for a details view; the sentence as MessageSentence.
+struct MessageWords {
+    std::string location;  // "Kreuz Leverkusen (P1.1, A 3, Leverkusen)"
+    std::string direction; // "negative: A 3 Köln → Düsseldorf"
+    std::string extent;    // "2 steps, from Köln-Dellbrück"
+    std::string event;
+    std::string event2; // "none" for 0
+    std::string length; // "2 km", or "not given" for 0
+    std::string sentence;
+};
+[[nodiscard]] MessageWords DescribeMessage(const TmcMessage& message, const TmcWording& wording);
+
 // The whole message as one English sentence: "<location>: <event> (<length>); additional
 // event: <event 2>".
 [[nodiscard]] std::string MessageSentence(const TmcMessage& message, const TmcWording& wording);

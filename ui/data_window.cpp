@@ -2,12 +2,17 @@
 
 #include "error_display.h"
 #include "main_window.h"
-#include "tmc_table.h"
+#include "message_details.h"
+#include "message_text.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QShowEvent>
 #include <QTableWidget>
 
@@ -15,8 +20,26 @@ namespace kelvora {
 
 namespace {
 
+constexpr const char* kEventListKey = "TmcWording/EventList";
+constexpr const char* kLocationTableKey = "TmcWording/LocationTable";
+
 constexpr int kCellWidth = 64;
 constexpr int kCellHeight = 24;
+
+std::filesystem::path LocalPath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+QStringList NotesLines(const LoadNotes& notes) {
+    QStringList lines;
+    if (!notes.error.empty()) {
+        lines << QString::fromStdString(notes.error);
+    }
+    for (const std::string& warning : notes.warnings) {
+        lines << QString::fromStdString(warning);
+    }
+    return lines;
+}
 
 QPushButton* makeButton(QWidget* parent, const char* name, int left, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
@@ -82,6 +105,15 @@ TForm2::TForm2(TForm1& mainWindow)
             [this] { RunHandler(this, [this] { Button2Click(); }); });
     connect(Button3, &QPushButton::clicked, this,
             [this] { RunHandler(this, [this] { Button3Click(); }); });
+
+    StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { showGridMenu(position); });
+    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        RunHandler(this, [this, row] { StringGrid1DblClick(row + 1); });
+    });
+    connect(StringGrid1->verticalHeader(), &QHeaderView::sectionDoubleClicked, this,
+            [this](int row) { RunHandler(this, [this, row] { StringGrid1DblClick(row + 1); }); });
 }
 
 QString TForm2::Cell(int col, int row) const {
@@ -151,7 +183,139 @@ void TForm2::fillMessageRows() {
         setCell(5, r, table->EventText(r));
         setCell(6, r, table->Event2Text(r));
         setCell(7, r, table->LengthText(r));
+        shown_[static_cast<std::size_t>(r)] = table->Message(r);
+        setRowToolTips(r);
     }
+    shownCount_ = std::max(shownCount_, table->GetCount());
+}
+
+void TForm2::setRowToolTips(int row) {
+    const QString sentence = QString::fromStdString(
+        MessageSentence(shown_[static_cast<std::size_t>(row)],
+                        {events_ ? &*events_ : nullptr, locations_ ? &*locations_ : nullptr}));
+    StringGrid1->verticalHeaderItem(row - 1)->setToolTip(sentence);
+    for (int col = 1; col < kColumns; ++col) {
+        QTableWidgetItem* item = StringGrid1->item(row - 1, col - 1);
+        if (!item) {
+            item = new QTableWidgetItem;
+            StringGrid1->setItem(row - 1, col - 1, item);
+        }
+        item->setToolTip(sentence);
+    }
+}
+
+void TForm2::updateToolTips() {
+    for (int r = 1; r <= shownCount_; ++r) {
+        setRowToolTips(r);
+    }
+}
+
+void TForm2::StringGrid1DblClick(int row) {
+    if (row < 1 || row > shownCount_) {
+        return;
+    }
+    MessageDetails details(this, row, shown_[static_cast<std::size_t>(row)],
+                           {events_ ? &*events_ : nullptr, locations_ ? &*locations_ : nullptr});
+    details.exec();
+}
+
+void TForm2::showGridMenu(const QPoint& position) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("GridMenu"));
+    QAction* eventList = menu.addAction(QStringLiteral("Load Event List…"));
+    eventList->setObjectName(QStringLiteral("LoadEventList"));
+    QAction* locationTable = menu.addAction(QStringLiteral("Load Location Table…"));
+    locationTable->setObjectName(QStringLiteral("LoadLocationTable"));
+    connect(eventList, &QAction::triggered, this,
+            [this] { RunHandler(this, [this] { LoadEventListClick(); }); });
+    connect(locationTable, &QAction::triggered, this,
+            [this] { RunHandler(this, [this] { LoadLocationTableClick(); }); });
+    menu.exec(StringGrid1->viewport()->mapToGlobal(position));
+}
+
+LoadNotes TForm2::LoadEventList(const QString& file) {
+    LoadNotes notes;
+    if (auto list = EventList::Load(LocalPath(file), notes)) {
+        events_ = std::move(list);
+        updateToolTips();
+    }
+    return notes;
+}
+
+LoadNotes TForm2::LoadLocationTable(const QString& directory) {
+    LoadNotes notes;
+    if (auto table = LocationTable::Load(LocalPath(directory), notes)) {
+        locations_ = std::move(table);
+        updateToolTips();
+    }
+    return notes;
+}
+
+QStringList TForm2::LoadStartupWording(const QString& eventList, const QString& locationTable) {
+    const QSettings settings;
+    const QString events =
+        eventList.isEmpty() ? settings.value(kEventListKey).toString() : eventList;
+    const QString locations =
+        locationTable.isEmpty() ? settings.value(kLocationTableKey).toString() : locationTable;
+    QStringList lines;
+    if (!events.isEmpty()) {
+        lines << NotesLines(LoadEventList(events));
+    }
+    if (!locations.isEmpty()) {
+        lines << NotesLines(LoadLocationTable(locations));
+    }
+    return lines;
+}
+
+void TForm2::LoadEventListClick() {
+    QSettings settings;
+    QFileDialog dialog(this, QStringLiteral("Load Event List"),
+                       QFileInfo(settings.value(kEventListKey).toString()).path(),
+                       QStringLiteral("Event lists (*.txt *.csv *.dat *.TXT *.CSV *.DAT);;"
+                                      "All files (*)"));
+    dialog.setObjectName(QStringLiteral("EventListChooser"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    const QString file = dialog.selectedFiles().constFirst();
+    const LoadNotes notes = LoadEventList(file);
+    if (notes.error.empty()) {
+        settings.setValue(kEventListKey, file);
+    }
+    reportLoad(QStringLiteral("Load Event List"), notes);
+}
+
+void TForm2::LoadLocationTableClick() {
+    QSettings settings;
+    QFileDialog dialog(this, QStringLiteral("Load Location Table"),
+                       settings.value(kLocationTableKey).toString());
+    dialog.setObjectName(QStringLiteral("LocationTableChooser"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    const QString directory = dialog.selectedFiles().constFirst();
+    const LoadNotes notes = LoadLocationTable(directory);
+    if (notes.error.empty()) {
+        settings.setValue(kLocationTableKey, directory);
+    }
+    reportLoad(QStringLiteral("Load Location Table"), notes);
+}
+
+// Nothing to say when a list loaded cleanly: the tooltips show it at once.
+void TForm2::reportLoad(const QString& title, const LoadNotes& notes) {
+    const QStringList lines = NotesLines(notes);
+    if (lines.isEmpty()) {
+        return;
+    }
+    QMessageBox box(notes.error.empty() ? QMessageBox::Information : QMessageBox::Warning, title,
+                    lines.join('\n'), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("LoadReport"));
+    box.exec();
 }
 
 void TForm2::Button1Click() {

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "event_list.h"
+#include "location_table.h"
+#include "tmc_table.h"
+
 #include <QDialog>
+#include <QStringList>
+#include <array>
+#include <optional>
 
 class QPushButton;
 class QTableWidget;
@@ -27,6 +34,20 @@ public:
     void Button2Click();
     void Button3Click();
 
+    // The event list and location table that word the messages in the rows' tooltips and in
+    // the details window. Each returns what loading reported; on an error the list loaded
+    // before stays.
+    LoadNotes LoadEventList(const QString& file);
+    LoadNotes LoadLocationTable(const QString& directory);
+    // Loads the lists given on the command line, else those chosen in an earlier run, and
+    // returns what loading reported, one line each.
+    QStringList LoadStartupWording(const QString& eventList, const QString& locationTable);
+    // The grid's context menu: choose a list, load it and remember it for later runs.
+    void LoadEventListClick();
+    void LoadLocationTableClick();
+    // A double-click on a message row shows all its fields in numbers and words.
+    void StringGrid1DblClick(int row);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -34,6 +55,10 @@ protected:
 private:
     void fillMessageRows();
     void setCell(int col, int row, const std::string& text);
+    void showGridMenu(const QPoint& position);
+    void setRowToolTips(int row);
+    void updateToolTips();
+    void reportLoad(const QString& title, const LoadNotes& notes);
 
     TForm1& mainWindow_;
     QPushButton* Button1 = nullptr;
@@ -41,6 +66,12 @@ private:
     QPushButton* Button2 = nullptr;
     QPushButton* Button3 = nullptr;
     bool shownBefore_ = false;
+
+    std::optional<EventList> events_;
+    std::optional<LocationTable> locations_;
+    // The messages as the grid shows them, so that tooltips and details match its cells.
+    std::array<TmcMessage, kRows> shown_{};
+    int shownCount_ = 0;
 };
 
 } // namespace kelvora

@@ -69,6 +69,7 @@ private slots:
     void sentences();
     void multiGroupMessageFromGroups();
     void routeLengths();
+    void fieldsInWords();
 };
 
 void TmcWordingTest::eventListLines_data() {
@@ -355,6 +356,30 @@ void TmcWordingTest::routeLengths() {
             QString::fromStdString(kelvora::RouteLengthText(static_cast<std::uint16_t>(length))),
             text);
     }
+}
+
+void TmcWordingTest::fieldsInWords() {
+    LoadNotes notes;
+    const auto events = EventList::Load(Path(kSample + "/events.txt"), notes);
+    const auto locations = LocationTable::Load(Path(kSample + "/locations"), notes);
+    QVERIFY(events && locations);
+    const TmcMessage message{12011, 2, 1, 101, 0, 2};
+    const auto words = [](const kelvora::MessageWords& w) {
+        return QStringList{QString::fromStdString(w.location), QString::fromStdString(w.direction),
+                           QString::fromStdString(w.extent),   QString::fromStdString(w.event),
+                           QString::fromStdString(w.event2),   QString::fromStdString(w.length)};
+    };
+    QCOMPARE(
+        words(kelvora::DescribeMessage(message, {&*events, &*locations})),
+        (QStringList{"Kreuz Leverkusen (P1.1, A 3, Leverkusen)", "negative: A 3 Köln → Düsseldorf",
+                     "2 steps, from Köln-Dellbrück", "stationary traffic", "none", "2 km"}));
+    const TmcMessage unknown{4321, 1, 0, 999, 1, 0};
+    QCOMPARE(words(kelvora::DescribeMessage(unknown, {&*events, &*locations})),
+             (QStringList{"not in the location table", "positive", "1 step",
+                          "not in the event list", "traffic problem", "not given"}));
+    QCOMPARE(words(kelvora::DescribeMessage(unknown, {})),
+             (QStringList{"no location table loaded", "positive", "1 step", "no event list loaded",
+                          "no event list loaded", "not given"}));
 }
 
 QTEST_GUILESS_MAIN(TmcWordingTest)

@@ -3,8 +3,14 @@
 
 #include "window_fixture.h"
 
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <array>
@@ -127,6 +133,84 @@ void whileShown(WindowFixture& fixture, const std::function<void()>& inside) {
     QVERIFY(!fixture.form2->isVisible());
 }
 
+const QString kSample = QStringLiteral(KELVORA_SAMPLE_DIR);
+
+QTableWidget* grid(const WindowFixture& fixture) {
+    return fixture.form2->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+}
+
+// The tooltips of a message row's cells in columns 1 to 7.
+QStringList rowToolTips(const WindowFixture& fixture, int row) {
+    QStringList tips;
+    for (int col = 1; col < TForm2::kColumns; ++col) {
+        const QTableWidgetItem* item = grid(fixture)->item(row - 1, col - 1);
+        tips << (item ? item->toolTip() : QString());
+    }
+    return tips;
+}
+
+// Watches for a modal or popup widget; stops watching when dropped.
+struct Watch {
+    bool seen = false;
+    QPointer<QTimer> poll;
+    ~Watch() {
+        if (poll)
+            poll->deleteLater();
+    }
+};
+
+// Runs handle once on the next widget of type T named name that becomes the active popup or
+// modal widget, while the action that shows it waits for it.
+template <class T>
+std::shared_ptr<Watch> handleNext(const QString& name, std::function<void(T*)> handle) {
+    auto watch = std::make_shared<Watch>();
+    watch->poll = new QTimer(qApp);
+    watch->poll->setInterval(10);
+    QObject::connect(watch->poll, &QTimer::timeout,
+                     [weak = std::weak_ptr<Watch>(watch), handle, name] {
+                         const auto watching = weak.lock();
+                         QWidget* active = QApplication::activePopupWidget();
+                         if (!active)
+                             active = QApplication::activeModalWidget();
+                         auto* widget = qobject_cast<T*>(active);
+                         if (!watching || !widget || widget->objectName() != name)
+                             return;
+                         watching->poll->stop();
+                         watching->seen = true;
+                         handle(widget);
+                     });
+    watch->poll->start();
+    return watch;
+}
+
+// Chooses the entry of the grid's context menu, then the path in the file chooser it opens.
+void chooseFromGridMenu(WindowFixture& fixture, const char* action, const QString& path,
+                        QStringList& menuTexts) {
+    const QString chooserName = QString::fromLatin1(action) == "LoadEventList"
+                                    ? "EventListChooser"
+                                    : "LocationTableChooser";
+    auto chooser = handleNext<QFileDialog>(chooserName, [path](QFileDialog* dialog) {
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog's own accept() is protected
+    });
+    auto menu = handleNext<QMenu>("GridMenu", [&menuTexts, action](QMenu* popup) {
+        for (const QAction* entry : popup->actions())
+            menuTexts << entry->text();
+        QAction* chosen = popup->findChild<QAction*>(QString::fromLatin1(action));
+        popup->close();
+        if (chosen)
+            chosen->trigger();
+    });
+    emit grid(fixture)->customContextMenuRequested(QPoint(10, 10));
+    QVERIFY(menu->seen);
+    QVERIFY(chooser->seen);
+}
+
+const Message kAtLeverkusen{12011, 1, 2, 101};
+const QString kAtLeverkusenWords =
+    "A 3 Köln → Düsseldorf, Köln-Dellbrück to Kreuz Leverkusen: stationary traffic (4 km)";
+const QString kAtLeverkusenNumbers = "location 12011, direction -, extent 2: event 101 (4 km)";
+
 } // namespace
 
 class TestDataWindow : public QObject {
@@ -140,6 +224,16 @@ private slots:
     void fullTableFillsEveryRow();
     void dodeverIraChangesNothing();
     void tabMovesThroughTheControls();
+
+    void initTestCase();
+    void rowsReadInPlainWords_data();
+    void rowsReadInPlainWords();
+    void doubleClickShowsDetails();
+    void contextMenuLoadsAndRemembersTheLists();
+    void aListThatFailsKeepsTheOneBefore();
+
+private:
+    QTemporaryDir settingsDir_;
 };
 
 void TestDataWindow::windowProperties() {
@@ -291,6 +385,159 @@ void TestDataWindow::tabMovesThroughTheControls() {
         QCOMPARE(QApplication::focusWidget(), grid);
         QTest::keyClick(grid, Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), dataButton(fixture, "Button1"));
+    });
+}
+
+void TestDataWindow::initTestCase() {
+    // The remembered lists go to a directory of this test, not to the user's settings.
+    QVERIFY(settingsDir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+    QSettings().clear();
+}
+
+// The cells stay the numbers of the message table; the tooltips word them with whatever
+// lists are loaded, also when they are loaded while the window is open.
+void TestDataWindow::rowsReadInPlainWords_data() {
+    QTest::addColumn<bool>("loadBeforeShowing");
+    QTest::newRow("lists loaded before showing") << true;
+    QTest::newRow("lists loaded while open") << false;
+}
+
+void TestDataWindow::rowsReadInPlainWords() {
+    QFETCH(bool, loadBeforeShowing);
+    WindowFixture fixture;
+    fixture.open();
+    const Message unknown{4660, 0, 3, 999};
+    QVERIFY(feed(fixture, singleGroup(kAtLeverkusen) + lengthGroup(4) + singleGroup(unknown), 3));
+    QStringList leverkusenRow = kAtLeverkusen.row();
+    leverkusenRow[6] = "4";
+    const auto load = [&] {
+        QCOMPARE(fixture.form2->LoadEventList(kSample + "/events.txt").error, std::string());
+        QCOMPARE(fixture.form2->LoadLocationTable(kSample + "/locations").error, std::string());
+    };
+    if (loadBeforeShowing)
+        load();
+
+    whileShown(fixture, [&] {
+        if (!loadBeforeShowing) {
+            QCOMPARE(rowToolTips(fixture, 1), QStringList(7, kAtLeverkusenNumbers));
+            load();
+        }
+        QCOMPARE(gridRow(*fixture.form2, 0), kHeaderRow);
+        QCOMPARE(gridRow(*fixture.form2, 1), leverkusenRow);
+        QCOMPARE(gridRow(*fixture.form2, 2), unknown.row());
+        QCOMPARE(filledCellsBeyond(*fixture.form2, 2), QStringList());
+        QCOMPARE(rowToolTips(fixture, 1), QStringList(7, kAtLeverkusenWords));
+        QCOMPARE(rowToolTips(fixture, 2),
+                 QStringList(7, "location 4660, direction +, extent 3: event 999"));
+        QCOMPARE(rowToolTips(fixture, 3), QStringList(7, QString()));
+    });
+}
+
+void TestDataWindow::doubleClickShowsDetails() {
+    WindowFixture fixture;
+    fixture.open();
+    QVERIFY(feed(fixture, singleGroup(kAtLeverkusen) + lengthGroup(4), 2));
+    fixture.form2->LoadEventList(kSample + "/events.txt");
+    fixture.form2->LoadLocationTable(kSample + "/locations");
+
+    whileShown(fixture, [&] {
+        QString sentence;
+        QStringList fields;
+        auto details = handleNext<QDialog>("MessageDetails", [&](QDialog* dialog) {
+            sentence = dialog->findChild<QLabel*>("Sentence")->text();
+            const auto* table = dialog->findChild<QTableWidget*>("Fields");
+            for (int row = 0; row < table->rowCount(); ++row) {
+                QStringList cells;
+                for (int col = 0; col < table->columnCount(); ++col)
+                    cells << table->item(row, col)->text();
+                fields << cells.join(" | ");
+            }
+            dialog->reject();
+        });
+        QWidget* viewport = grid(fixture)->viewport();
+        const QPoint cell = grid(fixture)->visualRect(grid(fixture)->model()->index(0, 4)).center();
+        // A double-click is a click followed by the second press that the view sees as such.
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, cell);
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, cell);
+        QVERIFY(details->seen);
+        QCOMPARE(sentence, kAtLeverkusenWords);
+        QCOMPARE(fields, (QStringList{"Location | 12011 | Kreuz Leverkusen (P1.1, A 3, Leverkusen)",
+                                      "Direction | - | negative: A 3 Köln → Düsseldorf",
+                                      "Extent | 2 | 2 steps, from Köln-Dellbrück",
+                                      "Event 1 | 101 | stationary traffic", "Event 2 | 0 | none",
+                                      "Length | 4 | 4 km"}));
+
+        // An empty row has nothing to show.
+        auto nothing =
+            handleNext<QDialog>("MessageDetails", [](QDialog* dialog) { dialog->reject(); });
+        const QPoint empty =
+            grid(fixture)->visualRect(grid(fixture)->model()->index(1, 4)).center();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, empty);
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, empty);
+        QTest::qWait(50);
+        QVERIFY(!nothing->seen);
+        QCOMPARE(gridRow(*fixture.form2, 1), [] {
+            QStringList row = kAtLeverkusen.row();
+            row[6] = "4";
+            return row;
+        }());
+    });
+}
+
+void TestDataWindow::contextMenuLoadsAndRemembersTheLists() {
+    QSettings().clear();
+    {
+        WindowFixture fixture;
+        fixture.open();
+        QVERIFY(feed(fixture, singleGroup(kAtLeverkusen) + lengthGroup(4), 2));
+        whileShown(fixture, [&] {
+            QStringList menuTexts;
+            chooseFromGridMenu(fixture, "LoadEventList", kSample + "/events.txt", menuTexts);
+            QCOMPARE(menuTexts, (QStringList{"Load Event List…", "Load Location Table…"}));
+            QCOMPARE(rowToolTips(fixture, 1).first(),
+                     QString("location 12011, direction -, extent 2: stationary traffic (4 km)"));
+            menuTexts.clear();
+            chooseFromGridMenu(fixture, "LoadLocationTable", kSample + "/locations", menuTexts);
+            QCOMPARE(rowToolTips(fixture, 1).first(), kAtLeverkusenWords);
+        });
+    }
+    QCOMPARE(QSettings().value("TmcWording/EventList").toString(), kSample + "/events.txt");
+    QCOMPARE(QSettings().value("TmcWording/LocationTable").toString(), kSample + "/locations");
+
+    // The next run loads the remembered lists; one given on the command line goes first and is
+    // not remembered.
+    WindowFixture fixture;
+    QTemporaryDir dir;
+    QFile other(dir.filePath("events.txt"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("101;Stau\n");
+    other.close();
+    QCOMPARE(fixture.form2->LoadStartupWording(other.fileName(), QString()), QStringList());
+    fixture.open();
+    QVERIFY(feed(fixture, singleGroup(kAtLeverkusen), 1));
+    whileShown(fixture, [&] {
+        QCOMPARE(rowToolTips(fixture, 1).first(),
+                 QString("A 3 Köln → Düsseldorf, Köln-Dellbrück to Kreuz Leverkusen: Stau"));
+    });
+    QCOMPARE(QSettings().value("TmcWording/EventList").toString(), kSample + "/events.txt");
+}
+
+void TestDataWindow::aListThatFailsKeepsTheOneBefore() {
+    WindowFixture fixture;
+    QCOMPARE(fixture.form2->LoadStartupWording(kSample + "/events.txt", kSample + "/locations"),
+             QStringList());
+    const QStringList report =
+        fixture.form2->LoadStartupWording(kSample + "/none.txt", kSample + "/none");
+    QCOMPARE(report.size(), 2);
+    QVERIFY2(report[0].startsWith("Cannot read the event list"), qPrintable(report[0]));
+    QVERIFY2(report[1].startsWith("Cannot read the location table"), qPrintable(report[1]));
+    fixture.open();
+    QVERIFY(feed(fixture, singleGroup(kAtLeverkusen), 1));
+    whileShown(fixture, [&] {
+        QCOMPARE(rowToolTips(fixture, 1).first(),
+                 QString("A 3 Köln → Düsseldorf, Köln-Dellbrück to Kreuz Leverkusen: stationary "
+                         "traffic"));
     });
 }
 
