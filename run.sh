@@ -12,8 +12,11 @@ fi
 scripts/setup.sh run
 scripts/build.sh --target kelvora --target kelvora-receiver-sim build
 
+# The sample event list and location table word the simulator's TMC messages.
+samples=(--event-list data/sample/events.txt --location-table data/sample/locations)
+
 if [ "${1:-}" = "--no-simulator" ]; then
-    exec build/ui/kelvora
+    exec build/ui/kelvora "${samples[@]}"
 fi
 
 ready=$(mktemp)
@@ -33,4 +36,4 @@ while printf ',%s' "${KELVORA_PORTS:-}" | tr ',' '\n' |
     number=$((number + 1))
 done
 echo "run.sh: simulated receiver on ${ports#COM1=} as COM$number"
-KELVORA_PORTS="COM$number=${ports#COM1=}${KELVORA_PORTS:+,$KELVORA_PORTS}" build/ui/kelvora
+KELVORA_PORTS="COM$number=${ports#COM1=}${KELVORA_PORTS:+,$KELVORA_PORTS}" build/ui/kelvora "${samples[@]}"

@@ -26,6 +26,17 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                                   QStringLiteral("Displays this help."));
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption eventList(
+        QStringLiteral("event-list"),
+        QStringLiteral("Word the TMC messages with the event list <file> (code and text per "
+                       "line) for this run."),
+        QStringLiteral("file"));
+    const QCommandLineOption locationTable(
+        QStringLiteral("location-table"),
+        QStringLiteral("Word the TMC messages with the location table in <dir> (TMC location "
+                       "table exchange format) for this run."),
+        QStringLiteral("dir"));
+    parser.addOptions({eventList, locationTable});
 
     CommandLine line;
     const QString program = programName(arguments);
@@ -55,6 +66,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         line.output = QStringLiteral("%1 %2\n").arg(program, QStringLiteral(KELVORA_VERSION));
         return line;
     }
+    line.options.eventList = parser.value(eventList);
+    line.options.locationTable = parser.value(locationTable);
     return line;
 }
 

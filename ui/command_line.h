@@ -10,7 +10,12 @@
 namespace kelvora {
 
 // The options that change how kelvora starts. With none given it starts as it always has.
-struct CommandLineOptions {};
+struct CommandLineOptions {
+    // The event list and location table that word the TMC messages for this run; empty when
+    // not given, and then those chosen in an earlier run apply.
+    QString eventList;
+    QString locationTable;
+};
 
 // What the command line asks for: start with options, or print output and error and end
 // with exitCode at once.

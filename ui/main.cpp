@@ -43,10 +43,15 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(kelvora::kApplicationTitle);
+    QApplication::setOrganizationName(kelvora::kApplicationTitle);
     try {
         kelvora::TForm1 form1;
         auto* form2 = new kelvora::TForm2(form1);
         form1.SetDataWindow(form2);
+        for (const QString& report : form2->LoadStartupWording(line.options.eventList,
+                                                               line.options.locationTable)) {
+            std::fprintf(stderr, "kelvora: %s\n", qPrintable(report));
+        }
         centreOnScreen(form1);
         form1.show();
         QApplication::exec();

@@ -24,6 +24,10 @@ private slots:
                                         << "Unknown option 'bogus'";
         QTest::newRow("argument") << QStringList{"COM1"} << 2 << ""
                                   << "unexpected argument 'COM1'";
+        QTest::newRow("help names the lists")
+            << QStringList{"--help"} << 0 << "--location-table <dir>" << "";
+        QTest::newRow("event list without its file") << QStringList{"--event-list"} << 2 << ""
+                                                     << "Missing value after '--event-list'";
     }
     // Without DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM, where Qt itself would abort.
     void endsBeforeAnyWindow() {
