@@ -192,6 +192,15 @@ int main(int argc, char** argv) {
     pure(r, t, "frame_log_line", "ReceiverFrameLogLine (the frame pane's text)", "frames");
     pure(r, t, "hex_pairs", "HexPairsToBytes, 100-byte commands (B = hex characters)", "commands");
 
+    t.Section("TMC location table (ISO 14819-3 exchange format), generated, Latin-1 names");
+    const auto tableMs = r.Median("locations.load_ms");
+    t.Figure("Size: " + grouped(r.Median("locations.loaded").value_or(NAN)) + " locations, " +
+                 grouped(r.Median("locations.bytes").value_or(NAN)) + " bytes",
+             r.Text("locations.loaded").empty() ? "n/a" : "loaded");
+    t.Goal("LocationTable::Load, median of " + r.Text("locations.reps") + " loads", tableMs, false,
+           500, opt(tableMs, 1, " ms"), "<= 500 ms");
+    t.Figure("LocationTable::Load, slowest load", opt(r.Median("locations.load_ms_max"), 1, " ms"));
+
     t.Section("Whole receive path, real main window, unpaced simulator flood on a pty");
     flood(r, t, "nmea", "NMEA only", 0.85);
     flood(r, t, "frames", "Frames only", 0.6);

@@ -18,7 +18,7 @@ changed="$(git --no-optional-locks status --porcelain --untracked-files=no 2>/de
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVORA_BENCH=ON >/dev/null
 # Two jobs at most: the machine is shared. Build output goes to stderr, the table to stdout.
 cmake --build "$build" -j 2 --target kelvora kelvora-receiver-sim kelvora-bench-pure \
-    kelvora-bench-window kelvora-bench-table >&2
+    kelvora-bench-window kelvora-bench-table kelvora-bench-location-table >&2
 
 out=$build/bench-out
 rm -rf "$out"
@@ -73,6 +73,8 @@ for mode in live idle gone; do
     step "processor time: $mode" "$window" cpu --mode $mode --seconds $cpu_seconds --warmup 2
 done
 step "close while flooding" "$window" close --reps $close_reps --flood-ms 500
+step "location table load" "$build/bench/kelvora-bench-location-table" --locations 60000 \
+    --reps 7 --work "$out"
 echo "machine.load_after=$(cut -d' ' -f1-3 /proc/loadavg)" >>"$results"
 
 value() { sed -n "s/^$1=//p" "$results" | tail -n 1; }

@@ -27,12 +27,13 @@ std::optional<EventList> EventList::Load(const std::filesystem::path& file, Load
     EventList list;
     SkippedLines skipped;
     bool firstLine = true;
+    std::vector<std::string_view> fields;
     ForEachLine(*text, [&](std::size_t number, std::string_view line) {
-        if (line.find_first_not_of(" \t;") == std::string_view::npos) {
+        if (IsBlankLine(line)) {
             return;
         }
         const char separator = line.find(';') != std::string_view::npos ? ';' : '\t';
-        const auto fields = SplitFields(line, separator);
+        SplitFields(line, separator, fields);
         const auto code = ParseNumber(fields[0], kCodes - 1);
         const bool header = firstLine && !code;
         firstLine = false;

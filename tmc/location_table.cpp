@@ -59,11 +59,12 @@ void ReadExchangeFile(const std::filesystem::path& file, std::span<const std::st
     std::vector<std::string_view> values(wanted.size());
     SkippedLines skipped;
     bool missingColumn = false;
+    std::vector<std::string_view> fields;
     ForEachLine(*text, [&](std::size_t number, std::string_view line) {
-        if (missingColumn || line.find_first_not_of(" \t;") == std::string_view::npos) {
+        if (missingColumn || IsBlankLine(line)) {
             return;
         }
-        const auto fields = SplitFields(line, ';');
+        SplitFields(line, ';', fields);
         if (columns.empty()) {
             for (std::size_t k = 0; k < wanted.size(); ++k) {
                 std::size_t index = SIZE_MAX;

@@ -1,21 +1,26 @@
 #include "text_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
-#include <iterator>
 
 namespace kelvora {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 std::string_view Trim(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
     }
-    const std::size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
 }
 
 } // namespace
@@ -82,11 +87,14 @@ std::optional<std::string> ReadTextFile(const std::filesystem::path& file) {
     if (!std::filesystem::is_regular_file(file, error)) {
         return std::nullopt;
     }
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    if (error || !in) {
         return std::nullopt;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     if (in.bad()) {
         return std::nullopt;
     }
@@ -99,8 +107,12 @@ std::optional<std::string> ReadTextFile(const std::filesystem::path& file) {
     return Latin1ToUtf8(bytes);
 }
 
-std::vector<std::string_view> SplitFields(std::string_view line, char separator) {
-    std::vector<std::string_view> fields;
+bool IsBlankLine(std::string_view line) {
+    return std::ranges::all_of(line, [](char c) { return IsBlank(c) || c == ';'; });
+}
+
+void SplitFields(std::string_view line, char separator, std::vector<std::string_view>& fields) {
+    fields.clear();
     while (true) {
         const std::size_t end = line.find(separator);
         std::string_view field = Trim(line.substr(0, end));
@@ -109,7 +121,7 @@ std::vector<std::string_view> SplitFields(std::string_view line, char separator)
         }
         fields.push_back(field);
         if (end == std::string_view::npos) {
-            return fields;
+            return;
         }
         line.remove_prefix(end + 1);
     }

@@ -25,8 +25,11 @@ struct LoadNotes {
 [[nodiscard]] std::string Latin1ToUtf8(std::string_view bytes);
 
 // The fields of one line split at separator, each trimmed of blanks and of one pair of
-// enclosing double quotes.
-[[nodiscard]] std::vector<std::string_view> SplitFields(std::string_view line, char separator);
+// enclosing double quotes, into fields (emptied first, so that one vector serves many lines).
+void SplitFields(std::string_view line, char separator, std::vector<std::string_view>& fields);
+
+// True when the line holds nothing but blanks, tabs and semicolons.
+[[nodiscard]] bool IsBlankLine(std::string_view line);
 
 // A whole decimal number without sign in 0..max, blanks around it allowed.
 [[nodiscard]] std::optional<std::uint32_t> ParseNumber(std::string_view text, std::uint32_t max);
