@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -127,6 +128,10 @@ private slots:
     void liveSessionWithTheSimulatedReceiver() {
         SimulatorProcess simulator({"--seed", "7"});
         Windows w;
+        // The samples, as run.sh gives them, word every message the simulator sends.
+        const QString sample = KELVORA_SAMPLE_DIR;
+        QCOMPARE(w.form2->LoadStartupWording(sample + "/events.txt", sample + "/locations"),
+                 QStringList());
         QCOMPARE(w.control<QComboBox>("ComboBox1")->currentText(), QString("COM1"));
         w.click("OpenCloseButton");
         QVERIFY(w.form1.IsPortOpen());
@@ -185,6 +190,11 @@ private slots:
                 QCOMPARE(w.form2->Cell(5, row), m.event);
                 QCOMPARE(w.form2->Cell(6, row), m.event2);
                 QCOMPARE(w.form2->Cell(7, row), m.length);
+                const QString words =
+                    w.form2->findChild<QTableWidget*>("StringGrid1")->item(row - 1, 0)->toolTip();
+                QVERIFY2(words.contains(": ") &&
+                             !words.contains(QRegularExpression("\\b(location|event) \\d")),
+                         qPrintable(words));
             }
             QCOMPARE(w.form2->Cell(1, int(expected.size()) + 1), QString());
         };
