@@ -230,6 +230,21 @@ void TForm2::showGridMenu(const QPoint& position) {
             [this] { RunHandler(this, [this] { LoadEventListClick(); }); });
     connect(locationTable, &QAction::triggered, this,
             [this] { RunHandler(this, [this] { LoadLocationTableClick(); }); });
+    // What is loaded now, for information.
+    menu.addSeparator();
+    const QString events = events_ ? QStringLiteral("Event list: %1 (%2 events)")
+                                         .arg(QFileInfo(eventListPath_).fileName())
+                                         .arg(events_->Size())
+                                   : QStringLiteral("No event list loaded");
+    const QString locations = locations_
+                                  ? QStringLiteral("Location table: %1, table %2 (%3 locations)")
+                                        .arg(QFileInfo(locationTablePath_).fileName())
+                                        .arg(locations_->TableNumber())
+                                        .arg(locations_->Size())
+                                  : QStringLiteral("No location table loaded");
+    for (const QString& text : {events, locations}) {
+        menu.addAction(text)->setEnabled(false);
+    }
     menu.exec(StringGrid1->viewport()->mapToGlobal(position));
 }
 
@@ -237,6 +252,7 @@ LoadNotes TForm2::LoadEventList(const QString& file) {
     LoadNotes notes;
     if (auto list = EventList::Load(LocalPath(file), notes)) {
         events_ = std::move(list);
+        eventListPath_ = file;
         updateToolTips();
     }
     return notes;
@@ -246,6 +262,7 @@ LoadNotes TForm2::LoadLocationTable(const QString& directory) {
     LoadNotes notes;
     if (auto table = LocationTable::Load(LocalPath(directory), notes)) {
         locations_ = std::move(table);
+        locationTablePath_ = directory;
         updateToolTips();
     }
     return notes;

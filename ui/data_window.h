@@ -69,6 +69,8 @@ private:
 
     std::optional<EventList> events_;
     std::optional<LocationTable> locations_;
+    QString eventListPath_;
+    QString locationTablePath_;
     // The messages as the grid shows them, so that tooltips and details match its cells.
     std::array<TmcMessage, kRows> shown_{};
     int shownCount_ = 0;

@@ -494,12 +494,20 @@ void TestDataWindow::contextMenuLoadsAndRemembersTheLists() {
         whileShown(fixture, [&] {
             QStringList menuTexts;
             chooseFromGridMenu(fixture, "LoadEventList", kSample + "/events.txt", menuTexts);
-            QCOMPARE(menuTexts, (QStringList{"Load Event List…", "Load Location Table…"}));
+            QCOMPARE(menuTexts, (QStringList{"Load Event List…", "Load Location Table…", "",
+                                             "No event list loaded", "No location table loaded"}));
             QCOMPARE(rowToolTips(fixture, 1).first(),
                      QString("location 12011, direction -, extent 2: stationary traffic (4 km)"));
             menuTexts.clear();
             chooseFromGridMenu(fixture, "LoadLocationTable", kSample + "/locations", menuTexts);
+            QCOMPARE(menuTexts.mid(3), (QStringList{"Event list: events.txt (8 events)",
+                                                    "No location table loaded"}));
             QCOMPARE(rowToolTips(fixture, 1).first(), kAtLeverkusenWords);
+            menuTexts.clear();
+            chooseFromGridMenu(fixture, "LoadLocationTable", kSample + "/locations", menuTexts);
+            QCOMPARE(menuTexts.mid(3), (QStringList{"Event list: events.txt (8 events)",
+                                                    "Location table: locations, table 90 "
+                                                    "(40 locations)"}));
         });
     }
     QCOMPARE(QSettings().value("TmcWording/EventList").toString(), kSample + "/events.txt");
