@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QString>
-#include <QTextDocument>
 #include <cstdio>
 #include <malloc.h>
 
@@ -89,7 +88,6 @@ int MeasurePaneMemory(const Arguments& args) {
     const std::int64_t afterTrim = ResidentBytes();
     Emit("pane.memory.lines", static_cast<double>(lines));
     Emit("pane.memory.line_length", length);
-    Emit("pane.memory.document_blocks", pane.document()->blockCount());
     Emit("pane.memory.bytes_per_line",
          static_cast<double>(after - before) / static_cast<double>(lines));
     Emit("pane.memory.bytes_per_line_trimmed",

@@ -14,8 +14,8 @@
 #include "trace_file.h"
 
 #include <QApplication>
-#include <QTextBlock>
-#include <QTextDocument>
+
+#include "log_pane.h"
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -61,26 +61,24 @@ Counts countSent(const Trace& trace) {
 }
 
 // Compares the pane's lines after its help text with the units of the trace that belong to it.
-std::string comparePane(const QTextDocument& document, int helpLines, const Trace& trace,
-                        bool framePane, std::uint64_t& lines) {
-    QTextBlock block = document.begin();
-    for (int i = 0; i < helpLines && block.isValid(); ++i)
-        block = block.next();
+std::string comparePane(const LogPane& pane, int helpLines, const Trace& trace, bool framePane,
+                        std::uint64_t& lines) {
+    std::uint64_t index = static_cast<std::uint64_t>(helpLines);
     lines = 0;
     for (const TraceUnit& unit : trace.units) {
         if (unit.InFramePane() != framePane)
             continue;
         QString expected =
             QString::fromLatin1(unit.paneLine.data(), static_cast<qsizetype>(unit.paneLine.size()));
-        if (!block.isValid())
+        if (index >= pane.LineCount())
             return "line " + std::to_string(lines) + " missing";
-        if (block.text() != expected)
-            return "line " + std::to_string(lines) + " differs: '" + block.text().toStdString() +
-                   "'";
-        block = block.next();
+        const QString shown = pane.Line(index);
+        if (shown != expected)
+            return "line " + std::to_string(lines) + " differs: '" + shown.toStdString() + "'";
+        ++index;
         ++lines;
     }
-    return block.isValid() ? "more lines than units sent" : "";
+    return index < pane.LineCount() ? "more lines than units sent" : "";
 }
 
 int runSoak(const Arguments& args) {
@@ -124,8 +122,8 @@ int runSoak(const Arguments& args) {
         [&] {
             windows.Pane("GpsMemo").Flush();
             windows.Pane("TmcMemo").Flush();
-            return windows.Document("GpsMemo").blockCount() >= expectedLines &&
-                   windows.Document("TmcMemo").blockCount() >= expectedFrames;
+            return windows.Pane("GpsMemo").LineCount() >= expectedLines &&
+                   windows.Pane("TmcMemo").LineCount() >= expectedFrames;
         },
         60'000, 100);
     const double seconds = SecondsBetween(started, Clock::now());
@@ -140,9 +138,9 @@ int runSoak(const Arguments& args) {
     std::uint64_t gpsLines = 0;
     std::uint64_t tmcLines = 0;
     std::string gpsCheck =
-        comparePane(windows.Document("GpsMemo"), kGpsHelpLines, *trace, false, gpsLines);
+        comparePane(windows.Pane("GpsMemo"), kGpsHelpLines, *trace, false, gpsLines);
     std::string tmcCheck =
-        comparePane(windows.Document("TmcMemo"), kTmcHelpLines, *trace, true, tmcLines);
+        comparePane(windows.Pane("TmcMemo"), kTmcHelpLines, *trace, true, tmcLines);
     Counts sent = countSent(*trace);
     std::string countCheck;
     std::uint64_t good = 0;

@@ -95,7 +95,7 @@ LogPane* makePane(QWidget* parent, const char* name, int left,
     // One pixel smaller than the window's font, so that every help-text line fits the pane.
     QFont font = WindowFont();
     font.setPixelSize(10);
-    pane->setFont(font);
+    pane->setFont(PaneFont(font));
     pane->SetLines(help);
     return pane;
 }
@@ -242,6 +242,12 @@ void TForm1::connectHandlers() {
     on(SendMemo, &LogPane::DoubleClicked, &TForm1::SendMemoDblClick);
     on(TmcMemo, &LogPane::DoubleClicked, &TForm1::TmcMemoDblClick);
     on(GpsMemo, &LogPane::DoubleClicked, &TForm1::GpsMemoDblClick);
+    // Queued: a pane may report while it takes a line, and the message box waits for the user.
+    for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo})
+        connect(
+            pane, &LogPane::ErrorRaised, this,
+            [this](const QString& message) { ShowApplicationError(this, message); },
+            Qt::QueuedConnection);
     on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
     on(SendButton1, &QPushButton::clicked, &TForm1::SendButton1Click);
     on(SendButton2, &QPushButton::clicked, &TForm1::SendButton2Click);
