@@ -26,6 +26,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                                   QStringLiteral("Displays this help."));
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
+    AddPaneOptions(parser);
 
     CommandLine line;
     const QString program = programName(arguments);
@@ -55,6 +56,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         line.output = QStringLiteral("%1 %2\n").arg(program, QStringLiteral(KELVORA_VERSION));
         return line;
     }
+    line.options.panes = PaneArgumentsFrom(parser);
     return line;
 }
 

@@ -3,6 +3,8 @@
 // kelvora's command line and the check that a window can be shown at all. Both run before the
 // QApplication exists, so that --help, --version and a missing display end without a display.
 
+#include "pane_options.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -10,7 +12,9 @@
 namespace kelvora {
 
 // The options that change how kelvora starts. With none given it starts as it always has.
-struct CommandLineOptions {};
+struct CommandLineOptions {
+    PaneArguments panes;
+};
 
 // What the command line asks for: start with options, or print output and error and end
 // with exitCode at once.

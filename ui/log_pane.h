@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pane_line_store.h"
+#include "pane_options.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -40,7 +41,6 @@ public:
     static constexpr int kRepaintIntervalMs = 40;
     // Space between the frame and the text, as a text view leaves it.
     static constexpr int kMargin = 4;
-    static constexpr std::uint64_t kDefaultBudget = 1'000'000;
 
     explicit LogPane(QWidget* parent = nullptr);
     ~LogPane() override;
@@ -132,7 +132,7 @@ private:
     [[nodiscard]] std::uint64_t lineStart(std::uint64_t number) const;
 
     PaneLineStore store_;
-    std::uint64_t budget_ = kDefaultBudget;
+    std::uint64_t budget_ = kDefaultPaneBudget;
     std::uint64_t shownFirst_ = 0; // store's first line number when the view last caught up
     std::uint64_t shownEnd_ = 0;   // and one past its newest line
     bool following_ = true;

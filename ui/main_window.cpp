@@ -10,6 +10,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
@@ -362,6 +364,22 @@ void TForm1::FormClose() {
     }
     Comm.reset();
     TmcData.reset();
+}
+
+void TForm1::ApplyPaneOptions(const PaneOptions& options) {
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    if (!options.logDir.isEmpty() && !QDir().mkpath(options.logDir)) {
+        ShowApplicationError(
+            this, QStringLiteral("Cannot create the log directory %1").arg(options.logDir));
+        return;
+    }
+    for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo}) {
+        pane->SetBudget(options.budget);
+        QString error;
+        if (!options.logDir.isEmpty() &&
+            !pane->StartLog(PaneLogPath(options.logDir, pane->objectName(), started), error))
+            ShowApplicationError(this, error);
+    }
 }
 
 void TForm1::SendMemoDblClick() {

@@ -5,20 +5,25 @@
 #include "log_pane.h"
 #include "pane_line_store.h"
 #include "pane_log.h"
+#include "pane_options.h"
+#include "window_fixture.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QCommandLineParser>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QtTest>
 
 using namespace kelvora;
+using namespace kelvora::test;
 
 namespace {
 
@@ -317,6 +322,75 @@ private slots:
         QTest::qWait(PaneLog::kFlushIntervalMs + 100);
         QCOMPARE(errors.count(), 1);
         QCOMPARE(shown.pane.Lines().last(), numbered(30009));
+    }
+
+    void paneOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<qulonglong>("budget");
+        QTest::addColumn<QString>("logDir");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("default") << QStringList{} << QString() << qulonglong(1'000'000) << QString()
+                                 << true;
+        QTest::newRow("setting") << QStringList{} << "5000" << qulonglong(5000) << QString()
+                                 << true;
+        QTest::newRow("command line before setting")
+            << QStringList{"--pane-lines", "100000"} << "5000" << qulonglong(100'000) << QString()
+            << true;
+        QTest::newRow("log dir") << QStringList{"--log-dir", "/tmp/logs"} << QString()
+                                 << qulonglong(1'000'000) << "/tmp/logs" << true;
+        QTest::newRow("zero") << QStringList{"--pane-lines", "0"} << QString() << qulonglong(0)
+                              << QString() << false;
+        QTest::newRow("not a number")
+            << QStringList{"--pane-lines=many"} << QString() << qulonglong(0) << QString() << false;
+        QTest::newRow("too many") << QStringList{"--pane-lines", "100000001"} << QString()
+                                  << qulonglong(0) << QString() << false;
+        QTest::newRow("bad setting")
+            << QStringList{} << "-3" << qulonglong(0) << QString() << false;
+    }
+    void paneOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, setting);
+        QFETCH(qulonglong, budget);
+        QFETCH(QString, logDir);
+        QFETCH(bool, usable);
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath("kelvora.conf"), QSettings::IniFormat);
+        if (!setting.isEmpty())
+            settings.setValue("Panes/Lines", setting);
+        QCommandLineParser parser;
+        AddPaneOptions(parser);
+        QVERIFY(parser.parse(QStringList{"kelvora"} + arguments));
+        QString error;
+        const std::optional<PaneOptions> options =
+            ReadPaneOptions(PaneArgumentsFrom(parser), settings, error);
+        QCOMPARE(options.has_value(), usable);
+        if (!usable) {
+            QVERIFY(!error.isEmpty());
+            return;
+        }
+        QCOMPARE(qulonglong(options->budget), budget);
+        QCOMPARE(options->logDir, logDir);
+    }
+
+    void logDirLogsEveryPaneFromTheStart() {
+        QTemporaryDir dir;
+        WindowFixture f;
+        f.form1->ApplyPaneOptions({500, dir.filePath("logs")});
+        QCOMPARE(f.control<LogPane>("GpsMemo")->Budget(), std::uint64_t(500));
+        f.open();
+        f.pty.write("$GPGGA,1*4B\r\n");
+        QVERIFY(f.waitForLines("GpsMemo", 46));
+        // Stopping a log writes what it holds, as ending the program does.
+        for (const char* pane : {"GpsMemo", "SendMemo", "TmcMemo"})
+            f.control<LogPane>(pane)->StopLog();
+        const QStringList logs = QDir(dir.filePath("logs")).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(logs.size(), 3);
+        for (const char* pane : {"GpsMemo", "SendMemo", "TmcMemo"})
+            QVERIFY2(logs.filter(QString(pane) + ".log").size() == 1, pane);
+        const QString gps = dir.filePath("logs/" + logs.filter("GpsMemo").first());
+        QVERIFY(readFile(gps).endsWith(" $GPGGA,1*4B\n"));
+        QCOMPARE(readFile(gps).count('\n'), 1);
     }
 };
 
