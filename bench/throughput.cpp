@@ -85,7 +85,9 @@ FloodRun windowFlood(const std::string& kind, long long units, long long seed,
     Clock::time_point lastLine = Clock::now();
     auto look = [&] {
         lastLine = Clock::now();
-        if (!complete && (gps.LineCount() - gpsBase) + (tmc.LineCount() - tmcBase) >= units) {
+        if (!complete &&
+            static_cast<long long>(gps.LineCount() + tmc.LineCount()) - gpsBase - tmcBase >=
+                units) {
             complete = true;
             end = lastLine;
         }
