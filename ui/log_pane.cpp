@@ -17,6 +17,18 @@
 
 namespace kelvora {
 
+// One line laid out in the pane's font, for painting and for finding columns.
+struct LaidOutLine {
+    LaidOutLine(const QString& text, const QFont& font) : layout(text, font) {
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        line = layout.createLine();
+        layout.endLayout();
+    }
+    QTextLayout layout;
+    QTextLine line;
+};
+
 namespace {
 
 constexpr char16_t kCarriageReturnPicture = u'\u240D';
@@ -25,17 +37,6 @@ constexpr char16_t kLineFeedPicture = u'\u240A';
 // Fonts for the characters that Liberation Sans lacks: FreeSans has the control pictures
 // (U+2400 to U+2426), which DejaVu Sans has not; DejaVu Sans has most other symbols.
 const QStringList kFallbackFamilies{QStringLiteral("FreeSans"), QStringLiteral("DejaVu Sans")};
-
-// One line laid out in the pane's font, for painting and for finding columns.
-struct LaidOutLine {
-    LaidOutLine(const QString& text, const QFont& font) : layout(text, font) {
-        layout.beginLayout();
-        line = layout.createLine();
-        layout.endLayout();
-    }
-    QTextLayout layout;
-    QTextLine line;
-};
 
 qsizetype columnCount(const PaneLineStore& store, std::uint64_t number) {
     return static_cast<qsizetype>(store.Utf16Length(number - store.FirstNumber()));
@@ -114,6 +115,7 @@ void LogPane::Clear() {
     store_.Clear();
     anchor_ = cursor_ = {};
     hint_ = {};
+    laidOut_.clear();
     widest_ = 0;
     shownFirst_ = shownEnd_ = 0;
     following_ = true;
@@ -212,6 +214,7 @@ void LogPane::changeEvent(QEvent* event) {
         if (!font().families().contains(kFallbackFamilies.first()))
             setFont(PaneFont(font()));
         widest_ = 0;
+        laidOut_.clear();
         updateScrollBars();
     }
 }
@@ -228,11 +231,17 @@ void LogPane::paintEvent(QPaintEvent*) {
     selected.format.setBackground(palette().brush(QPalette::Highlight));
     selected.format.setForeground(palette().brush(QPalette::HighlightedText));
     int widest = widest_;
+    std::unordered_map<std::uint64_t, std::unique_ptr<LaidOutLine>> laidOut;
     for (int row = 0; row <= visibleRows(); ++row) {
         const std::uint64_t number = std::max(top, first) + static_cast<std::uint64_t>(row);
         if (number >= store_.EndNumber())
             break;
-        LaidOutLine text(store_.Line(number - first), font());
+        auto known = laidOut_.find(number);
+        std::unique_ptr<LaidOutLine>& kept = laidOut[number];
+        kept = known != laidOut_.end()
+                   ? std::move(known->second)
+                   : std::make_unique<LaidOutLine>(store_.Line(number - first), font());
+        LaidOutLine& text = *kept;
         QList<QTextLayout::FormatRange> selections;
         if (from != to && number >= from.line && number <= to.line) {
             selected.start = number == from.line ? static_cast<int>(from.column) : 0;
@@ -244,6 +253,7 @@ void LogPane::paintEvent(QPaintEvent*) {
         text.layout.draw(&painter, QPointF(left, kMargin + row * height), selections);
         widest = std::max(widest, static_cast<int>(std::ceil(text.line.naturalTextWidth())));
     }
+    laidOut_ = std::move(laidOut);
     if (widest != widest_) {
         widest_ = widest;
         updateScrollBars();

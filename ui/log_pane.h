@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@ class QMenu;
 namespace kelvora {
 
 class PaneLog;
+struct LaidOutLine;
 
 // A place in a pane's text: a line by its number in the store and a UTF-16 column in it.
 struct PanePosition {
@@ -138,6 +140,9 @@ private:
     bool following_ = true;
     bool scrollingByProgram_ = false;
     int widest_ = 0; // widest line painted so far, in pixels
+    // The lines of the last paint, laid out, by number: a line keeps its text for good, and
+    // while lines arrive most of those in view were in view before.
+    std::unordered_map<std::uint64_t, std::unique_ptr<LaidOutLine>> laidOut_;
     PanePosition anchor_;
     PanePosition cursor_;
     bool selectingWithMouse_ = false;
