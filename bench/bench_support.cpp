@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTest>
-#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -118,10 +117,6 @@ LogPane& Windows::Pane(const char* name) const {
     if (!pane)
         throw std::runtime_error(std::string("no pane ") + name);
     return *pane;
-}
-
-QTextDocument& Windows::Document(const char* name) const {
-    return *Pane(name).document();
 }
 
 bool Windows::Open() {

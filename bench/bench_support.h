@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-class QTextDocument;
-
 namespace kelvora {
 class LogPane;
 class TForm1;
@@ -57,7 +55,6 @@ public:
 
     [[nodiscard]] TForm1& Form() { return *form1_; }
     [[nodiscard]] LogPane& Pane(const char* name) const;
-    [[nodiscard]] QTextDocument& Document(const char* name) const;
     // Opens the port named in the port list, as the "Open" button does; false if it stays closed.
     bool Open();
     // Closes the port, as the "Close" button does; false if the window stays open.

@@ -227,13 +227,28 @@ int main(int argc, char** argv) {
     std::optional<double> growth;
     if (at0 && at1m)
         growth = *at1m / *at0;
-    t.Goal("Append cost at 1,000,000 lines / at 0 lines", growth, false, 1.5, opt(growth, 2, " x"),
-           "<= 1.50 x");
+    t.Goal("Append cost at 1,000,000 lines / at 0 lines", growth, false, 1.2, opt(growth, 2, " x"),
+           "<= 1.20 x");
+    auto paint0 = r.Median("pane.paint_ms.0");
+    auto paint1m = r.Median("pane.paint_ms.1000000");
+    t.Figure("Repaint of the view at the bottom, pane holding 0 lines", opt(paint0, 2, " ms"));
+    t.Figure("Repaint of the view at the bottom, pane holding 1,000,000 lines",
+             opt(paint1m, 2, " ms"));
+    std::optional<double> paintGrowth;
+    if (paint0 && paint1m)
+        paintGrowth = *paint1m / *paint0;
+    t.Goal("Paint cost at 1,000,000 lines / at 0 lines", paintGrowth, false, 1.2,
+           opt(paintGrowth, 2, " x"), "<= 1.20 x");
+    t.Figure("Jump to a random line of 1,000,000 and repaint, median",
+             opt(r.Median("pane.scroll_paint_ms.median"), 2, " ms"));
+    auto scrollMax = r.Median("pane.scroll_paint_ms.max");
+    t.Goal("Jump to a random line of 1,000,000 and repaint, slowest", scrollMax, false, 16,
+           opt(scrollMax, 2, " ms"), "< 16 ms");
     auto memory = r.Median("pane.memory.bytes_per_line");
     t.Goal("Memory per pane line (RSS growth / " +
                grouped(r.Median("pane.memory.lines").value_or(NAN)) + " lines of " +
                grouped(r.Median("pane.memory.line_length").value_or(NAN)) + " characters)",
-           memory, false, 350, opt(memory, 0, " B"), "<= 350 B");
+           memory, false, 160, opt(memory, 0, " B"), "<= 160 B");
     t.Figure("The same after malloc_trim (heap freed but kept by the allocator returned)",
              opt(r.Median("pane.memory.bytes_per_line_trimmed"), 0, " B"));
 

@@ -12,7 +12,7 @@
 #include "measurements.h"
 #include "simulator_process.h"
 
-#include <QTextDocument>
+#include "log_pane.h"
 #include <memory>
 
 namespace kelvora::bench {
@@ -32,8 +32,8 @@ int MeasureCpu(const Arguments& args) {
         MapComOne(terminal->SlavePath());
     }
     Windows windows;
-    QTextDocument& gps = windows.Document("GpsMemo");
-    QTextDocument& tmc = windows.Document("TmcMemo");
+    LogPane& gps = windows.Pane("GpsMemo");
+    LogPane& tmc = windows.Pane("TmcMemo");
     if (!windows.Open()) {
         Note("cpu: the port did not open");
         return 1;
@@ -41,13 +41,13 @@ int MeasureCpu(const Arguments& args) {
     if (mode == "gone")
         terminal->CloseMaster();
     SpinFor(static_cast<int>(warmup * 1000));
-    const int linesBefore = gps.blockCount() + tmc.blockCount();
+    const int linesBefore = gps.LineCount() + tmc.LineCount();
     const double cpuBefore = ProcessCpuSeconds();
     const Clock::time_point start = Clock::now();
     SpinFor(static_cast<int>(seconds * 1000));
     const double cpuAfter = ProcessCpuSeconds();
     const Clock::time_point end = Clock::now();
-    const int linesAfter = gps.blockCount() + tmc.blockCount();
+    const int linesAfter = gps.LineCount() + tmc.LineCount();
     const double wall = SecondsBetween(start, end);
     Emit("cpu." + mode + ".percent", 100.0 * (cpuAfter - cpuBefore) / wall);
     Emit("cpu." + mode + ".units_per_second", (linesAfter - linesBefore) / wall);

@@ -11,7 +11,7 @@
 #include "measurements.h"
 #include "trace_file.h"
 
-#include <QTextDocument>
+#include "log_pane.h"
 #include <ctime>
 #include <thread>
 
@@ -56,10 +56,10 @@ int MeasureLatency(const Arguments& args) {
     OwnTerminal terminal;
     MapComOne(terminal.SlavePath());
     Windows windows;
-    QTextDocument& gps = windows.Document("GpsMemo");
-    QTextDocument& tmc = windows.Document("TmcMemo");
-    const int gpsBase = gps.blockCount();
-    const int tmcBase = tmc.blockCount();
+    LogPane& gps = windows.Pane("GpsMemo");
+    LogPane& tmc = windows.Pane("TmcMemo");
+    const int gpsBase = gps.LineCount();
+    const int tmcBase = tmc.LineCount();
     if (!windows.Open()) {
         Note("latency: the port did not open");
         return 1;
@@ -68,13 +68,12 @@ int MeasureLatency(const Arguments& args) {
     std::vector<Clock::time_point> written(units.size());
     std::vector<Clock::time_point> seen(units.size());
     std::size_t seenCount = 0;
-    auto watch = [&](QTextDocument& document, int base, const std::vector<std::size_t>& order,
+    auto watch = [&](LogPane& pane, int base, const std::vector<std::size_t>& order,
                      std::size_t& shown) {
         return QObject::connect(
-            &document, &QTextDocument::blockCountChanged, &document,
-            [&document, base, &order, &shown, &seen, &seenCount] {
+            &pane, &LogPane::LinesShown, &pane, [&pane, base, &order, &shown, &seen, &seenCount] {
                 const Clock::time_point now = Clock::now();
-                auto lines = static_cast<std::size_t>(document.blockCount() - base);
+                auto lines = static_cast<std::size_t>(pane.LineCount() - base);
                 for (; shown < lines && shown < order.size(); ++shown, ++seenCount)
                     seen[order[shown]] = now;
             });

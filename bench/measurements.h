@@ -11,6 +11,7 @@ int MeasureThroughput(const Arguments& args);
 int MeasureLatency(const Arguments& args);
 int MeasurePaneAppend(const Arguments& args);
 int MeasurePaneMemory(const Arguments& args);
+int MeasurePaneScroll(const Arguments& args);
 int MeasureCpu(const Arguments& args);
 int MeasureClose(const Arguments& args);
 // startedAtNs: when main() was entered, on the system clock in nanoseconds.

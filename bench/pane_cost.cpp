@@ -3,6 +3,10 @@
 //
 // pane-append --batch B --batches K
 //   pane.append_us.<lines already there>  for 0, 100000 and 1000000 lines
+//   pane.paint_ms.<lines already there>   one repaint of the view at the bottom
+// pane-scroll --lines N --jumps J
+//   pane.scroll_paint_ms.median, pane.scroll_paint_ms.max: a jump to a random line and the
+//   repaint of the view there
 // pane-memory --lines N --length L
 //   pane.memory.bytes_per_line, pane.memory.lines, pane.memory.line_length
 
@@ -11,8 +15,8 @@
 #include "measurements.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QString>
-#include <QTextDocument>
 #include <cstdio>
 #include <malloc.h>
 
@@ -43,7 +47,33 @@ void fill(LogPane& pane, long long lines, int length, long long perFlush) {
     QCoreApplication::processEvents();
 }
 
+double repaintMilliseconds(LogPane& pane) {
+    const Clock::time_point start = Clock::now();
+    pane.viewport()->repaint();
+    return MillisecondsBetween(start, Clock::now());
+}
+
 } // namespace
+
+int MeasurePaneScroll(const Arguments& args) {
+    const long long lines = args.Number("--lines", 1'000'000);
+    const long long jumps = args.Number("--jumps", 200);
+    const int length = static_cast<int>(args.Number("--length", 70));
+    Windows windows;
+    LogPane& pane = windows.Pane("GpsMemo");
+    fill(pane, lines, length, 10'000);
+    QRandomGenerator random(15);
+    std::vector<double> paints;
+    for (long long i = 0; i < jumps; ++i) {
+        const Clock::time_point start = Clock::now();
+        pane.ScrollToLine(random.bounded(static_cast<quint64>(pane.LineCount())));
+        pane.viewport()->repaint();
+        paints.push_back(MillisecondsBetween(start, Clock::now()));
+    }
+    Emit("pane.scroll_paint_ms.median", Median(paints));
+    Emit("pane.scroll_paint_ms.max", *std::max_element(paints.begin(), paints.end()));
+    return 0;
+}
 
 int MeasurePaneAppend(const Arguments& args) {
     const long long batch = args.Number("--batch", 2000);
@@ -67,7 +97,11 @@ int MeasurePaneAppend(const Arguments& args) {
             // Repaints and layout that the batch left pending happen between batches.
             SpinFor(20);
         }
+        std::vector<double> paints;
+        for (int i = 0; i < 20; ++i)
+            paints.push_back(repaintMilliseconds(pane));
         Emit("pane.append_us." + std::to_string(already), Median(perLine));
+        Emit("pane.paint_ms." + std::to_string(already), Median(paints));
         Note("append with " + std::to_string(already) +
              " lines: " + std::to_string(Median(perLine)) + " us");
     }
@@ -89,7 +123,6 @@ int MeasurePaneMemory(const Arguments& args) {
     const std::int64_t afterTrim = ResidentBytes();
     Emit("pane.memory.lines", static_cast<double>(lines));
     Emit("pane.memory.line_length", length);
-    Emit("pane.memory.document_blocks", pane.document()->blockCount());
     Emit("pane.memory.bytes_per_line",
          static_cast<double>(after - before) / static_cast<double>(lines));
     Emit("pane.memory.bytes_per_line_trimmed",

@@ -68,7 +68,8 @@ step "pure paths (Google Benchmark)" "$build/bench/kelvora-bench-pure" \
 step "latency at 38400 baud" "$window" latency --trace "$out/window-mix.trace" \
     --units $latency_units --per-second 10 --baud 38400
 step "pane append cost" "$window" pane-append --batch 2000 --batches 9
-step "pane memory" "$window" pane-memory --lines $pane_lines --length 70
+step "pane scroll" "$window" pane-scroll --lines $pane_lines --jumps 200 --length 68
+step "pane memory" "$window" pane-memory --lines $pane_lines --length 68
 for mode in live idle gone; do
     step "processor time: $mode" "$window" cpu --mode $mode --seconds $cpu_seconds --warmup 2
 done

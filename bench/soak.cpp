@@ -1,9 +1,11 @@
 // kelvora-bench-soak [--minutes M] [--baud B] [--bad-checksum P] [--noise P] [--seed S]
-//                    [--work DIR]
+//                    [--work DIR] [--pane-lines N] [--settle-minutes S]
 //
 // A long run of the real main window against the simulator flooding at a fast wire rate,
 // with checksum errors and noise: every unit sent must arrive in its pane, in order, and every
-// good and bad sentence must be counted exactly. Prints key=value lines on stdout.
+// good and bad sentence must be counted exactly. With a line budget the panes keep the newest
+// lines, and the resident size after the settling time must stay flat. Prints key=value lines
+// on stdout.
 
 #include "bench_support.h"
 #include "error_display.h"
@@ -14,8 +16,7 @@
 #include "trace_file.h"
 
 #include <QApplication>
-#include <QTextBlock>
-#include <QTextDocument>
+
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -61,26 +62,34 @@ Counts countSent(const Trace& trace) {
 }
 
 // Compares the pane's lines after its help text with the units of the trace that belong to it.
-std::string comparePane(const QTextDocument& document, int helpLines, const Trace& trace,
-                        bool framePane, std::uint64_t& lines) {
-    QTextBlock block = document.begin();
-    for (int i = 0; i < helpLines && block.isValid(); ++i)
-        block = block.next();
+// Compares the pane's lines with the help text and then the units of the trace that belong to
+// it. A pane with a line budget holds only the newest lines: they must be the end of that
+// sequence.
+std::string comparePane(const LogPane& pane, int helpLines, const Trace& trace, bool framePane,
+                        std::uint64_t& lines) {
+    std::vector<const TraceUnit*> units;
+    for (const TraceUnit& unit : trace.units)
+        if (unit.InFramePane() == framePane)
+            units.push_back(&unit);
+    const std::uint64_t total = static_cast<std::uint64_t>(helpLines) + units.size();
+    const std::uint64_t kept = pane.LineCount();
+    if (kept > total)
+        return "more lines than units sent";
+    if (pane.Store().EndNumber() != total)
+        return std::to_string(pane.Store().EndNumber()) + " lines reached the pane, " +
+               std::to_string(total) + " expected";
     lines = 0;
-    for (const TraceUnit& unit : trace.units) {
-        if (unit.InFramePane() != framePane)
+    for (std::uint64_t index = 0; index < kept; ++index) {
+        const std::uint64_t at = total - kept + index;
+        if (at < static_cast<std::uint64_t>(helpLines))
             continue;
-        QString expected =
-            QString::fromLatin1(unit.paneLine.data(), static_cast<qsizetype>(unit.paneLine.size()));
-        if (!block.isValid())
-            return "line " + std::to_string(lines) + " missing";
-        if (block.text() != expected)
-            return "line " + std::to_string(lines) + " differs: '" + block.text().toStdString() +
-                   "'";
-        block = block.next();
+        const std::string& expected = units[at - static_cast<std::uint64_t>(helpLines)]->paneLine;
+        const QString shown = pane.Line(index);
+        if (shown != QString::fromLatin1(expected.data(), static_cast<qsizetype>(expected.size())))
+            return "line " + std::to_string(at) + " differs: '" + shown.toStdString() + "'";
         ++lines;
     }
-    return block.isValid() ? "more lines than units sent" : "";
+    return "";
 }
 
 int runSoak(const Arguments& args) {
@@ -97,9 +106,16 @@ int runSoak(const Arguments& args) {
          "--seed", args.Text("--seed", "42"), "--wait-for-command", "--trace", tracePath});
     MapComOne(simulator.SlavePath());
     Windows windows;
+    const long long budget = args.Number("--pane-lines", 0);
+    if (budget > 0)
+        windows.Form().ApplyPaneOptions({static_cast<std::uint64_t>(budget), {}});
+    const double settleSeconds = 60.0 * static_cast<double>(args.Number("--settle-minutes", 5));
     if (!windows.Open())
         throw std::runtime_error("the port did not open");
     const std::int64_t residentBefore = ResidentBytes();
+    std::int64_t residentSettled = 0;
+    std::int64_t residentHighest = 0;
+    std::int64_t residentLowest = 0;
     const auto started = Clock::now();
     windows.Form().SendButton2Click(); // any byte starts the flood
 
@@ -107,6 +123,13 @@ int runSoak(const Arguments& args) {
     while (!done) {
         SpinFor(1000);
         done = simulator.Line("FLOOD_DONE", 0);
+        const std::int64_t resident = ResidentBytes();
+        if (SecondsBetween(started, Clock::now()) >= settleSeconds && !done) {
+            if (residentSettled == 0)
+                residentSettled = residentHighest = residentLowest = resident;
+            residentHighest = std::max(residentHighest, resident);
+            residentLowest = std::min(residentLowest, resident);
+        }
         Note("soak: " + std::to_string(static_cast<int>(SecondsBetween(started, Clock::now()))) +
              " s, resident " + std::to_string(ResidentBytes() >> 20) + " MiB");
     }
@@ -124,8 +147,8 @@ int runSoak(const Arguments& args) {
         [&] {
             windows.Pane("GpsMemo").Flush();
             windows.Pane("TmcMemo").Flush();
-            return windows.Document("GpsMemo").blockCount() >= expectedLines &&
-                   windows.Document("TmcMemo").blockCount() >= expectedFrames;
+            return windows.Pane("GpsMemo").Store().EndNumber() >= std::uint64_t(expectedLines) &&
+                   windows.Pane("TmcMemo").Store().EndNumber() >= std::uint64_t(expectedFrames);
         },
         60'000, 100);
     const double seconds = SecondsBetween(started, Clock::now());
@@ -140,9 +163,9 @@ int runSoak(const Arguments& args) {
     std::uint64_t gpsLines = 0;
     std::uint64_t tmcLines = 0;
     std::string gpsCheck =
-        comparePane(windows.Document("GpsMemo"), kGpsHelpLines, *trace, false, gpsLines);
+        comparePane(windows.Pane("GpsMemo"), kGpsHelpLines, *trace, false, gpsLines);
     std::string tmcCheck =
-        comparePane(windows.Document("TmcMemo"), kTmcHelpLines, *trace, true, tmcLines);
+        comparePane(windows.Pane("TmcMemo"), kTmcHelpLines, *trace, true, tmcLines);
     Counts sent = countSent(*trace);
     std::string countCheck;
     std::uint64_t good = 0;
@@ -171,6 +194,19 @@ int runSoak(const Arguments& args) {
     Emit("soak.gps_check", gpsCheck.empty() ? "OK" : "FAIL " + gpsCheck);
     Emit("soak.tmc_check", tmcCheck.empty() ? "OK" : "FAIL " + tmcCheck);
     Emit("soak.count_check", countCheck.empty() ? "OK" : "FAIL " + countCheck);
+    Emit("soak.pane_lines_kept", static_cast<double>(windows.Pane("GpsMemo").LineCount() +
+                                                     windows.Pane("TmcMemo").LineCount()));
+    if (residentSettled > 0) {
+        Emit("soak.settle_seconds", settleSeconds);
+        Emit("soak.resident_settled_bytes", static_cast<double>(residentSettled));
+        Emit("soak.resident_highest_after_bytes", static_cast<double>(residentHighest));
+        Emit("soak.resident_lowest_after_bytes", static_cast<double>(residentLowest));
+        Emit("soak.resident_drift_percent",
+             100.0 *
+                 static_cast<double>(std::max(residentHighest - residentSettled,
+                                              residentSettled - residentLowest)) /
+                 static_cast<double>(residentSettled));
+    }
     Emit("soak.resident_growth_bytes", static_cast<double>(residentAfter - residentBefore));
     Emit("soak.bytes_per_pane_line", static_cast<double>(residentAfter - residentBefore) /
                                          static_cast<double>(gpsLines + tmcLines));

@@ -13,9 +13,9 @@
 #include "simulator_process.h"
 #include "trace_file.h"
 
+#include "log_pane.h"
 #include <QString>
 #include <QStringList>
-#include <QTextDocument>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -71,10 +71,10 @@ FloodRun windowFlood(const std::string& kind, long long units, long long seed,
     SimulatorProcess sim(floodOptions(kind, units, seed, tracePath));
     MapComOne(sim.SlavePath());
     Windows windows;
-    QTextDocument& gps = windows.Document("GpsMemo");
-    QTextDocument& tmc = windows.Document("TmcMemo");
-    const int gpsBase = gps.blockCount();
-    const int tmcBase = tmc.blockCount();
+    LogPane& gps = windows.Pane("GpsMemo");
+    LogPane& tmc = windows.Pane("TmcMemo");
+    const int gpsBase = gps.LineCount();
+    const int tmcBase = tmc.LineCount();
     if (!windows.Open()) {
         run.detail = "the port did not open";
         return run;
@@ -85,15 +85,15 @@ FloodRun windowFlood(const std::string& kind, long long units, long long seed,
     Clock::time_point lastLine = Clock::now();
     auto look = [&] {
         lastLine = Clock::now();
-        if (!complete && (gps.blockCount() - gpsBase) + (tmc.blockCount() - tmcBase) >= units) {
+        if (!complete &&
+            static_cast<long long>(gps.LineCount() + tmc.LineCount()) - gpsBase - tmcBase >=
+                units) {
             complete = true;
             end = lastLine;
         }
     };
-    QMetaObject::Connection gpsWatch =
-        QObject::connect(&gps, &QTextDocument::blockCountChanged, &gps, look);
-    QMetaObject::Connection tmcWatch =
-        QObject::connect(&tmc, &QTextDocument::blockCountChanged, &tmc, look);
+    QMetaObject::Connection gpsWatch = QObject::connect(&gps, &LogPane::LinesShown, &gps, look);
+    QMetaObject::Connection tmcWatch = QObject::connect(&tmc, &LogPane::LinesShown, &tmc, look);
 
     // "Send 01" writes the start command through the port, which sets the flood going.
     const Clock::time_point start = Clock::now();

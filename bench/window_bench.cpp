@@ -2,7 +2,7 @@
 //
 // Measures the program with its real main window (QT_QPA_PLATFORM=offscreen unless set
 // otherwise) and prints the results as key=value lines on stdout, progress on stderr.
-// Subcommands: throughput, latency, pane-append, pane-memory, cpu, close, startup.
+// Subcommands: throughput, latency, pane-append, pane-scroll, pane-memory, cpu, close, startup.
 
 #include "bench_support.h"
 #include "error_display.h"
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
                                       .count();
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: %s throughput|latency|pane-append|pane-memory|cpu|close|"
+                     "usage: %s throughput|latency|pane-append|pane-scroll|pane-memory|cpu|close|"
                      "startup [--option value ...]\n",
                      argv[0]);
         return 2;
@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
             return MeasureLatency(args);
         if (command == "pane-append")
             return MeasurePaneAppend(args);
+        if (command == "pane-scroll")
+            return MeasurePaneScroll(args);
         if (command == "pane-memory")
             return MeasurePaneMemory(args);
         if (command == "cpu")

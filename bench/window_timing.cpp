@@ -17,10 +17,10 @@
 #include "measurements.h"
 #include "simulator_process.h"
 
+#include "log_pane.h"
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTextDocument>
 #include <QTimer>
 
 namespace kelvora::bench {
@@ -32,8 +32,8 @@ int MeasureClose(const Arguments& args) {
         {"--flood", "1000000000", "--flood-kind", "mix", "--wait-for-command", "--seed", "11"});
     MapComOne(sim.SlavePath());
     Windows windows;
-    QTextDocument& gps = windows.Document("GpsMemo");
-    QTextDocument& tmc = windows.Document("TmcMemo");
+    LogPane& gps = windows.Pane("GpsMemo");
+    LogPane& tmc = windows.Pane("TmcMemo");
     bool flooding = true;
     for (long long rep = 0; rep < reps; ++rep) {
         if (!windows.Open()) {
@@ -42,9 +42,9 @@ int MeasureClose(const Arguments& args) {
         }
         if (rep == 0)
             windows.Form().SendButton1Click();
-        const int before = gps.blockCount() + tmc.blockCount();
+        const int before = gps.LineCount() + tmc.LineCount();
         SpinFor(static_cast<int>(floodMs));
-        const int arrived = gps.blockCount() + tmc.blockCount() - before;
+        const int arrived = gps.LineCount() + tmc.LineCount() - before;
         flooding = flooding && arrived > 100;
         const Clock::time_point start = Clock::now();
         windows.Form().OpenCloseButtonClick();

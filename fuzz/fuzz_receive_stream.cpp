@@ -44,10 +44,12 @@ bool EndsInCrLf(const Bytes& bytes) {
 
 // The splitting rule written out plainly. Between frames a 0x3F opens a frame and any other
 // byte joins the line; in a frame every byte joins it, and a 0x3F ends it once it holds ten
-// bytes. A line or frame that reaches 4095 bytes without ending is thrown away. The line-end
-// test follows every byte, wherever it went.
+// bytes. A line or frame that reaches 4095 bytes without ending is thrown away; after a line,
+// so are the bytes outside frames up to and including the next LF (none if the line's last
+// byte was one). The line-end test follows every byte, wherever it went.
 struct SplitterModel {
     bool inFrame = false;
+    bool skippingTail = false;
     Bytes line;
     Bytes frame;
 
@@ -62,9 +64,13 @@ struct SplitterModel {
         if (!inFrame && b == kDelimiter) {
             inFrame = true;
             frame.assign(1, b);
+        } else if (!inFrame && skippingTail) {
+            skippingTail = b != kLf;
+            step.route = RouteResult::TailSkipped;
         } else if (!inFrame) {
             line.push_back(b);
             if (line.size() == kLargestUnit && !EndsInCrLf(line)) {
+                skippingTail = line.back() != kLf;
                 line.clear();
                 step.route = RouteResult::LineDropped;
             }
@@ -370,6 +376,7 @@ void HandFrame(const ReceiveBuffers& buffers, const std::optional<Bytes>& modelF
 void CheckSplitterState(const ReceiveBuffers& buffers, const SplitterModel& model) {
     CHECK(buffers.InFrame == kBetweenFrames || buffers.InFrame == kInsideFrame);
     CHECK((buffers.InFrame == kInsideFrame) == model.inFrame);
+    CHECK(buffers.SkippingLineTail == model.skippingTail);
     CHECK(buffers.NmeaLength >= 0 && static_cast<std::size_t>(buffers.NmeaLength) < kLargestUnit);
     CHECK(static_cast<std::size_t>(buffers.NmeaLength) == model.line.size());
     CHECK(buffers.FrameLength >= 0 && static_cast<std::size_t>(buffers.FrameLength) < kLargestUnit);
@@ -395,8 +402,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     buffers.NmeaLength = 17;
     buffers.FrameLength = 5;
     buffers.InFrame = kInsideFrame;
+    buffers.SkippingLineTail = true;
     ResetBuffers(buffers);
-    CHECK(buffers.NmeaLength == 0 && buffers.FrameLength == 0 && buffers.InFrame == kBetweenFrames);
+    CHECK(buffers.NmeaLength == 0 && buffers.FrameLength == 0 &&
+          buffers.InFrame == kBetweenFrames && !buffers.SkippingLineTail);
 
     static KelvoraDataFunctions table;
     table = KelvoraDataFunctions{};

@@ -3,8 +3,10 @@
 // The receiver interleaves NMEA 0183 lines, ended by CR LF, with binary frames that begin and
 // end with 0x3F, on one stream without escaping; reads may stop anywhere inside either kind.
 // Resync rule: outside a frame every 0x3F opens one, and inside a frame a 0x3F closes it only
-// once the frame holds kMinFrameLength bytes (an earlier 0x3F is data). A line or frame that
-// fills its buffer without ending is discarded, and splitting goes on with the next byte.
+// once the frame holds kMinFrameLength bytes (an earlier 0x3F is data). A frame that fills its
+// buffer without ending is discarded, and splitting goes on with the next byte. A line that
+// fills its buffer is discarded together with the rest of it, up to and including the next LF
+// outside a frame, so that its tail is never taken for a line; frames within it still count.
 
 #include "stream_splitter.h"
 
@@ -28,9 +30,15 @@ RouteResult OpenFrame(ReceiveBuffers& buffers) {
 }
 
 RouteResult StoreLineByte(ReceiveBuffers& buffers, std::uint8_t b) {
+    if (buffers.SkippingLineTail) {
+        buffers.SkippingLineTail = b != kLineFeed;
+        return RouteResult::TailSkipped;
+    }
     buffers.NmeaBuffer[buffers.NmeaLength++] = b;
     if (buffers.NmeaLength >= kMaxUnitLength && !EndsInCrLf(buffers)) {
         buffers.NmeaLength = 0;
+        // A line that ends in its last byte leaves nothing to skip.
+        buffers.SkippingLineTail = b != kLineFeed;
         return RouteResult::LineDropped;
     }
     return RouteResult::Stored;
@@ -57,6 +65,7 @@ void ResetBuffers(ReceiveBuffers& buffers) {
     buffers.NmeaLength = 0;
     buffers.FrameLength = 0;
     buffers.InFrame = kBetweenFrames;
+    buffers.SkippingLineTail = false;
 }
 
 RouteResult RouteByte(ReceiveBuffers& buffers, std::uint8_t b) {

@@ -27,6 +27,9 @@ struct ReceiveBuffers {
     std::array<std::uint8_t, kReceiveBufferSize> FrameBuffer{};
     std::int32_t FrameLength = 0;
     std::uint8_t InFrame = kBetweenFrames;
+    // Set when a line was dropped at the buffer's capacity: the rest of it, up to and
+    // including the next LF outside a frame, is dropped too, so no tail passes for a line.
+    bool SkippingLineTail = false;
 };
 
 // Drops any partial line or frame and leaves the splitter between frames.
@@ -36,6 +39,7 @@ enum class RouteResult {
     Stored,        // the byte joined the current line or frame
     FrameComplete, // the byte closed a frame, which waits in FrameBuffer to be handed on
     LineDropped,   // the line reached its capacity without CR LF and was discarded
+    TailSkipped,   // the byte belonged to the rest of a dropped line and was discarded
     FrameDropped,  // the frame reached its capacity without a closing 0x3F and was discarded
 };
 

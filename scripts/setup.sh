@@ -8,7 +8,7 @@ set -euo pipefail
 run_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev
-    fonts-liberation2
+    fonts-liberation2 fonts-freefont-ttf fonts-dejavu-core
 )
 test_packages=(
     clang libfuzzer-14-dev libclang-rt-14-dev

@@ -37,6 +37,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                        "table exchange format) for this run."),
         QStringLiteral("dir"));
     parser.addOptions({eventList, locationTable});
+    AddPaneOptions(parser);
 
     CommandLine line;
     const QString program = programName(arguments);
@@ -68,6 +69,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     }
     line.options.eventList = parser.value(eventList);
     line.options.locationTable = parser.value(locationTable);
+    line.options.panes = PaneArgumentsFrom(parser);
     return line;
 }
 

@@ -3,6 +3,8 @@
 // kelvora's command line and the check that a window can be shown at all. Both run before the
 // QApplication exists, so that --help, --version and a missing display end without a display.
 
+#include "pane_options.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -15,6 +17,7 @@ struct CommandLineOptions {
     // not given, and then those chosen in an earlier run apply.
     QString eventList;
     QString locationTable;
+    PaneArguments panes;
 };
 
 // What the command line asks for: start with options, or print output and error and end

@@ -1,50 +1,173 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "pane_line_store.h"
+#include "pane_options.h"
+
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+class QMenu;
 
 namespace kelvora {
 
-// A read-only log pane. Lines are appended in order; the view is brought up to date at most
-// every kRepaintIntervalMs, in one edit for all lines that arrived meanwhile, because
+class PaneLog;
+struct LaidOutLine;
+
+// A place in a pane's text: a line by its number in the store and a UTF-16 column in it.
+struct PanePosition {
+    std::uint64_t line = 0;
+    qsizetype column = 0;
+    friend auto operator<=>(const PanePosition&, const PanePosition&) = default;
+};
+
+// A read-only log pane for long runs. It keeps its lines compactly (PaneLineStore), at most
+// Budget() of them, the oldest leaving first, and paints only the lines in view.
+//
+// A line is stored the moment it is appended; the view catches up at once when the pane has
+// been quiet for kRepaintIntervalMs, otherwise at most every kRepaintIntervalMs, because
 // repainting per line costs far more than the line itself when a fast serial line floods it.
-// Anything that reads the pane's lines sees every line appended so far.
-class LogPane : public QPlainTextEdit {
+// While the view is at the bottom it follows new lines; once the user scrolls up it stays
+// on the lines shown until the user scrolls back to the bottom.
+class LogPane : public QAbstractScrollArea {
     Q_OBJECT
 public:
     static constexpr int kRepaintIntervalMs = 40;
+    // Space between the frame and the text, as a text view leaves it.
+    static constexpr int kMargin = 4;
 
     explicit LogPane(QWidget* parent = nullptr);
+    ~LogPane() override;
 
     void SetLines(const std::vector<std::string_view>& utf8Lines);
     void AppendLine(const QString& line);
-    // Removes every line, pending ones included.
+    // Removes every line.
     void Clear();
-    // Moves pending lines into the document now.
+    // Brings the view up to date with the lines appended so far.
     void Flush();
-    [[nodiscard]] QStringList Lines();
+    [[nodiscard]] QStringList Lines() const;
+    [[nodiscard]] std::uint64_t LineCount() const { return store_.Count(); }
+    [[nodiscard]] QString Line(std::uint64_t index) const { return store_.Line(index); }
+    [[nodiscard]] const PaneLineStore& Store() const { return store_; }
+
+    // At most this many lines stay in the pane (and in memory); at least 1.
+    void SetBudget(std::uint64_t lines);
+    [[nodiscard]] std::uint64_t Budget() const { return budget_; }
+
+    [[nodiscard]] bool IsFollowing() const { return following_; }
+    // The number of the line at the top of the view.
+    [[nodiscard]] std::uint64_t TopLine() const;
+    void ScrollToLine(std::uint64_t number);
+
+    void SelectAll();
+    void Select(PanePosition anchor, PanePosition cursor);
+    [[nodiscard]] QString SelectedText() const;
+    [[nodiscard]] bool HasSelection() const { return anchor_ != cursor_; }
+    [[nodiscard]] PanePosition Cursor() const { return clamped(cursor_); }
+    [[nodiscard]] PanePosition Anchor() const { return clamped(anchor_); }
+    // The selection's start and end, in the order of the text.
+    [[nodiscard]] std::pair<PanePosition, PanePosition> orderedSelection() const {
+        const PanePosition anchor = Anchor();
+        const PanePosition cursor = Cursor();
+        return anchor < cursor ? std::pair{anchor, cursor} : std::pair{cursor, anchor};
+    }
+    void Copy() const;
+
+    // The lines as UTF-8 text, one line end after each; false with the reason in error.
+    bool SaveTo(const QString& path, QString& error) const;
+    // From now on every appended line is also written to the file; false with the reason in
+    // error. Starting another log ends the one before.
+    bool StartLog(const QString& path, QString& error);
+    void StopLog();
+    [[nodiscard]] bool IsLogging() const;
+
+    // Offsets into the lines joined by newlines, as accessibility counts them.
+    [[nodiscard]] std::uint64_t CharacterCount() const;
+    [[nodiscard]] std::uint64_t OffsetOf(PanePosition position) const;
+    [[nodiscard]] PanePosition PositionAt(std::uint64_t offset) const;
+    [[nodiscard]] PanePosition PositionAtPoint(QPoint viewportPoint) const;
+    [[nodiscard]] QRect CharacterRect(PanePosition position) const;
+
+    [[nodiscard]] int LineHeight() const;
+    [[nodiscard]] QMenu* CreateContextMenu();
 
 signals:
     void DoubleClicked();
+    // The view has taken in new lines (or lost old ones).
+    void LinesShown();
+    // Something the user asked for failed; the window shows it in its error display.
+    void ErrorRaised(const QString& message);
 
 protected:
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    QStringList pending_;
+    [[nodiscard]] PanePosition clamped(PanePosition position) const;
+    [[nodiscard]] int visibleRows() const;
+    void updateScrollBars();
+    void setTopIndex(std::uint64_t index);
+    void ensureVisible(PanePosition position);
+    void moveCursor(PanePosition position, bool extend);
+    void selectionChanged();
+    void saveAs();
+    void logToFile();
+    void enforceBudget();
+    void requestFlush();
+    [[nodiscard]] bool hintValid() const;
+    [[nodiscard]] std::uint64_t lineStart(std::uint64_t number) const;
+
+    PaneLineStore store_;
+    std::uint64_t budget_ = kDefaultPaneBudget;
+    std::uint64_t shownFirst_ = 0; // store's first line number when the view last caught up
+    std::uint64_t shownEnd_ = 0;   // and one past its newest line
+    bool following_ = true;
+    bool scrollingByProgram_ = false;
+    int widest_ = 0; // widest line painted so far, in pixels
+    // The lines of the last paint, laid out, by number: a line keeps its text for good, and
+    // while lines arrive most of those in view were in view before.
+    std::unordered_map<std::uint64_t, std::unique_ptr<LaidOutLine>> laidOut_;
+    PanePosition anchor_;
+    PanePosition cursor_;
+    bool selectingWithMouse_ = false;
     QTimer flushTimer_;
-    bool empty_ = true;
+    QElapsedTimer sinceFlush_;
+    std::unique_ptr<PaneLog> log_;
+    // The start offset of a line asked for lately, valid while the oldest line stays.
+    struct OffsetHint {
+        std::uint64_t line = 0;
+        std::uint64_t offset = 0;
+        std::uint64_t first = 0;
+    };
+    mutable OffsetHint hint_;
 };
 
 // The pane text of a unit's bytes, taken as Latin-1. A CR at the end is not shown (it would
 // otherwise end the line twice); a CR or LF inside the unit is shown as a control picture so
 // that one unit stays one line of the pane.
 QString PaneLineFromBytes(std::span<const std::uint8_t> bytes);
+
+// The fonts of a pane: the family asked for, then ones that have the control pictures and
+// the other symbols that a unit's bytes may be shown as.
+QFont PaneFont(const QFont& base);
+
+// Lets screen readers read a pane's text; installed once by the first pane.
+void InstallPaneAccessibility();
 
 } // namespace kelvora

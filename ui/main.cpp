@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QSettings>
 #include <cstdio>
 
 namespace {
@@ -44,8 +45,17 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kelvora::kApplicationTitle);
     QApplication::setOrganizationName(kelvora::kApplicationTitle);
+    QString error;
+    const QSettings settings(kelvora::kApplicationTitle, kelvora::kApplicationTitle);
+    const std::optional<kelvora::PaneOptions> paneOptions =
+        kelvora::ReadPaneOptions(line.options.panes, settings, error);
+    if (!paneOptions) {
+        std::fprintf(stderr, "kelvora: %s\n", qPrintable(error));
+        return 2;
+    }
     try {
         kelvora::TForm1 form1;
+        form1.ApplyPaneOptions(*paneOptions);
         auto* form2 = new kelvora::TForm2(form1);
         form1.SetDataWindow(form2);
         for (const QString& report : form2->LoadStartupWording(line.options.eventList,

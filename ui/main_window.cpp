@@ -10,6 +10,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
@@ -95,7 +97,7 @@ LogPane* makePane(QWidget* parent, const char* name, int left,
     // One pixel smaller than the window's font, so that every help-text line fits the pane.
     QFont font = WindowFont();
     font.setPixelSize(10);
-    pane->setFont(font);
+    pane->setFont(PaneFont(font));
     pane->SetLines(help);
     return pane;
 }
@@ -242,6 +244,12 @@ void TForm1::connectHandlers() {
     on(SendMemo, &LogPane::DoubleClicked, &TForm1::SendMemoDblClick);
     on(TmcMemo, &LogPane::DoubleClicked, &TForm1::TmcMemoDblClick);
     on(GpsMemo, &LogPane::DoubleClicked, &TForm1::GpsMemoDblClick);
+    // Queued: a pane may report while it takes a line, and the message box waits for the user.
+    for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo})
+        connect(
+            pane, &LogPane::ErrorRaised, this,
+            [this](const QString& message) { ShowApplicationError(this, message); },
+            Qt::QueuedConnection);
     on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
     on(SendButton1, &QPushButton::clicked, &TForm1::SendButton1Click);
     on(SendButton2, &QPushButton::clicked, &TForm1::SendButton2Click);
@@ -356,6 +364,22 @@ void TForm1::FormClose() {
     }
     Comm.reset();
     TmcData.reset();
+}
+
+void TForm1::ApplyPaneOptions(const PaneOptions& options) {
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    if (!options.logDir.isEmpty() && !QDir().mkpath(options.logDir)) {
+        ShowApplicationError(
+            this, QStringLiteral("Cannot create the log directory %1").arg(options.logDir));
+        return;
+    }
+    for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo}) {
+        pane->SetBudget(options.budget);
+        QString error;
+        if (!options.logDir.isEmpty() &&
+            !pane->StartLog(PaneLogPath(options.logDir, pane->objectName(), started), error))
+            ShowApplicationError(this, error);
+    }
 }
 
 void TForm1::SendMemoDblClick() {

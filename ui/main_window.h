@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm_functions.h"
+#include "pane_options.h"
 #include "read_functions.h"
 #include "receive_view.h"
 #include "tmc_table.h"
@@ -36,6 +37,9 @@ public:
     ~TForm1() override;
 
     void SetDataWindow(TForm2* dataWindow) { Form2 = dataWindow; }
+    // Sets each pane's line budget and, with a log directory, starts a log per pane; a log
+    // that cannot be started is shown in the error display.
+    void ApplyPaneOptions(const PaneOptions& options);
     // The message table, or nullptr once the window has closed.
     [[nodiscard]] const KelvoraDataFunctions* GetTmcData() const { return TmcData.get(); }
     [[nodiscard]] bool IsPortOpen() const { return PortOpen; }

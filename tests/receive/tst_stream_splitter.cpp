@@ -18,7 +18,8 @@ namespace {
 constexpr std::uint8_t kUnwritten = 0xEE;
 
 // One event of the split: a line "L:bytes", a frame "F:bytes", a dropped line "-L" or a
-// dropped frame "-F". The inputs write the frame delimiter 0x3F as '?'.
+// dropped frame "-F"; the bytes of a dropped line's tail leave no event. The inputs write the frame
+// delimiter 0x3F as '?'.
 struct Unit {
     QByteArray Text;
     bool ZeroBehind = true; // a zero byte followed the handed-on unit in its buffer
@@ -60,6 +61,7 @@ std::vector<Unit> Split(ReceiveBuffers& buffers, const QByteArray& input) {
     for (const char c : input) {
         switch (RouteByte(buffers, static_cast<std::uint8_t>(c))) {
         case RouteResult::Stored:
+        case RouteResult::TailSkipped:
             break;
         case RouteResult::FrameComplete:
             units.push_back(HandOnFrame(buffers));
@@ -133,12 +135,23 @@ void TestStreamSplitter::splitsStream_data() {
     const QByteArray fullLine = Filler(4093) + "\r\n";
     QTest::newRow("line of 4095 bytes")
         << fullLine << QByteArrayList{"L:" + fullLine} << 0 << 0 << 0;
-    QTest::newRow("CR at byte 4095 is dropped with its line")
-        << Filler(4094) + "\r\n"
-        << QByteArrayList{"-L"} << 1 << 0 << 0;
-    QTest::newRow("line dropped at 4095 bytes, next line whole")
-        << Filler(4095) + "$GPGGA\r\n"
+    QTest::newRow("CR at byte 4095 is dropped with its line and its LF")
+        << Filler(4094) + "\r\n$GPGGA\r\n"
         << QByteArrayList{"-L", "L:$GPGGA\r\n"} << 0 << 0 << 0;
+    QTest::newRow("tail of a dropped line is dropped up to its LF")
+        << Filler(10000) + "$GPGGA\r\n"
+        << QByteArrayList{"-L"} << 0 << 0 << 0;
+    QTest::newRow("line after the tail of a dropped line is whole")
+        << Filler(10000) + "\r\n$GPGGA\r\n"
+        << QByteArrayList{"-L", "L:$GPGGA\r\n"} << 0 << 0 << 0;
+    QTest::newRow("tail ends at a lone LF") << Filler(4095) + "ab\ncd\r\n"
+                                            << QByteArrayList{"-L", "L:cd\r\n"} << 0 << 0 << 0;
+    QTest::newRow("LF at byte 4095 ends the dropped line")
+        << Filler(4094) + "\n$GPGGA\r\n"
+        << QByteArrayList{"-L", "L:$GPGGA\r\n"} << 0 << 0 << 0;
+    QTest::newRow("frame in the tail is handed on, its LF ends no tail")
+        << Filler(4095) + "ab?1\n345678?cd\r\n$B\r\n"
+        << QByteArrayList{"-L", "F:?1\n345678?", "L:$B\r\n"} << 0 << 0 << 0;
     const QByteArray fullFrame = "?" + Filler(4093) + "?";
     QTest::newRow("frame of 4095 bytes")
         << fullFrame << QByteArrayList{"F:" + fullFrame} << 0 << 0 << 0;

@@ -158,7 +158,8 @@ private slots:
         QByteArray noise(10 << 20, Qt::Uninitialized);
         random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
         // 4095 bytes without 0x3F fill whichever buffer the noise left open, and the splitter
-        // drops that unit; the CR LF then ends a garbage line and the sentence stands alone.
+        // drops that unit; the LF then ends the dropped line's tail (or a garbage line after a
+        // dropped frame) and the sentence stands alone.
         noise += QByteArray(4095, 'A') + "\r\n$GPGGA,after*1E\r\n";
         // The device writes on its own; the window must stay responsive meanwhile: a timer
         // that ticks every 10 ms shows how long the event loop was ever kept from it.

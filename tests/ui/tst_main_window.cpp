@@ -96,7 +96,7 @@ private slots:
         // Every line must be readable without scrolling sideways.
         auto* memo = f.control<LogPane>(qPrintable(pane));
         QFontMetrics metrics(memo->font());
-        int room = memo->viewport()->width() - 2 * int(memo->document()->documentMargin());
+        int room = memo->viewport()->width() - 2 * LogPane::kMargin;
         for (const QString& line : text)
             QVERIFY2(metrics.horizontalAdvance(line) <= room,
                      qPrintable(QString("%1 > %2: %3")

@@ -1,0 +1,398 @@
+// The log pane on its own: its store, following or staying while lines arrive, the budget,
+// reading (selection, copying, accessibility), saving and logging to a file.
+
+#include "help_texts.h"
+#include "log_pane.h"
+#include "pane_line_store.h"
+#include "pane_log.h"
+#include "pane_options.h"
+#include "window_fixture.h"
+
+#include <QAccessible>
+#include <QAccessibleTextInterface>
+#include <QApplication>
+#include <QClipboard>
+#include <QCommandLineParser>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextLayout>
+#include <QtTest>
+
+using namespace kelvora;
+using namespace kelvora::test;
+
+namespace {
+
+QString numbered(int i) {
+    return QStringLiteral("$GPGGA,%1,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47").arg(i);
+}
+
+// A pane as the main window places it, shown, with its font and the GPS help text.
+struct ShownPane {
+    ShownPane() {
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(10);
+        pane.setFont(font);
+        pane.setGeometry(16, 24, 273, 345);
+        pane.SetLines(kGpsMemoHelp);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    }
+    void append(int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            pane.AppendLine(numbered(i));
+        pane.Flush();
+    }
+    QScrollBar* vertical() const { return pane.verticalScrollBar(); }
+    bool atBottom() const { return vertical()->value() == vertical()->maximum(); }
+    LogPane pane;
+};
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestLogPane : public QObject {
+    Q_OBJECT
+private slots:
+    void storeKeepsLinesAcrossBlocks() {
+        PaneLineStore store;
+        // Lines of many lengths, with multi-byte characters, cross the 64 KiB blocks.
+        QStringList lines;
+        for (int i = 0; i < 20000; ++i)
+            lines.append(QString(i % 97, QChar(u'a' + i % 26)) + QStringLiteral("ä␍😀") +
+                         QString::number(i));
+        for (const QString& line : lines)
+            store.Append(line);
+        QCOMPARE(store.Count(), std::uint64_t(20000));
+        std::uint64_t total = 0;
+        for (int i = 0; i < 20000; ++i) {
+            QCOMPARE(store.Line(std::uint64_t(i)), lines[i]);
+            QCOMPARE(store.Utf16Length(std::uint64_t(i)), std::uint64_t(lines[i].size()));
+            total += std::uint64_t(lines[i].size());
+        }
+        QCOMPARE(store.Utf16Total(), total);
+
+        const std::uint64_t reserved = store.ReservedBytes();
+        store.DropOldest(16000);
+        QCOMPARE(store.Count(), std::uint64_t(4000));
+        QCOMPARE(store.FirstNumber(), std::uint64_t(16000));
+        QCOMPARE(store.Line(0), lines[16000]);
+        QCOMPARE(store.Line(3999), lines[19999]);
+        QVERIFY2(store.ReservedBytes() < reserved / 3, "blocks of dropped lines stay allocated");
+        store.Append(QString());
+        QCOMPARE(store.Line(4000), QString());
+        store.DropOldest(5000);
+        QVERIFY(store.Empty());
+        QCOMPARE(store.Utf16Total(), std::uint64_t(0));
+    }
+
+    void viewStartsAtTheHelpTextsTop() {
+        ShownPane shown;
+
+        QCOMPARE(shown.vertical()->value(), 0);
+        QVERIFY(shown.vertical()->maximum() > 0);
+        QCOMPARE(shown.pane.TopLine(), std::uint64_t(0));
+        // The first line to arrive brings the view to the bottom, as it did before.
+        shown.append(0, 1);
+        QVERIFY(shown.atBottom());
+    }
+
+    void followsAtTheBottomAndStaysWhenScrolledUp() {
+        ShownPane shown;
+        shown.append(0, 200);
+        QVERIFY(shown.atBottom());
+        QVERIFY(shown.pane.IsFollowing());
+        // The lines are wider than the pane once they have been painted.
+        QTRY_VERIFY(shown.pane.horizontalScrollBar()->maximum() > 30);
+        shown.pane.horizontalScrollBar()->setValue(30);
+
+        // The user scrolls up: the view keeps its lines while more arrive below.
+        QTest::keyClick(shown.vertical(), Qt::Key_PageUp);
+        QVERIFY(!shown.pane.IsFollowing());
+        const std::uint64_t top = shown.pane.TopLine();
+        shown.append(200, 500);
+        QCOMPARE(shown.pane.TopLine(), top);
+        QVERIFY(!shown.atBottom());
+        QCOMPARE(shown.pane.horizontalScrollBar()->value(), 30);
+
+        // Back at the bottom it follows again.
+        shown.vertical()->setValue(shown.vertical()->maximum());
+        QVERIFY(shown.pane.IsFollowing());
+        shown.append(700, 10);
+        QVERIFY(shown.atBottom());
+        QCOMPARE(shown.pane.Line(shown.pane.LineCount() - 1), numbered(709));
+        QCOMPARE(shown.pane.horizontalScrollBar()->value(), 30);
+    }
+
+    void budgetDropsTheOldestLinesAndKeepsTheViewOnItsLines() {
+        ShownPane shown;
+        shown.pane.SetBudget(100);
+        QCOMPARE(shown.pane.LineCount(), std::uint64_t(45));
+        shown.append(0, 300);
+        QCOMPARE(shown.pane.LineCount(), std::uint64_t(100));
+        QCOMPARE(shown.pane.Lines().first(), numbered(200));
+        QCOMPARE(shown.pane.Lines().last(), numbered(299));
+
+        shown.vertical()->setValue(10);
+        const std::uint64_t top = shown.pane.TopLine();
+        shown.append(300, 5);
+        QCOMPARE(shown.pane.TopLine(), top);
+        QCOMPARE(shown.vertical()->value(), 5);
+        // Once its lines have left, the view shows the oldest kept line.
+        shown.append(305, 50);
+        QCOMPARE(shown.vertical()->value(), 0);
+        QCOMPARE(shown.pane.Lines().first(), numbered(255));
+    }
+
+    void lineAfterAQuietSpellIsShownAtOnceAndFloodsAreGathered() {
+        ShownPane shown;
+        QTest::qWait(LogPane::kRepaintIntervalMs + 10);
+        QSignalSpy shownSpy(&shown.pane, &LogPane::LinesShown);
+        shown.pane.AppendLine(numbered(0));
+        QCOMPARE(shownSpy.count(), 1);
+        for (int i = 1; i < 1000; ++i)
+            shown.pane.AppendLine(numbered(i));
+        QCOMPARE(shownSpy.count(), 1);
+        QVERIFY(shownSpy.wait(5 * LogPane::kRepaintIntervalMs));
+        QCOMPARE(shown.pane.Lines().last(), numbered(999));
+        QVERIFY(shown.atBottom());
+    }
+
+    void selectsWithKeysAndMouseAndCopies() {
+        ShownPane shown;
+        shown.pane.Clear();
+        shown.pane.AppendLine(QStringLiteral("first line"));
+        shown.pane.AppendLine(QStringLiteral("second line"));
+        shown.pane.AppendLine(QStringLiteral("third"));
+        shown.pane.Flush();
+        shown.pane.setFocus();
+
+        QTest::keyClick(&shown.pane, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(&shown.pane, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(&shown.pane, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(shown.pane.SelectedText(), QStringLiteral("first line\nse"));
+        QTest::keyClick(&shown.pane, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("first line\nse"));
+
+        QTest::keyClick(&shown.pane, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(shown.pane.SelectedText(), QStringLiteral("first line\nsecond line\nthird"));
+
+        // Dragging from the start of the second line into the third selects what lies between.
+        const int row = shown.pane.LineHeight();
+        QWidget* view = shown.pane.viewport();
+        const QPoint start(LogPane::kMargin, LogPane::kMargin + row + row / 2);
+        QTest::mousePress(view, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(200, LogPane::kMargin + 2 * row + row / 2),
+                         view->mapToGlobal(QPointF(200, 0)), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(view, &move);
+        QTest::mouseRelease(view, Qt::LeftButton, {},
+                            QPoint(200, LogPane::kMargin + 2 * row + row / 2));
+        QCOMPARE(shown.pane.SelectedText(), QStringLiteral("second line\nthird"));
+    }
+
+    void contextMenuOffersCopySelectAllSaveAndLog() {
+        ShownPane shown;
+        std::unique_ptr<QMenu> menu(shown.pane.CreateContextMenu());
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                texts.append(action->text());
+        QCOMPARE(texts, (QStringList{"&Copy", "Select All", "Save As…", "Log to File…"}));
+        QVERIFY(!menu->actions().first()->isEnabled());
+        menu->actions()[1]->trigger();
+        QCOMPARE(shown.pane.SelectedText().count(u'\n'), 44);
+    }
+
+    void screenReadersGetTheLinesJoinedByNewlines() {
+        ShownPane shown;
+        shown.pane.Clear();
+        for (const char* line : {"$GPGGA,1*4B", "", "Rx 10/10:  3F"})
+            shown.pane.AppendLine(QString::fromLatin1(line));
+        shown.pane.Flush();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&shown.pane);
+        QVERIFY(accessible);
+        QAccessibleTextInterface* text = accessible->textInterface();
+        QVERIFY(text);
+        const QString joined = QStringLiteral("$GPGGA,1*4B\n\nRx 10/10:  3F");
+        QCOMPARE(text->characterCount(), int(joined.size()));
+        QCOMPARE(text->text(0, text->characterCount()), joined);
+        QCOMPARE(text->text(7, 15), joined.mid(7, 8));
+        int start = 0;
+        int end = 0;
+        QCOMPARE(text->textAtOffset(16, QAccessible::LineBoundary, &start, &end),
+                 QStringLiteral("Rx 10/10:  3F"));
+        QCOMPARE(start, 13);
+        QCOMPARE(end, int(joined.size()));
+        QCOMPARE(text->textAtOffset(12, QAccessible::LineBoundary, &start, &end), QString());
+        QCOMPARE(start, 12);
+        QCOMPARE(text->textAtOffset(3, QAccessible::LineBoundary, &start, &end),
+                 QStringLiteral("$GPGGA,1*4B"));
+        text->setSelection(0, 13, 15);
+        QCOMPARE(shown.pane.SelectedText(), QStringLiteral("Rx"));
+        int from = 0;
+        int to = 0;
+        text->selection(0, &from, &to);
+        QCOMPARE(from, 13);
+        QCOMPARE(to, 15);
+
+        // Offsets follow the lines that stay once the oldest have left.
+        shown.pane.SetBudget(2);
+        QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("\nRx 10/10:  3F"));
+    }
+
+    void controlPicturesAreDrawnFromAFontThatHasThem() {
+        QFont base(QStringLiteral("Liberation Sans"));
+        base.setPixelSize(10);
+        QTextLayout layout(QStringLiteral("$GP\u240D\u240A"), PaneFont(base));
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        bool pictures = false;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            for (quint32 glyph : run.glyphIndexes())
+                QVERIFY2(glyph != 0, qPrintable(run.rawFont().familyName() + " lacks a glyph"));
+            pictures = pictures || run.rawFont().familyName() == QStringLiteral("FreeSans");
+        }
+        QVERIFY(pictures);
+    }
+
+    void savesTheLinesAsUtf8() {
+        QTemporaryDir dir;
+        ShownPane shown;
+        shown.pane.Clear();
+        shown.pane.AppendLine(QStringLiteral("Über 98,0 MHz"));
+        shown.pane.AppendLine(QStringLiteral("$GP\u240D"));
+        QString error;
+        QVERIFY(shown.pane.SaveTo(dir.filePath("pane.txt"), error));
+        QCOMPARE(readFile(dir.filePath("pane.txt")), QByteArray("Über 98,0 MHz\n$GP\u240D\n"));
+        QVERIFY(!shown.pane.SaveTo(dir.filePath("missing/pane.txt"), error));
+        QVERIFY(error.contains("missing/pane.txt"));
+    }
+
+    void logsEveryLineWithItsTime() {
+        QTemporaryDir dir;
+        ShownPane shown;
+        QString error;
+        QVERIFY(shown.pane.StartLog(dir.filePath("gps.log"), error));
+        QVERIFY(shown.pane.IsLogging());
+        const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
+        shown.append(0, 3);
+        // Written within a second without being asked.
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(dir.filePath("gps.log")).count('\n'), 3,
+                                  PaneLog::kFlushIntervalMs + 500);
+        const QList<QByteArray> lines = readFile(dir.filePath("gps.log")).split('\n');
+        const QRegularExpression stamped(
+            QStringLiteral(R"(^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z) (.*)$)"));
+        for (int i = 0; i < 3; ++i) {
+            const QRegularExpressionMatch match = stamped.match(QString::fromUtf8(lines[i]));
+            QVERIFY2(match.hasMatch(), lines[i].constData());
+            QCOMPARE(match.captured(2), numbered(i));
+            const QDateTime at = QDateTime::fromString(match.captured(1), Qt::ISODateWithMs);
+            QVERIFY(at >= before && at <= QDateTime::currentDateTimeUtc());
+        }
+        // Help texts and clearing are no units; a line after stopping is not logged.
+        shown.pane.Clear();
+        shown.append(3, 1);
+        shown.pane.StopLog();
+        shown.append(4, 1);
+        QCOMPARE(readFile(dir.filePath("gps.log")).count('\n'), 4);
+    }
+
+    void aFullDiskIsReportedOnce() {
+        ShownPane shown;
+        QSignalSpy errors(&shown.pane, &LogPane::ErrorRaised);
+        QString error;
+        QVERIFY(shown.pane.StartLog(QStringLiteral("/dev/full"), error));
+        for (int round = 0; round < 3; ++round) {
+            shown.append(round * 10000, 10000);
+            QTest::qWait(PaneLog::kFlushIntervalMs / 4);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, PaneLog::kFlushIntervalMs + 500);
+        QVERIFY(errors.first().first().toString().contains("/dev/full"));
+        QVERIFY(!shown.pane.IsLogging());
+        shown.append(30000, 10);
+        QTest::qWait(PaneLog::kFlushIntervalMs + 100);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(shown.pane.Lines().last(), numbered(30009));
+    }
+
+    void paneOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<qulonglong>("budget");
+        QTest::addColumn<QString>("logDir");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("default") << QStringList{} << QString() << qulonglong(1'000'000) << QString()
+                                 << true;
+        QTest::newRow("setting") << QStringList{} << "5000" << qulonglong(5000) << QString()
+                                 << true;
+        QTest::newRow("command line before setting")
+            << QStringList{"--pane-lines", "100000"} << "5000" << qulonglong(100'000) << QString()
+            << true;
+        QTest::newRow("log dir") << QStringList{"--log-dir", "/tmp/logs"} << QString()
+                                 << qulonglong(1'000'000) << "/tmp/logs" << true;
+        QTest::newRow("zero") << QStringList{"--pane-lines", "0"} << QString() << qulonglong(0)
+                              << QString() << false;
+        QTest::newRow("not a number")
+            << QStringList{"--pane-lines=many"} << QString() << qulonglong(0) << QString() << false;
+        QTest::newRow("too many") << QStringList{"--pane-lines", "100000001"} << QString()
+                                  << qulonglong(0) << QString() << false;
+        QTest::newRow("bad setting")
+            << QStringList{} << "-3" << qulonglong(0) << QString() << false;
+    }
+    void paneOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, setting);
+        QFETCH(qulonglong, budget);
+        QFETCH(QString, logDir);
+        QFETCH(bool, usable);
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath("kelvora.conf"), QSettings::IniFormat);
+        if (!setting.isEmpty())
+            settings.setValue("Panes/Lines", setting);
+        QCommandLineParser parser;
+        AddPaneOptions(parser);
+        QVERIFY(parser.parse(QStringList{"kelvora"} + arguments));
+        QString error;
+        const std::optional<PaneOptions> options =
+            ReadPaneOptions(PaneArgumentsFrom(parser), settings, error);
+        QCOMPARE(options.has_value(), usable);
+        if (!usable) {
+            QVERIFY(!error.isEmpty());
+            return;
+        }
+        QCOMPARE(qulonglong(options->budget), budget);
+        QCOMPARE(options->logDir, logDir);
+    }
+
+    void logDirLogsEveryPaneFromTheStart() {
+        QTemporaryDir dir;
+        WindowFixture f;
+        f.form1->ApplyPaneOptions({500, dir.filePath("logs")});
+        QCOMPARE(f.control<LogPane>("GpsMemo")->Budget(), std::uint64_t(500));
+        f.open();
+        f.pty.write("$GPGGA,1*4B\r\n");
+        QVERIFY(f.waitForLines("GpsMemo", 46));
+        // Stopping a log writes what it holds, as ending the program does.
+        for (const char* pane : {"GpsMemo", "SendMemo", "TmcMemo"})
+            f.control<LogPane>(pane)->StopLog();
+        const QStringList logs = QDir(dir.filePath("logs")).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(logs.size(), 3);
+        for (const char* pane : {"GpsMemo", "SendMemo", "TmcMemo"})
+            QVERIFY2(logs.filter(QString(pane) + ".log").size() == 1, pane);
+        const QString gps = dir.filePath("logs/" + logs.filter("GpsMemo").first());
+        QVERIFY(readFile(gps).endsWith(" $GPGGA,1*4B\n"));
+        QCOMPARE(readFile(gps).count('\n'), 1);
+    }
+};
+
+QTEST_MAIN(TestLogPane)
+#include "tst_log_pane.moc"
