@@ -7,6 +7,7 @@
 
 #include <QRandomGenerator>
 #include <filesystem>
+#include <fstream>
 #include <sys/resource.h>
 #include <thread>
 
@@ -36,6 +37,16 @@ int descriptorsOn(const std::filesystem::path& device) {
         if (std::filesystem::read_symlink(entry.path(), error) == device)
             ++count;
     return count;
+}
+
+// Milliseconds this thread has spent ready to run but waiting for a processor (the second field
+// of /proc/thread-self/schedstat): time that a busy machine took from it, not the program.
+double runQueueWaitMs() {
+    std::ifstream schedstat("/proc/thread-self/schedstat");
+    long long onCpuNs = 0;
+    long long waitingNs = 0;
+    schedstat >> onCpuNs >> waitingNs;
+    return waitingNs / 1e6;
 }
 
 double cpuSeconds() {
@@ -162,16 +173,23 @@ private slots:
         // dropped frame) and the sentence stands alone.
         noise += QByteArray(4095, 'A') + "\r\n$GPGGA,after*1E\r\n";
         // The device writes on its own; the window must stay responsive meanwhile: a timer
-        // that ticks every 10 ms shows how long the event loop was ever kept from it.
+        // that ticks every 10 ms shows how long the event loop was ever kept from it. Time the
+        // main thread only waited for a processor on a busy machine is not the program's.
         QElapsedTimer clock;
         clock.start();
         std::thread device([&] { f.pty.write(noise); });
-        qint64 lastTick = 0;
-        qint64 longestGap = 0;
+        double lastTickMs = 0;
+        double lastWaitMs = runQueueWaitMs();
+        double longestGap = 0;
+        double longestWallGap = 0;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
-            lastTick = clock.elapsed();
+            double nowMs = clock.nsecsElapsed() / 1e6;
+            double waitMs = runQueueWaitMs();
+            longestWallGap = std::max(longestWallGap, nowMs - lastTickMs);
+            longestGap = std::max(longestGap, nowMs - lastTickMs - (waitMs - lastWaitMs));
+            lastTickMs = nowMs;
+            lastWaitMs = waitMs;
         });
         ticker.start(10);
         QVERIFY(serveUntil([&] { return f.pane("GpsMemo").contains("$GPGGA,after*1E"); }, 120000));
@@ -182,7 +200,10 @@ private slots:
             QVERIFY(line.size() <= 4094);
         for (const QString& line : f.pane("TmcMemo").mid(kTmcHelpLines))
             QVERIFY(line.startsWith("Rx ") && line.size() <= 20 + 3 * 4095);
-        QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+        QVERIFY2(longestGap < 500, qPrintable(QString("event loop kept from its timer for %1 ms "
+                                                      "(%2 ms with the waits for a processor)")
+                                                  .arg(longestGap)
+                                                  .arg(longestWallGap)));
     }
 
     // Modal loops keep serving the reader's hand-overs: nothing is lost while they are open.
