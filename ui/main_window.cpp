@@ -57,8 +57,13 @@ QLabel* makeLabel(QWidget* parent, const char* name, int left, int top, const QS
     return label;
 }
 
+// Every frame sets its captions, mostly to the text they already show: only a change is worth
+// the label's re-layout and re-size.
 void setCaption(QLabel* label, std::string_view text) {
-    label->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    const QLatin1StringView caption(text.data(), static_cast<qsizetype>(text.size()));
+    if (label->text() == caption)
+        return;
+    label->setText(caption);
     label->adjustSize();
 }
 
