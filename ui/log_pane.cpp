@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
 
 namespace kelvora {
 
@@ -21,7 +22,6 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(true);
     flushTimer_.setSingleShot(true);
-    flushTimer_.setInterval(kRepaintIntervalMs);
     connect(&flushTimer_, &QTimer::timeout, this, &LogPane::Flush);
 }
 
@@ -35,8 +35,12 @@ void LogPane::SetLines(const std::vector<std::string_view>& utf8Lines) {
 
 void LogPane::AppendLine(const QString& line) {
     pending_.append(line);
-    if (!flushTimer_.isActive())
-        flushTimer_.start();
+    if (flushTimer_.isActive())
+        return;
+    // Lines handed over together still go into one edit: even the "at once" flush waits until
+    // the current event has been handled.
+    const qint64 sinceLast = sinceFlush_.isValid() ? sinceFlush_.elapsed() : kRepaintIntervalMs;
+    flushTimer_.start(static_cast<int>(std::max<qint64>(0, kRepaintIntervalMs - sinceLast)));
 }
 
 void LogPane::Clear() {
@@ -50,6 +54,7 @@ void LogPane::Flush() {
     flushTimer_.stop();
     if (pending_.isEmpty())
         return;
+    sinceFlush_.start();
     QString text = pending_.join(u'\n');
     if (!empty_)
         text.prepend(u'\n');

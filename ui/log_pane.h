@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTimer>
@@ -10,8 +11,9 @@
 
 namespace kelvora {
 
-// A read-only log pane. Lines are appended in order; the view is brought up to date at most
-// every kRepaintIntervalMs, in one edit for all lines that arrived meanwhile, because
+// A read-only log pane. Lines are appended in order. A line that comes after a quiet spell is
+// shown as soon as the main thread is idle again; under load the view is brought up to date at
+// most every kRepaintIntervalMs, in one edit for all lines that arrived meanwhile, because
 // repainting per line costs far more than the line itself when a fast serial line floods it.
 // Anything that reads the pane's lines sees every line appended so far.
 class LogPane : public QPlainTextEdit {
@@ -39,6 +41,7 @@ protected:
 private:
     QStringList pending_;
     QTimer flushTimer_;
+    QElapsedTimer sinceFlush_; // invalid until the first flush
     bool empty_ = true;
 };
 

@@ -2,6 +2,7 @@
 #include "window_fixture.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <map>
@@ -211,6 +212,29 @@ private slots:
                 QCOMPARE(label->size(), label->sizeHint());
             }
         }
+    }
+
+    // After a quiet spell a line is shown once the event that brought it has been handled;
+    // lines that follow close behind wait for the repaint interval and go in together.
+    void paneShowsALineAfterAQuietSpellAtOnce() {
+        LogPane pane;
+        const auto shown = [&] { return pane.document()->toPlainText(); };
+        pane.AppendLine("first");
+        pane.AppendLine("second");
+        QCOMPARE(shown(), QString());
+        QElapsedTimer sinceFirstPaint;
+        sinceFirstPaint.start();
+        QCoreApplication::processEvents();
+        QCOMPARE(shown(), QString("first\nsecond"));
+
+        pane.AppendLine("third");
+        pane.AppendLine("fourth");
+        QCoreApplication::processEvents();
+        if (sinceFirstPaint.elapsed() < LogPane::kRepaintIntervalMs / 2)
+            QCOMPARE(shown(), QString("first\nsecond"));
+        QTRY_COMPARE(shown(), QString("first\nsecond\nthird\nfourth"));
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY(sinceFirstPaint.elapsed() >= LogPane::kRepaintIntervalMs * 95 / 100);
     }
 
     // A CR or LF inside a unit must not split its pane line; the final CR is not shown.
