@@ -72,15 +72,21 @@ void KelvoraReadFunctions::HandOver(std::span<const std::uint8_t> received) {
 
 void KelvoraReadFunctions::ShowUnits() {
     ReceiveBuffers& b = ReadModule.Buffers;
-    for (std::int32_t i = 0; i < batch_.Count(); ++i) {
-        if (batch_.LoadUnit(i, b) == UnitKind::ReceiverFrame) {
-            ShowReceiverFrame();
-            b.FrameLength = 0;
-        } else {
-            ShowNmeaLine();
-            b.NmeaLength = 0;
+    try {
+        for (std::int32_t i = 0; i < batch_.Count(); ++i) {
+            if (batch_.LoadUnit(i, b) == UnitKind::ReceiverFrame) {
+                ShowReceiverFrame();
+                b.FrameLength = 0;
+            } else {
+                ShowNmeaLine();
+                b.NmeaLength = 0;
+            }
         }
+    } catch (...) {
+        view_.UnitsHandled();
+        throw;
     }
+    view_.UnitsHandled();
 }
 
 void KelvoraReadFunctions::ShowNmeaLine() {

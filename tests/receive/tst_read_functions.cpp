@@ -40,6 +40,10 @@ public:
     }
     KelvoraDataFunctions& TmcTable() override { return table; }
     void PortLost() override { ++lost; }
+    void UnitsHandled() override {
+        ++batches;
+        framesAtLastBatchEnd = frames.size();
+    }
 
     QByteArrayList lines;
     QByteArrayList frames;
@@ -47,6 +51,8 @@ public:
     int lost = 0;
     KelvoraDataFunctions table;
     bool failOnFrame = false;
+    int batches = 0;
+    qsizetype framesAtLastBatchEnd = -1;
 };
 
 // Checks on every call that the unit shown is the one in the module buffers, as handed over.
@@ -208,6 +214,9 @@ private slots:
         QCOMPARE(view.lines, lines);
         QCOMPARE(view.mismatches, 0);
         QCOMPARE(view.station, QByteArray("WDR2"));
+        // One hand-over per read, not per unit.
+        QVERIFY2(view.batches < 300, qPrintable(QString::number(view.batches)));
+        QCOMPARE(view.framesAtLastBatchEnd, 300);
     }
 
     void failureInAHandlerEndsTheReader() {
@@ -221,6 +230,8 @@ private slots:
         port.pty.write("$GPRMC*00\r\n");
         QTest::qWait(200);
         QCOMPARE(view.lines, QByteArrayList{"$GPGGA,1*00\r"});
+        // The window still learns that the failed batch has ended.
+        QCOMPARE(view.framesAtLastBatchEnd, 1);
     }
 
     void eachReaderStartsCountsAndBuffersAfresh() {
