@@ -240,7 +240,8 @@ void peerPaced(const Results& r, Table& t, const std::string& test, const std::s
         if (r.All(base + ".cpu_s_per_mb").empty())
             continue;
         t.Figure(title + ": " + readerName(reader),
-                 spreadText(r, base + ".cpu_s_per_mb", 2) + " CPU s/MB, memory " +
+                 spreadText(r, base + ".cpu_s_per_mb", 2) + " CPU s/MB (its own " +
+                     spreadText(r, base + ".own_cpu_s_per_mb", 2) + "), memory " +
                      spreadText(r, base + ".rss_bytes_per_unit", 0) + " B/unit, load " +
                      spreadText(r, base + ".load", 1));
     }

@@ -260,6 +260,7 @@ def flood(terminal, reader, data, extra_pids):
 def paced(terminal, reader, data, bytes_per_second, extra_pids):
     """Writes the stream at a wire rate; returns processor seconds and resident growth."""
     cpu0 = reader.cpu() + sum(cpu_seconds(p) for p in extra_pids)
+    own0 = reader.cpu()
     rss0 = resident_bytes(reader.pid)
     start = time.monotonic()
     sent = 0
@@ -273,7 +274,7 @@ def paced(terminal, reader, data, bytes_per_second, extra_pids):
         terminal.discard_replies()
         time.sleep(0.01)
     cpu = settled_cpu(reader, extra_pids) - cpu0
-    return cpu, resident_bytes(reader.pid) - rss0
+    return cpu, reader.cpu() - own0, resident_bytes(reader.pid) - rss0
 
 
 def simulator_stream(args, kind, units, seed):
@@ -381,10 +382,12 @@ def main():
                         load = load_average().split()[0]
                         data = streams[test]
                         if test in rates:
-                            cpu, rss = paced(terminal, reader, data, rates[test], shown)
+                            cpu, own, rss = paced(terminal, reader, data, rates[test], shown)
                             mb = len(data) / 1e6
                             figures[kind] = {"cpu_s_per_mb": cpu / mb}
                             emit(f"peers.{test}.{kind}.cpu_s_per_mb", cpu / mb)
+                            # The reader's own share, without the X server.
+                            emit(f"peers.{test}.{kind}.own_cpu_s_per_mb", own / mb)
                             emit(f"peers.{test}.{kind}.rss_bytes_per_unit",
                                  rss / count_units(data))
                             note(f"round {round_index + 1} {test} {kind}: {cpu / mb:.2f} s/MB, "
