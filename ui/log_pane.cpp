@@ -54,7 +54,6 @@ void LogPane::Flush() {
     flushTimer_.stop();
     if (pending_.isEmpty())
         return;
-    sinceFlush_.start();
     QString text = pending_.join(u'\n');
     if (!empty_)
         text.prepend(u'\n');
@@ -68,6 +67,8 @@ void LogPane::Flush() {
     end.insertText(text);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     horizontal->setValue(column);
+    // Counted from the end: a flush that took long must not leave the next one due at once.
+    sinceFlush_.start();
 }
 
 QStringList LogPane::Lines() {
