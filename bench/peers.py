@@ -2,7 +2,7 @@
 """Kelvora beside its peers on one neutral harness.
 
 Every reader under test is a process of its own on the slave side of a fresh pseudo-terminal
-whose master side this harness holds:
+whose master side this harness holds (the slave side it opens only once the reader holds it):
 
   kelvora  the real windows (kelvora-bench-window serve), shown on a virtual X display
   cutecom  Debian's CuteCom, shown on the same display, its device set in its settings file and
@@ -98,14 +98,23 @@ class Terminal:
     reader has set the line up."""
 
     def __init__(self):
-        self.master, self.slave = os.openpty()
-        self.path = os.ttyname(self.slave)
-        tty.setraw(self.slave)
+        self.master, slave = os.openpty()
+        self.path = os.ttyname(slave)
+        tty.setraw(slave)
+        # The program opens only a device that nobody else holds: the harness lets go of the
+        # slave until the reader has it.
+        os.close(slave)
+        self.slave = -1
         os.set_blocking(self.master, False)
+
+    def watch(self):
+        """Opens the slave side again, once the reader holds it, to look at its queue."""
+        self.slave = os.open(self.path, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
 
     def close(self):
         os.close(self.master)
-        os.close(self.slave)
+        if self.slave >= 0:
+            os.close(self.slave)
 
     def discard_replies(self):
         # What a reader writes (gpsd probes, for one) must not fill the master's queue.
@@ -170,6 +179,7 @@ class Reader:
             time.sleep(0.05)
         # Let it set the line up and settle.
         time.sleep(1.0)
+        terminal.watch()
         terminal.discard_replies()
 
     def open_cutecom(self):
