@@ -136,12 +136,21 @@ void pure(const Results& r, Table& t, const std::string& name, const std::string
     t.Figure(what, text);
 }
 
+// "1.23 x (1.10-1.40, 5 pairs)": the median of paired ratios with their range.
+std::string pairedText(const Results& r, const std::string& key) {
+    std::vector<double> ratios = r.All(key);
+    if (ratios.empty())
+        return "n/a";
+    auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    return fixed(*r.Median(key), 2) + " x (" + fixed(*low, 2) + "-" + fixed(*high, 2) + ", " +
+           std::to_string(ratios.size()) + " pairs)";
+}
+
 void flood(const Results& r, Table& t, const std::string& kind, const std::string& title,
-           std::optional<double> minRatio) {
+           double minPlainRatio) {
     const std::string key = "throughput." + kind;
     auto window = r.Median(key + ".window.bytes_per_second");
     auto windowUnits = r.Median(key + ".window.units_per_second");
-    auto bare = r.Median(key + ".bare.bytes_per_second");
     auto runs = r.All(key + ".window.bytes_per_second").size();
     const std::string units = kind == "nmea" ? "lines" : kind == "frames" ? "frames" : "units";
     t.Figure(title + ": real window, " + grouped(r.Median(key + ".units_sent").value_or(NAN)) +
@@ -149,28 +158,99 @@ void flood(const Results& r, Table& t, const std::string& kind, const std::strin
              window ? grouped(*window) + " B/s, " + grouped(windowUnits.value_or(NAN)) + " " +
                           units + "/s"
                     : "n/a");
-    t.Figure(title + ": bare one-byte poll+read loop, same flood",
-             bare ? grouped(*bare) + " B/s" : "n/a");
-    std::optional<double> ratio;
-    if (window && bare)
-        ratio = *window / *bare;
-    if (minRatio)
-        t.Goal(title + ": window / bare loop", ratio, true, *minRatio, opt(ratio, 2, " x"),
-               ">= " + fixed(*minRatio, 2) + " x");
-    else
-        t.Figure(title + ": window / bare loop", opt(ratio, 2, " x"));
+    auto plain = r.Median(key + ".plain.bytes_per_second");
+    auto bulk = r.Median(key + ".bulk.bytes_per_second");
+    t.Figure(title + ": plain blocking one-byte read loop, same flood",
+             plain ? grouped(*plain) + " B/s" : "n/a");
+    t.Figure(title + ": bulk read loop (4096 bytes a call), same flood",
+             bulk ? grouped(*bulk) + " B/s" : "n/a");
+    t.Goal(title + ": window / plain loop, paired", r.Median(key + ".ratio_plain"), true,
+           minPlainRatio, pairedText(r, key + ".ratio_plain"),
+           ">= " + fixed(minPlainRatio, 2) + " x");
+    t.Figure(title + ": window / bulk loop, paired", pairedText(r, key + ".ratio_bulk"));
     std::optional<double> wire;
     if (window)
         wire = *window / kWireBytesPerSecond;
     t.Goal(title + ": window / 921600-baud wire (92,160 B/s)", wire, true, 1.0, opt(wire, 2, " x"),
            ">= 1.00 x");
-    if (kind == "frames")
-        t.Goal(title + ": frames per second", windowUnits, true, 9200,
-               grouped(windowUnits.value_or(NAN)) + " /s", ">= 9,200 /s");
     const std::string check = r.Text(key + ".check");
     const std::string detail = r.Text(key + ".check_detail");
     t.Check(title + ": every unit in its pane, in order", check == "OK",
             (check.empty() ? "n/a" : check) + (detail.empty() ? "" : " (" + detail + ")"), "OK");
+}
+
+// "0.87 (0.80-0.95)": a median with its range, or "n/a".
+std::string spreadText(const Results& r, const std::string& key, int decimals) {
+    std::vector<double> values = r.All(key);
+    if (values.empty())
+        return "n/a";
+    auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return fixed(*r.Median(key), decimals) + " (" + fixed(*low, decimals) + "-" +
+           fixed(*high, decimals) + ")";
+}
+
+const char* const kPeerReaders[] = {"kelvora", "cutecom", "gpsd", "plain", "bulk"};
+
+std::string readerName(const std::string& reader) {
+    if (reader == "kelvora")
+        return "Kelvora";
+    if (reader == "cutecom")
+        return "CuteCom";
+    if (reader == "gpsd")
+        return "gpsd -N -n -b";
+    if (reader == "plain")
+        return "plain blocking one-byte read loop";
+    return "bulk read loop (4096 bytes a call)";
+}
+
+void peerFlood(const Results& r, Table& t, const std::string& test, const std::string& title,
+               std::optional<double> minOverPlain, std::optional<double> maxCpuOverCuteCom) {
+    const std::string key = "peers." + test;
+    const std::string size = grouped(r.Median(key + ".bytes").value_or(NAN)) + " B, " +
+                             grouped(r.Median(key + ".units").value_or(NAN)) + " units";
+    for (const char* reader : kPeerReaders) {
+        const std::string base = key + "." + reader;
+        if (r.All(base + ".mb_per_s").empty())
+            continue;
+        t.Figure(title + " (" + size + "): " + readerName(reader),
+                 spreadText(r, base + ".mb_per_s", 2) + " MB/s, " +
+                     spreadText(r, base + ".cpu_s_per_mb", 2) + " CPU s/MB, load " +
+                     spreadText(r, base + ".load", 1));
+    }
+    const std::string ratio = key + ".ratio.mb_per_s.kelvora_over_";
+    if (minOverPlain)
+        t.Goal(title + ": Kelvora / plain loop, paired", r.Median(ratio + "plain"), true,
+               *minOverPlain, pairedText(r, ratio + "plain"),
+               ">= " + fixed(*minOverPlain, 2) + " x");
+    t.Figure(title + ": Kelvora / bulk loop, paired", pairedText(r, ratio + "bulk"));
+    t.Figure(title + ": Kelvora / CuteCom, paired", pairedText(r, ratio + "cutecom"));
+    if (!r.All(ratio + "gpsd").empty())
+        t.Figure(title + ": Kelvora / gpsd, paired", pairedText(r, ratio + "gpsd"));
+    const std::string cpu = key + ".ratio.cpu_s_per_mb.kelvora_over_cutecom";
+    if (maxCpuOverCuteCom)
+        t.Goal(title + ": CPU per MB, Kelvora / CuteCom, paired", r.Median(cpu), false,
+               *maxCpuOverCuteCom, pairedText(r, cpu), "<= " + fixed(*maxCpuOverCuteCom, 2) + " x");
+}
+
+void peerPaced(const Results& r, Table& t, const std::string& test, const std::string& title,
+               std::optional<double> maxCpuOverCuteCom) {
+    const std::string key = "peers." + test;
+    for (const char* reader : kPeerReaders) {
+        const std::string base = key + "." + reader;
+        if (r.All(base + ".cpu_s_per_mb").empty())
+            continue;
+        t.Figure(title + ": " + readerName(reader),
+                 spreadText(r, base + ".cpu_s_per_mb", 2) + " CPU s/MB (its own " +
+                     spreadText(r, base + ".own_cpu_s_per_mb", 2) + "), memory " +
+                     spreadText(r, base + ".rss_bytes_per_unit", 0) + " B/unit, load " +
+                     spreadText(r, base + ".load", 1));
+    }
+    const std::string cpu = key + ".ratio.cpu_s_per_mb.kelvora_over_cutecom";
+    if (maxCpuOverCuteCom)
+        t.Goal(title + ": CPU per MB, Kelvora / CuteCom, paired", r.Median(cpu), false,
+               *maxCpuOverCuteCom, pairedText(r, cpu), "<= " + fixed(*maxCpuOverCuteCom, 2) + " x");
+    else
+        t.Figure(title + ": CPU per MB, Kelvora / CuteCom, paired", pairedText(r, cpu));
 }
 
 } // namespace
@@ -202,9 +282,22 @@ int main(int argc, char** argv) {
     t.Figure("LocationTable::Load, slowest load", opt(r.Median("locations.load_ms_max"), 1, " ms"));
 
     t.Section("Whole receive path, real main window, unpaced simulator flood on a pty");
-    flood(r, t, "nmea", "NMEA only", 0.85);
-    flood(r, t, "frames", "Frames only", 0.6);
-    flood(r, t, "mix", "Mix", std::nullopt);
+    flood(r, t, "nmea", "NMEA only", 1.5);
+    flood(r, t, "frames", "Frames only", 1.0);
+    flood(r, t, "mix", "Mix", 1.5);
+
+    if (!r.All("peers.nmea.bytes").empty()) {
+        t.Section("Peers, separate processes on one pty each, shown windows under Xvfb (X server "
+                  "CPU included for Kelvora and CuteCom); median (min-max) of interleaved rounds");
+        peerFlood(r, t, "nmea", "NMEA flood", 1.5, 2.0);
+        peerFlood(r, t, "mix", "Simulator mix flood", 1.5, 2.0);
+        peerFlood(r, t, "frames", "Simulator frames flood", 1.0, std::nullopt);
+        peerFlood(r, t, "frames-pi", "Frames flood, PI changing every frame", std::nullopt,
+                  std::nullopt);
+        peerPaced(r, t, "paced-nmea", "NMEA paced at 921600 baud", 1.0);
+        peerPaced(r, t, "paced-pi", "Frames, PI changing every frame, paced at 921600 baud", 1.0);
+        peerPaced(r, t, "paced-38400", "Simulator mix paced at 38400 baud", std::nullopt);
+    }
 
     t.Section("Latency, last byte written to line in the pane's document");
     auto units = r.Median("latency.units");
@@ -212,7 +305,8 @@ int main(int argc, char** argv) {
                  grouped(r.Median("latency.per_second").value_or(NAN)) + " a second",
              grouped(units.value_or(NAN)) + " (" + grouped(r.Median("latency.seen").value_or(NAN)) +
                  " seen)");
-    t.Figure("Latency median", opt(r.Median("latency.median_ms"), 1, " ms"));
+    auto latencyMedian = r.Median("latency.median_ms");
+    t.Goal("Latency median", latencyMedian, false, 10, opt(latencyMedian, 1, " ms"), "<= 10 ms");
     auto p99 = r.Median("latency.p99_ms");
     t.Goal("Latency 99th percentile", p99, false, 50, opt(p99, 1, " ms"), "<= 50 ms");
     t.Figure("Latency maximum", opt(r.Median("latency.max_ms"), 1, " ms"));

@@ -14,6 +14,8 @@ int MeasurePaneMemory(const Arguments& args);
 int MeasurePaneScroll(const Arguments& args);
 int MeasureCpu(const Arguments& args);
 int MeasureClose(const Arguments& args);
+// Not a measurement: the real windows with the port open, for the peer comparison.
+int ServeWindow(const Arguments& args);
 // startedAtNs: when main() was entered, on the system clock in nanoseconds.
 int MeasureStartup(const Arguments& args, long long startedAtNs);
 

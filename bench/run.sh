@@ -3,7 +3,7 @@
 # and prints one table with the goals. The raw key=value results, the simulator traces and
 # the log of the run stay in build-bench/bench-out/.
 #
-#   bench/run.sh                 the full run (about five minutes)
+#   bench/run.sh                 the full run (about fifteen minutes)
 #   BENCH_QUICK=1 bench/run.sh   a short run with smaller floods and fewer samples
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +18,7 @@ changed="$(git --no-optional-locks status --porcelain --untracked-files=no 2>/de
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVORA_BENCH=ON >/dev/null
 # Two jobs at most: the machine is shared. Build output goes to stderr, the table to stdout.
 cmake --build "$build" -j 2 --target kelvora kelvora-receiver-sim kelvora-bench-pure \
-    kelvora-bench-window kelvora-bench-table kelvora-bench-location-table >&2
+    kelvora-bench-window kelvora-bench-table kelvora-bench-location-table kelvora-bench-readloop >&2
 
 out=$build/bench-out
 rm -rf "$out"
@@ -39,11 +39,11 @@ export KELVORA_SIM=$build/tools/receiver-sim/kelvora-receiver-sim
 if [ "${BENCH_QUICK:-0}" = 1 ]; then
     nmea_units=3000 frame_units=5000 mix_units=4000 reps=1
     latency_units=60 cpu_seconds=3 close_reps=3 startups=2 pane_lines=200000
-    min_time=0.1
+    min_time=0.1 peer_rounds=1 peer_quick=1
 else
     nmea_units=30000 frame_units=50000 mix_units=40000 reps=5
     latency_units=300 cpu_seconds=10 close_reps=10 startups=5 pane_lines=1000000
-    min_time=0.5
+    min_time=0.5 peer_rounds=3 peer_quick=
 fi
 
 step() {
@@ -76,6 +76,21 @@ done
 step "close while flooding" "$window" close --reps $close_reps --flood-ms 500
 step "location table load" "$build/bench/kelvora-bench-location-table" --locations 60000 \
     --reps 7 --work "$out"
+# The peers: CuteCom and gpsd from Debian, beside the program and the two read loops, each a
+# process of its own under Xvfb. Skipped with BENCH_PEERS=0.
+if [ "${BENCH_PEERS:-1}" = 1 ]; then
+    missing=()
+    for tool in cutecom gpsd Xvfb xdotool; do
+        command -v "$tool" >/dev/null || missing+=("$tool")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "bench: installing ${missing[*]} for the peer comparison" >&2
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+            cutecom gpsd xvfb xdotool >&2
+    fi
+    step "peers (CuteCom, gpsd, read loops)" python3 bench/peers.py --build "$build" \
+        --work "$out/peers" --rounds $peer_rounds ${peer_quick:+--quick}
+fi
 echo "machine.load_after=$(cut -d' ' -f1-3 /proc/loadavg)" >>"$results"
 
 value() { sed -n "s/^$1=//p" "$results" | tail -n 1; }

@@ -1,9 +1,14 @@
-// The whole receive path under an unpaced flood from the simulator, against a bare loop that
-// reads the same kind of flood from the same kind of pseudo-terminal one byte per poll+read.
+// The whole receive path under an unpaced flood from the simulator, against the two ceilings
+// of a reader on the same kind of pseudo-terminal and flood: a plain blocking read of one byte
+// per call, and a bulk read of up to 4096 bytes per call. Each repetition runs all three, in
+// an order that rotates, so that a change in the machine's load falls on all alike; the
+// ratios are taken within a repetition.
 //
-// throughput --kind nmea|frames|mix --units N --reps R --seed S --work DIR [--only window|bare]
+// throughput --kind nmea|frames|mix --units N --reps R --seed S --work DIR
+//            [--only window|plain|bulk]
 //   throughput.<kind>.window.bytes_per_second, .window.units_per_second  (one per repetition)
-//   throughput.<kind>.bare.bytes_per_second                              (one per repetition)
+//   throughput.<kind>.plain.bytes_per_second, .bulk.bytes_per_second     (one per repetition)
+//   throughput.<kind>.ratio_plain, .ratio_bulk: window / loop of the same repetition
 //   throughput.<kind>.check=OK|FAIL and throughput.<kind>.check_detail   (every repetition)
 
 #include "bench_support.h"
@@ -16,8 +21,10 @@
 #include "log_pane.h"
 #include <QString>
 #include <QStringList>
+#include <cerrno>
+#include <cmath>
 #include <fcntl.h>
-#include <poll.h>
+#include <map>
 #include <termios.h>
 #include <unistd.h>
 
@@ -133,9 +140,11 @@ FloodRun windowFlood(const std::string& kind, long long units, long long seed,
     return run;
 }
 
-// The least a reader can do: poll(POLLIN), then read one byte, for every byte.
-FloodRun bareFlood(const std::string& kind, long long units, long long seed,
-                   const std::string& tracePath) {
+// The least a reader can do: one blocking read call per byte (plain), or per whatever is
+// waiting, up to 4096 bytes (bulk). A read waits up to 200 ms (VTIME) so that the end of the
+// flood can be noticed; while bytes stream in it returns at once.
+FloodRun loopFlood(const std::string& kind, long long units, long long seed,
+                   const std::string& tracePath, bool bulk) {
     FloodRun run;
     SimulatorProcess sim(floodOptions(kind, units, seed, tracePath));
     int fd = ::open(sim.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -146,8 +155,8 @@ FloodRun bareFlood(const std::string& kind, long long units, long long seed,
     termios settings{};
     tcgetattr(fd, &settings);
     cfmakeraw(&settings);
-    settings.c_cc[VMIN] = 1;
-    settings.c_cc[VTIME] = 0;
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 2;
     tcsetattr(fd, TCSANOW, &settings);
     tcflush(fd, TCIFLUSH);
 
@@ -161,16 +170,14 @@ FloodRun bareFlood(const std::string& kind, long long units, long long seed,
         run.detail = "cannot write to " + sim.SlavePath();
         return run;
     }
+    std::uint8_t buffer[4096];
+    const std::size_t size = bulk ? sizeof buffer : 1;
     for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        int ready = poll(&p, 1, 200);
-        if (ready > 0) {
-            std::uint8_t byte = 0;
-            if (::read(fd, &byte, 1) == 1) {
-                ++count;
-                last = Clock::now();
-            }
-        } else if (ready == 0) {
+        const ssize_t n = ::read(fd, buffer, size);
+        if (n > 0) {
+            count += static_cast<std::uint64_t>(n);
+            last = Clock::now();
+        } else if (n == 0) {
             // Quiet for a while: the flood may be over. Its size is in the trace once it is.
             if (!expected && sim.Line("FLOOD_DONE")) {
                 if (auto trace = ReadTrace(tracePath)) {
@@ -182,8 +189,8 @@ FloodRun bareFlood(const std::string& kind, long long units, long long seed,
                 run.detail = "the flood stopped";
                 break;
             }
-        } else {
-            run.detail = "poll failed";
+        } else if (errno != EINTR) {
+            run.detail = "read failed";
             break;
         }
         if (expected && count >= *expected) {
@@ -205,44 +212,43 @@ int MeasureThroughput(const Arguments& args) {
     const long long reps = args.Number("--reps", 3);
     const long long seed = args.Number("--seed", 1);
     const std::string work = args.Text("--work", "/tmp");
-    // "window" or "bare" runs one side only, e.g. under a profiler.
+    // One side only, e.g. under a profiler.
     const std::string only = args.Text("--only", "");
     const std::string key = "throughput." + kind;
     Emit(key + ".units_sent", static_cast<double>(units));
     bool allOk = true;
     std::string details;
+    const std::string sides[] = {"window", "plain", "bulk"};
     for (long long rep = 0; rep < reps; ++rep) {
-        // Alternating, so that a change in the machine's load falls on both alike.
         std::string progress = kind + " repetition " + std::to_string(rep + 1) + ":";
-        if (only != "window") {
-            FloodRun bare = bareFlood(kind, units, seed + rep, work + "/bare-" + kind + ".trace");
-            if (bare.ok) {
-                double rate = static_cast<double>(bare.bytes) / bare.seconds;
-                Emit(key + ".bare.bytes_per_second", rate);
-                Emit(key + ".bare.units_per_second",
-                     static_cast<double>(bare.units) / bare.seconds);
-                progress += " bare " + std::to_string(rate) + " B/s";
+        std::map<std::string, double> rates;
+        for (std::size_t i = 0; i < std::size(sides); ++i) {
+            const std::string& side = sides[(i + static_cast<std::size_t>(rep)) % std::size(sides)];
+            if (!only.empty() && only != side)
+                continue;
+            const std::string trace = work + "/" + side + "-" + kind + ".trace";
+            FloodRun run = side == "window"
+                               ? windowFlood(kind, units, seed + rep, trace)
+                               : loopFlood(kind, units, seed + rep, trace, side == "bulk");
+            if (run.ok) {
+                const double rate = static_cast<double>(run.bytes) / run.seconds;
+                rates[side] = rate;
+                Emit(key + "." + side + ".bytes_per_second", rate);
+                Emit(key + "." + side + ".units_per_second",
+                     static_cast<double>(run.units) / run.seconds);
+                progress += " " + side + " " + std::to_string(std::lround(rate)) + " B/s";
             } else {
-                // No figure for this repetition; the window's check does not depend on it.
-                progress += " bare loop failed: " + bare.detail;
+                progress += " " + side + " failed: " + run.detail;
+            }
+            if (side == "window") {
+                allOk = allOk && run.ok;
+                if (details.empty() || !run.ok)
+                    details = run.detail;
             }
         }
-        if (only != "bare") {
-            FloodRun window =
-                windowFlood(kind, units, seed + rep, work + "/window-" + kind + ".trace");
-            if (window.ok) {
-                double rate = static_cast<double>(window.bytes) / window.seconds;
-                Emit(key + ".window.bytes_per_second", rate);
-                Emit(key + ".window.units_per_second",
-                     static_cast<double>(window.units) / window.seconds);
-                if (details.empty())
-                    details = window.detail;
-                progress += " window " + std::to_string(rate) + " B/s";
-            } else {
-                allOk = false;
-                details = window.detail;
-            }
-            progress += ", " + window.detail;
+        for (const char* loop : {"plain", "bulk"}) {
+            if (rates.count("window") && rates.count(loop))
+                Emit(key + ".ratio_" + loop, rates["window"] / rates[loop]);
         }
         Note(progress);
     }

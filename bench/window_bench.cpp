@@ -2,7 +2,8 @@
 //
 // Measures the program with its real main window (QT_QPA_PLATFORM=offscreen unless set
 // otherwise) and prints the results as key=value lines on stdout, progress on stderr.
-// Subcommands: throughput, latency, pane-append, pane-scroll, pane-memory, cpu, close, startup.
+// Subcommands: throughput, latency, pane-append, pane-scroll, pane-memory, cpu, close, startup,
+// and serve (the windows with the port open, as a process for the peer comparison).
 
 #include "bench_support.h"
 #include "error_display.h"
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: %s throughput|latency|pane-append|pane-scroll|pane-memory|cpu|close|"
-                     "startup [--option value ...]\n",
+                     "startup|serve [--option value ...]\n",
                      argv[0]);
         return 2;
     }
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
             return MeasureCpu(args);
         if (command == "close")
             return MeasureClose(args);
+        if (command == "serve")
+            return ServeWindow(args);
         if (command == "startup")
             return MeasureStartup(args, startedAtNs);
     } catch (const std::exception& error) {

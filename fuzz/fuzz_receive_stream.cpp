@@ -1,11 +1,13 @@
-// Feeds arbitrary bytes through the stream splitter exactly as the reader thread does, hands
-// every line to the NMEA check and every frame to the log line and the frame read-out with one
-// TMC table, and checks each step against small plain models of the splitting rule, the
-// sentence counters and the TMC table.
+// Feeds arbitrary bytes through the stream splitter exactly as the reader thread does, in reads
+// of varying size, each split into a batch whose units are then loaded one by one into the
+// handlers' buffers; hands every line to the NMEA check and every frame to the log line and the
+// frame read-out with one TMC table, and checks each step against small plain models of the
+// splitting rule, the sentence counters and the TMC table.
 
 #include "receive/nmea_sentence.h"
 #include "receive/receiver_frame.h"
 #include "receive/stream_splitter.h"
+#include "receive/unit_batch.h"
 #include "tmc/tmc_table.h"
 
 #include <algorithm>
@@ -413,23 +415,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SplitterModel splitter;
     TmcModel tmcModel;
 
-    for (std::size_t i = 0; i < size; ++i) {
-        const SplitterModel::Step expected = splitter.Feed(data[i]);
-        const RouteResult route = RouteByte(buffers, data[i]);
-        CHECK(route == expected.route);
-        if (route == RouteResult::FrameComplete) {
-            HandFrame(buffers, expected.frame, table, tmcModel);
-            buffers.FrameLength = 0;
-        } else {
-            CHECK(!expected.frame.has_value());
+    // The handlers' buffers, dirty so that a unit loaded without its zero byte shows.
+    static ReceiveBuffers handed;
+    handed.NmeaBuffer.fill(0xA5);
+    handed.FrameBuffer.fill(0x5A);
+    static UnitBatch batch;
+
+    // Read sizes as a port delivers them: single bytes, short pieces, the reader's whole input
+    // buffer, and everything at once (more than any read, so that the batch fills up).
+    constexpr std::size_t kReadSizes[] = {1, 3, 64, 1, 4096, 17, SIZE_MAX};
+    std::size_t start = 0;
+    for (std::size_t read = 0; start < size; ++read) {
+        const std::size_t readSize =
+            std::min(kReadSizes[read % std::size(kReadSizes)], size - start);
+        std::span<const std::uint8_t> received(data + start, readSize);
+        start += readSize;
+        while (!received.empty()) {
+            batch.Clear();
+            const std::size_t used = SplitIntoBatch(buffers, received, batch);
+            CHECK(used > 0 && used <= received.size());
+            std::vector<SplitterModel::Step> units;
+            for (std::size_t i = 0; i < used; ++i) {
+                SplitterModel::Step step = splitter.Feed(received[i]);
+                if (step.frame || step.line) {
+                    units.push_back(std::move(step));
+                }
+            }
+            received = received.subspan(used);
+            CHECK(static_cast<std::size_t>(batch.Count()) == units.size());
+            for (std::int32_t i = 0; i < batch.Count(); ++i) {
+                const SplitterModel::Step& expected = units[static_cast<std::size_t>(i)];
+                if (batch.LoadUnit(i, handed) == UnitKind::ReceiverFrame) {
+                    HandFrame(handed, expected.frame, table, tmcModel);
+                    handed.FrameLength = 0;
+                } else {
+                    HandLine(handed, expected.line, counters);
+                    handed.NmeaLength = 0;
+                }
+            }
+            CheckSplitterState(buffers, splitter);
         }
-        if (LineComplete(buffers)) {
-            HandLine(buffers, expected.line, counters);
-            buffers.NmeaLength = 0;
-        } else {
-            CHECK(!expected.line.has_value());
-        }
-        CheckSplitterState(buffers, splitter);
     }
 
     // What is left unfinished is the model's partial line and frame.

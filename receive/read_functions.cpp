@@ -28,6 +28,7 @@ KelvoraReadFunctions::KelvoraReadFunctions(bool createSuspended, kelvora::PortHa
                                            ReceiveView& view)
     : PortHandle(portHandle), view_(view) {
     ReadModule.SentenceCounters = {};
+    ResetBuffers(ReadModule.Buffers);
     if (!createSuspended)
         Start();
 }
@@ -40,27 +41,52 @@ KelvoraReadFunctions::~KelvoraReadFunctions() {
 
 void KelvoraReadFunctions::Execute() {
     // The thread runs at the normal priority it was created with.
-    ReceiveBuffers& b = ReadModule.Buffers;
-    ResetBuffers(b);
+    ResetBuffers(splitter_);
     while (!Terminated()) {
-        std::uint8_t byte = 0;
         std::uint32_t got = 0;
         // A failed read is a read without a byte; a device that has gone ends the reader.
-        if (ReadFromPort(PortHandle, &byte, 1, got) == ReadResult::DeviceGone) {
+        if (ReadWaitingBytes(PortHandle, input_.data(), kReceiveBufferSize, got) ==
+            ReadResult::DeviceGone) {
             Synchronize<&KelvoraReadFunctions::ReportPortLost>(this);
             return;
         }
-        if (got == 1 && RouteByte(b, byte) == RouteResult::FrameComplete) {
-            Synchronize<&KelvoraReadFunctions::ShowReceiverFrame>(this);
-            b.FrameLength = 0;
-        }
-        if (LineComplete(b)) {
-            Synchronize<&KelvoraReadFunctions::ShowNmeaLine>(this);
-            b.NmeaLength = 0;
-        }
+        HandOver(std::span(input_).first(got));
         if (got == 0 || Terminated())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+void KelvoraReadFunctions::HandOver(std::span<const std::uint8_t> received) {
+    // One hand-over per read, unless the batch fills up first; once terminating, what is left
+    // of the read is dropped like a partial unit.
+    while (!received.empty()) {
+        received = received.subspan(SplitIntoBatch(splitter_, received, batch_));
+        if (!batch_.Empty()) {
+            Synchronize<&KelvoraReadFunctions::ShowUnits>(this);
+            batch_.Clear();
+        }
+        if (Terminated())
+            return;
+    }
+}
+
+void KelvoraReadFunctions::ShowUnits() {
+    ReceiveBuffers& b = ReadModule.Buffers;
+    try {
+        for (std::int32_t i = 0; i < batch_.Count(); ++i) {
+            if (batch_.LoadUnit(i, b) == UnitKind::ReceiverFrame) {
+                ShowReceiverFrame();
+                b.FrameLength = 0;
+            } else {
+                ShowNmeaLine();
+                b.NmeaLength = 0;
+            }
+        }
+    } catch (...) {
+        view_.UnitsHandled();
+        throw;
+    }
+    view_.UnitsHandled();
 }
 
 void KelvoraReadFunctions::ShowNmeaLine() {

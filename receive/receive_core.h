@@ -5,3 +5,4 @@
 #include "nmea_sentence.h"
 #include "receiver_frame.h"
 #include "stream_splitter.h"
+#include "unit_batch.h"

@@ -22,6 +22,10 @@ public:
     // The device has gone away: the reader has stopped reading and ends once this returns.
     // Called once per reader, through the hand-over.
     virtual void PortLost() = 0;
+    // Called once the handlers of the units handed over together have run (also when one of
+    // them failed): the window may keep caption changes until here, since it cannot repaint in
+    // between.
+    virtual void UnitsHandled() {}
 
 protected:
     ~ReceiveView() = default;

@@ -309,4 +309,38 @@ bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std:
     return ReadFromPort(handle, bytes, count, read) == ReadResult::Received;
 }
 
+ReadResult ReadWaitingBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t capacity,
+                            std::uint32_t& read) {
+    read = 0;
+    PortRecord record;
+    if (!findRecord(handle, record))
+        return ReadResult::Failed;
+    const CommTimeouts& t = record.timeouts;
+    TotalTimeout timeout(t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant, 1);
+    bool immediate = t.ReadIntervalTimeout == UINT32_MAX && !timeout.limited();
+    for (;;) {
+        ssize_t n = ::read(handle, bytes, capacity);
+        if (n > 0) {
+            read = static_cast<std::uint32_t>(n);
+            return ReadResult::Received;
+        }
+        if (deviceGone(n))
+            return ReadResult::DeviceGone;
+        if (!retryable(n))
+            return ReadResult::Failed;
+        if (errno == EINTR)
+            continue;
+        switch (waitFor(handle, POLLIN, immediate ? 0 : timeout.remainingMs())) {
+        case Wait::Ready:
+            break;
+        case Wait::TimedOut:
+            return ReadResult::Received;
+        case Wait::HungUp:
+            return ReadResult::DeviceGone;
+        case Wait::Failed:
+            return ReadResult::Failed;
+        }
+    }
+}
+
 } // namespace kelvora

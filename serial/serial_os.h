@@ -89,5 +89,10 @@ ReadResult ReadFromPort(PortHandle handle, std::uint8_t* bytes, std::uint32_t co
                         std::uint32_t& read);
 // The same, true when the read ended by its time-out or with count bytes.
 bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& read);
+// Reads every byte the port has received, up to capacity. Only when nothing is there does it
+// wait, for the first byte, as long as a one-byte read would; then it takes what has come.
+// Received with no byte when that wait ends by its time-out; otherwise ends as ReadFromPort.
+ReadResult ReadWaitingBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t capacity,
+                            std::uint32_t& read);
 
 } // namespace kelvora

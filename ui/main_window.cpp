@@ -59,8 +59,13 @@ QLabel* makeLabel(QWidget* parent, const char* name, int left, int top, const QS
     return label;
 }
 
+// Every frame sets its captions, mostly to the text they already show: only a change is worth
+// the label's re-layout and re-size.
 void setCaption(QLabel* label, std::string_view text) {
-    label->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    const QLatin1StringView caption(text.data(), static_cast<qsizetype>(text.size()));
+    if (label->text() == caption)
+        return;
+    label->setText(caption);
     label->adjustSize();
 }
 
@@ -469,14 +474,25 @@ void TForm1::AppendFrameLine(std::string_view text) {
     TmcMemo->AppendLine(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
+// The handlers of a batch of frames set the captions frame by frame; the labels take only the
+// last texts, once per batch, since nothing is painted in between.
 void TForm1::SetPiCaption(std::string_view text) {
-    setCaption(LabelPI, text);
+    PendingPi = {std::string(text), true};
 }
 void TForm1::SetStationCaption(std::string_view text) {
-    setCaption(LabelStation, text);
+    PendingStation = {std::string(text), true};
 }
 void TForm1::SetMessageCountCaption(std::string_view text) {
-    setCaption(Label8A, text);
+    PendingMessageCount = {std::string(text), true};
+}
+void TForm1::UnitsHandled() {
+    for (auto [label, pending] :
+         {std::pair{LabelPI, &PendingPi}, std::pair{LabelStation, &PendingStation},
+          std::pair{Label8A, &PendingMessageCount}}) {
+        if (pending->Set)
+            setCaption(label, pending->Text);
+        pending->Set = false;
+    }
 }
 KelvoraDataFunctions& TForm1::TmcTable() {
     return *TmcData;

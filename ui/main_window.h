@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <string>
 
 class QComboBox;
 class QFrame;
@@ -70,6 +71,7 @@ public:
     void SetMessageCountCaption(std::string_view text) override;
     KelvoraDataFunctions& TmcTable() override;
     void PortLost() override;
+    void UnitsHandled() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -127,6 +129,15 @@ private:
     QPushButton* SettingsButton = nullptr;
     QPushButton* ExitButton = nullptr;
     QTimer GpsTimer{this};
+
+    // A frame caption as the last frame set it, shown once its hand-over is done.
+    struct PendingCaption {
+        std::string Text;
+        bool Set = false;
+    };
+    PendingCaption PendingPi;
+    PendingCaption PendingStation;
+    PendingCaption PendingMessageCount;
 
     bool PortOpen = false;
     unsigned ReadersStarted = 0; // tells a lost port's reader from a later one

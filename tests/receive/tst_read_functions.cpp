@@ -28,6 +28,8 @@ public:
     }
     void AppendFrameLine(std::string_view text) override {
         frames.append(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+        if (failOnFrame)
+            throw std::runtime_error("frame handler failed");
     }
     void SetPiCaption(std::string_view text) override { pi = QByteArray(text.data(), text.size()); }
     void SetStationCaption(std::string_view text) override {
@@ -38,12 +40,40 @@ public:
     }
     KelvoraDataFunctions& TmcTable() override { return table; }
     void PortLost() override { ++lost; }
+    void UnitsHandled() override {
+        ++batches;
+        framesAtLastBatchEnd = frames.size();
+    }
 
     QByteArrayList lines;
     QByteArrayList frames;
     QByteArray pi, station, count;
     int lost = 0;
     KelvoraDataFunctions table;
+    bool failOnFrame = false;
+    int batches = 0;
+    qsizetype framesAtLastBatchEnd = -1;
+};
+
+// Checks on every call that the unit shown is the one in the module buffers, as handed over.
+class CheckingView : public RecordingView {
+public:
+    void AppendNmeaLine(std::span<const std::uint8_t> text) override {
+        const ReceiveBuffers& b = ReadModule.Buffers;
+        const bool same = b.NmeaLength == static_cast<std::int32_t>(text.size()) + 1 &&
+                          text.data() == b.NmeaBuffer.data() && b.NmeaBuffer[text.size()] == '\n' &&
+                          b.NmeaBuffer[text.size() + 1] == 0 && b.FrameLength == 0;
+        mismatches += same ? 0 : 1;
+        RecordingView::AppendNmeaLine(text);
+    }
+    void AppendFrameLine(std::string_view text) override {
+        const ReceiveBuffers& b = ReadModule.Buffers;
+        const bool same = b.FrameLength == 10 && b.FrameBuffer[0] == 0x3F &&
+                          b.FrameBuffer[9] == 0x3F && b.FrameBuffer[10] == 0 && b.NmeaLength == 0;
+        mismatches += same ? 0 : 1;
+        RecordingView::AppendFrameLine(text);
+    }
+    int mismatches = 0;
 };
 
 // A thread whose every pass is a hand-over, so that it is nearly always blocked in one.
@@ -165,6 +195,43 @@ private slots:
         QCOMPARE(view.count, QByteArray("1"));
         QCOMPARE(view.table.Message(1).Location, std::uint16_t(12345));
         destroy(reader);
+    }
+
+    // A burst that arrives in one read: every handler still sees its own unit in the module
+    // buffers, with the zero byte behind it, in arrival order.
+    void burstKeepsEveryUnitInOrderInTheModuleBuffers() {
+        OpenPort port;
+        CheckingView view;
+        KelvoraReadFunctions reader(false, port.comm.GetHandle(), view);
+        QByteArray burst;
+        QByteArrayList lines;
+        for (int i = 0; i < 300; ++i) {
+            lines.append("$GPGGA," + QByteArray::number(i) + "*00\r");
+            burst += lines.last() + "\n" + QByteArray::fromHex("3FD3928008486530393F");
+        }
+        port.pty.write(burst);
+        QVERIFY(waitUntil([&] { return view.lines.size() == 300 && view.frames.size() == 300; }));
+        QCOMPARE(view.lines, lines);
+        QCOMPARE(view.mismatches, 0);
+        QCOMPARE(view.station, QByteArray("WDR2"));
+        // One hand-over per read, not per unit.
+        QVERIFY2(view.batches < 300, qPrintable(QString::number(view.batches)));
+        QCOMPARE(view.framesAtLastBatchEnd, 300);
+    }
+
+    void failureInAHandlerEndsTheReader() {
+        OpenPort port;
+        RecordingView view;
+        view.failOnFrame = true;
+        KelvoraReadFunctions reader(false, port.comm.GetHandle(), view);
+        port.pty.write("$GPGGA,1*00\r\n" + QByteArray::fromHex("3FD3918008486530393F") +
+                       "$GPVTG*00\r\n");
+        QVERIFY(waitUntil([&] { return view.frames.size() == 1; }));
+        port.pty.write("$GPRMC*00\r\n");
+        QTest::qWait(200);
+        QCOMPARE(view.lines, QByteArrayList{"$GPGGA,1*00\r"});
+        // The window still learns that the failed batch has ended.
+        QCOMPARE(view.framesAtLastBatchEnd, 1);
     }
 
     void eachReaderStartsCountsAndBuffersAfresh() {

@@ -1,16 +1,21 @@
 #include "receive/stream_splitter.h"
+#include "receive/unit_batch.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 using kelvora::kBetweenFrames;
 using kelvora::kInsideFrame;
 using kelvora::ReceiveBuffers;
 using kelvora::RouteResult;
+using kelvora::UnitBatch;
+using kelvora::UnitKind;
 
 namespace {
 
@@ -80,6 +85,43 @@ std::vector<Unit> Split(ReceiveBuffers& buffers, const QByteArray& input) {
     return units;
 }
 
+std::span<const std::uint8_t> BytesOf(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
+// Feeds the input as the reader does, in reads of at most `readSize` bytes: each read through
+// SplitIntoBatch, each batch then loaded unit by unit into the handlers' buffers. Counts the
+// hand-overs.
+QByteArrayList SplitInReads(const QByteArray& input, qsizetype readSize, int& handOvers) {
+    static ReceiveBuffers splitter;
+    static UnitBatch batch;
+    ReceiveBuffers handed;
+    DirtyBuffers(handed);
+    kelvora::ResetBuffers(splitter);
+    QByteArrayList units;
+    handOvers = 0;
+    for (qsizetype start = 0; start < input.size(); start += readSize) {
+        const QByteArray read = input.mid(start, readSize);
+        std::span<const std::uint8_t> received = BytesOf(read);
+        while (!received.empty()) {
+            batch.Clear();
+            const std::size_t used = kelvora::SplitIntoBatch(splitter, received, batch);
+            if (used == 0)
+                return {"no progress"};
+            received = received.subspan(used);
+            handOvers += batch.Empty() ? 0 : 1;
+            for (std::int32_t i = 0; i < batch.Count(); ++i) {
+                const Unit unit = batch.LoadUnit(i, handed) == UnitKind::ReceiverFrame
+                                      ? HandOnFrame(handed)
+                                      : HandOnLine(handed);
+                units.append(unit.ZeroBehind ? unit.Text : "no zero behind " + unit.Text);
+            }
+        }
+    }
+    return units;
+}
+
 QByteArray Filler(int length) {
     return QByteArray(length, 'x');
 }
@@ -93,6 +135,10 @@ private slots:
     void splitsStream_data();
     void splitsStream();
     void resetDropsPartialUnits();
+    void readsInBatchesGiveTheSameUnits_data();
+    void readsInBatchesGiveTheSameUnits();
+    void fullBatchIsHandedOverBeforeTheReadEnds_data();
+    void fullBatchIsHandedOverBeforeTheReadEnds();
 };
 
 void TestStreamSplitter::splitsStream_data() {
@@ -197,6 +243,54 @@ void TestStreamSplitter::resetDropsPartialUnits() {
     const std::vector<Unit> got = Split(buffers, "$GPGGA\r\n");
     QCOMPARE(got.size(), std::size_t{1});
     QCOMPARE(got[0].Text, QByteArray("L:$GPGGA\r\n"));
+}
+
+void TestStreamSplitter::readsInBatchesGiveTheSameUnits_data() {
+    QTest::addColumn<int>("readSize");
+    QTest::newRow("one byte a read") << 1;
+    QTest::newRow("seven bytes a read") << 7;
+    QTest::newRow("whole input buffer") << kelvora::kReceiveBufferSize;
+}
+
+// Reads of any size cut the stream exactly as single bytes do, the partial units carried from
+// one read to the next, and each read costs at most one hand-over.
+void TestStreamSplitter::readsInBatchesGiveTheSameUnits() {
+    QFETCH(int, readSize);
+    const QByteArray input = "$GPGGA,1*00\r\n$GP?AB\r\nCDEF?GGA\r\n\r\n?12345678?" + Filler(4094) +
+                             "\r\n$GPRMC\r?123?4567?\n" + "?" + Filler(4093) + "??1234";
+    ReceiveBuffers single;
+    DirtyBuffers(single);
+    QByteArrayList expected;
+    for (const Unit& unit : Split(single, input)) {
+        if (!unit.Text.startsWith('-'))
+            expected.append(unit.Text);
+    }
+    QCOMPARE(expected.size(), 8);
+
+    int handOvers = 0;
+    QCOMPARE(SplitInReads(input, readSize, handOvers), expected);
+    QVERIFY(handOvers <= (input.size() + readSize - 1) / readSize);
+}
+
+void TestStreamSplitter::fullBatchIsHandedOverBeforeTheReadEnds_data() {
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<int>("count");
+    QTest::newRow("more CR LF lines than a batch holds") << QByteArray("\r\n") << 3000;
+    QTest::newRow("more long frames than a batch holds") << "?" + Filler(4093) + "?" << 9;
+}
+
+// A read larger than the input buffer (only possible from a caller that is not the reader)
+// still fits: the batch stops at its capacity and the rest follows in further batches.
+void TestStreamSplitter::fullBatchIsHandedOverBeforeTheReadEnds() {
+    QFETCH(QByteArray, unit);
+    QFETCH(int, count);
+    const QByteArray input = unit.repeated(count);
+    int handOvers = 0;
+    const QByteArrayList units = SplitInReads(input, input.size(), handOvers);
+    QCOMPARE(units.size(), count);
+    QVERIFY(std::all_of(units.begin(), units.end(),
+                        [&](const QByteArray& got) { return got.mid(2) == unit; }));
+    QVERIFY2(handOvers >= 2, qPrintable(QString::number(handOvers)));
 }
 
 QTEST_APPLESS_MAIN(TestStreamSplitter)

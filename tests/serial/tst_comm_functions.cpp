@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <array>
 #include <csignal>
 #include <fstream>
 #include <sys/file.h>
@@ -586,6 +587,43 @@ private slots:
         pty.closeMaster();
         clock.restart();
         QCOMPARE(ReadFromPort(comm.GetHandle(), &byte, 1, got), ReadResult::DeviceGone);
+        QVERIFY(clock.elapsed() < 45);
+        QVERIFY(comm.CloseComm());
+    }
+
+    // The reader's read: everything waiting in one call, up to its capacity; the one-byte
+    // read time-out only when nothing is there.
+    void readTakesEveryWaitingByte() {
+        PseudoTerminal pty;
+        pty.mapAs("COM3");
+        KelvoraCommFunctions comm;
+        QVERIFY(comm.OpenComm("COM3", 38400));
+        const PortHandle handle = comm.GetHandle();
+        std::array<std::uint8_t, 4096> bytes{};
+        std::uint32_t got = 1;
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(ReadWaitingBytes(handle, bytes.data(), 4096, got), ReadResult::Received);
+        QCOMPARE(got, 0u);
+        QVERIFY2(clock.elapsed() >= 45 && clock.elapsed() < 150,
+                 qPrintable(QString::number(clock.elapsed())));
+
+        const QByteArray sent = QByteArray("$GPGGA,1*00\r\n").repeated(20);
+        pty.write(sent);
+        int waiting = 0;
+        QTRY_VERIFY(ioctl(handle, FIONREAD, &waiting) == 0 && waiting == sent.size());
+        QCOMPARE(ReadWaitingBytes(handle, bytes.data(), 100, got), ReadResult::Received);
+        QCOMPARE(got, 100u);
+        QByteArray received(reinterpret_cast<const char*>(bytes.data()), got);
+        QCOMPARE(ReadWaitingBytes(handle, bytes.data(), 4096, got), ReadResult::Received);
+        QCOMPARE(got, static_cast<std::uint32_t>(sent.size() - 100));
+        received.append(reinterpret_cast<const char*>(bytes.data()), got);
+        QCOMPARE(received, sent);
+
+        pty.closeMaster();
+        clock.restart();
+        QCOMPARE(ReadWaitingBytes(handle, bytes.data(), 4096, got), ReadResult::DeviceGone);
+        QCOMPARE(got, 0u);
         QVERIFY(clock.elapsed() < 45);
         QVERIFY(comm.CloseComm());
     }

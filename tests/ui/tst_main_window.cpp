@@ -2,6 +2,7 @@
 #include "window_fixture.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <map>
@@ -188,6 +189,29 @@ private slots:
         QCOMPARE(f.form1->GetTmcData()->GetCount(), 1);
         f.pty.write(sentence("GPRMC,2"));
         QVERIFY(f.waitForLines("GpsMemo", 47));
+    }
+
+    // Captions change only when their text does; each still fits its text exactly as a label
+    // that is set and re-sized on every frame.
+    void frameCaptionsFollowTheirTexts() {
+        WindowFixture f;
+        f.open();
+        const char* frames[] = {"3FD3918008486530393F", "3FD3918008486530393F",
+                                "3FD3928008486530393F", "3F12348008486530393F",
+                                "3FD3918008486530393F"};
+        const char* pis[] = {"D3 91", "D3 91", "D3 92", "12 34", "D3 91"};
+        const char* stations[] = {"EINSLIVE", "EINSLIVE", "WDR2", "unknown", "EINSLIVE"};
+        for (int i = 0; i < 5; ++i) {
+            f.pty.write(QByteArray::fromHex(frames[i]));
+            QVERIFY(f.waitForLines("TmcMemo", 41 + i));
+            QCOMPARE(f.caption("LabelPI"), QString(pis[i]));
+            QCOMPARE(f.caption("LabelStation"), QString(stations[i]));
+            QCOMPARE(f.caption("Label8A"), QString("1"));
+            for (const char* name : {"LabelPI", "LabelStation", "Label8A"}) {
+                const QLabel* label = f.control<QLabel>(name);
+                QCOMPARE(label->size(), label->sizeHint());
+            }
+        }
     }
 
     // A CR or LF inside a unit must not split its pane line; the final CR is not shown.
