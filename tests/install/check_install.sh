@@ -13,6 +13,8 @@ fail() {
     echo "FAIL: $*" >&2
     failed=1
 }
+# Outputs are taken whole before it is searched: grep -q would end a pipe early, and the writer's
+# SIGPIPE would fail the pipeline at random.
 
 for file in bin/kelvora bin/kelvora-receiver-sim share/applications/$id.desktop \
     share/metainfo/$id.metainfo.xml share/icons/hicolor/scalable/apps/$id.svg \
@@ -21,7 +23,8 @@ for file in bin/kelvora bin/kelvora-receiver-sim share/applications/$id.desktop 
 done
 for size in 16 32 48 64 128 256; do
     png=$usr/share/icons/hicolor/${size}x$size/apps/$id.png
-    file -b "$png" | grep -q "PNG image data, $size x $size," || fail "$png is not a $size px PNG"
+    kind=$(file -b "$png")
+    [[ $kind == "PNG image data, $size x $size,"* ]] || fail "$png is not a $size px PNG"
 done
 
 desktop=$usr/share/applications/$id.desktop
@@ -35,11 +38,12 @@ for page in kelvora kelvora-receiver-sim; do
     file=$usr/share/man/man1/$page.1
     warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$page.1 renders with warnings: $warnings"
-    MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "^NAME" || fail "$page.1 does not render"
+    rendered=$(MANWIDTH=80 man -l "$file" 2>/dev/null)
+    grep -q "^NAME" <<<"$rendered" || fail "$page.1 does not render"
 done
 
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$usr/bin/kelvora" --version)" = "kelvora $version" ] ||
     fail "the installed kelvora does not tell its version"
-"$usr/bin/kelvora-receiver-sim" --help | grep -q '^Usage: kelvora-receiver-sim' ||
-    fail "the installed simulator does not start"
+usage=$("$usr/bin/kelvora-receiver-sim" --help)
+grep -q '^Usage: kelvora-receiver-sim' <<<"$usage" || fail "the installed simulator does not start"
 exit $failed
