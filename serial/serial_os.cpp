@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -113,6 +114,28 @@ bool deviceGone(ssize_t n) {
 // A transfer's outcome when the system call moved nothing: go on, wait, or stop.
 bool retryable(ssize_t n) {
     return n < 0 && (errno == EAGAIN || errno == EINTR);
+}
+
+// How a read goes on after a system call that moved nothing: the result it ends with, or
+// nothing when it may read again (at once after EINTR; after waiting up to waitMs otherwise).
+std::optional<ReadResult> readEndsWith(ssize_t n, PortHandle handle, int waitMs) {
+    if (deviceGone(n))
+        return ReadResult::DeviceGone;
+    if (!retryable(n))
+        return ReadResult::Failed;
+    if (errno == EINTR)
+        return std::nullopt;
+    switch (waitFor(handle, POLLIN, waitMs)) {
+    case Wait::Ready:
+        return std::nullopt;
+    case Wait::TimedOut:
+        return ReadResult::Received;
+    case Wait::HungUp:
+        return ReadResult::DeviceGone;
+    case Wait::Failed:
+        break;
+    }
+    return ReadResult::Failed;
 }
 
 } // namespace
@@ -279,28 +302,14 @@ ReadResult ReadFromPort(PortHandle handle, std::uint8_t* bytes, std::uint32_t co
             read += static_cast<std::uint32_t>(n);
             continue;
         }
-        if (deviceGone(n))
-            return ReadResult::DeviceGone;
-        if (!retryable(n))
-            return ReadResult::Failed;
-        if (errno == EINTR)
-            continue;
         int waitMs = immediate ? 0 : timeout.remainingMs();
         // The interval time-out runs between received bytes, from the first one on.
         if (read > 0 && interval) {
             int gap = static_cast<int>(std::min<std::uint32_t>(t.ReadIntervalTimeout, INT_MAX));
             waitMs = waitMs < 0 ? gap : std::min(waitMs, gap);
         }
-        switch (waitFor(handle, POLLIN, waitMs)) {
-        case Wait::Ready:
-            break;
-        case Wait::TimedOut:
-            return ReadResult::Received;
-        case Wait::HungUp:
-            return ReadResult::DeviceGone;
-        case Wait::Failed:
-            return ReadResult::Failed;
-        }
+        if (auto result = readEndsWith(n, handle, waitMs))
+            return *result;
     }
     return ReadResult::Received;
 }
@@ -324,22 +333,8 @@ ReadResult ReadWaitingBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_
             read = static_cast<std::uint32_t>(n);
             return ReadResult::Received;
         }
-        if (deviceGone(n))
-            return ReadResult::DeviceGone;
-        if (!retryable(n))
-            return ReadResult::Failed;
-        if (errno == EINTR)
-            continue;
-        switch (waitFor(handle, POLLIN, immediate ? 0 : timeout.remainingMs())) {
-        case Wait::Ready:
-            break;
-        case Wait::TimedOut:
-            return ReadResult::Received;
-        case Wait::HungUp:
-            return ReadResult::DeviceGone;
-        case Wait::Failed:
-            return ReadResult::Failed;
-        }
+        if (auto result = readEndsWith(n, handle, immediate ? 0 : timeout.remainingMs()))
+            return *result;
     }
 }
 
