@@ -338,10 +338,12 @@ void LogPane::selectionChanged() {
 
 QString LogPane::SelectedText() const {
     const auto [from, to] = orderedSelection();
-    if (from == to)
-        return {};
+    return TextBetween(from, to);
+}
+
+QString LogPane::TextBetween(PanePosition from, PanePosition to) const {
     QString text;
-    for (std::uint64_t number = from.line; number <= to.line; ++number) {
+    for (std::uint64_t number = from.line; number <= to.line && from < to; ++number) {
         const QString line = store_.Line(number - store_.FirstNumber());
         const qsizetype start = number == from.line ? from.column : 0;
         const qsizetype end = number == to.line ? to.column : line.size();

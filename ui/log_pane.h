@@ -70,6 +70,8 @@ public:
     void SelectAll();
     void Select(PanePosition anchor, PanePosition cursor);
     [[nodiscard]] QString SelectedText() const;
+    // The text from one position to a later one, lines joined by newlines; empty otherwise.
+    [[nodiscard]] QString TextBetween(PanePosition from, PanePosition to) const;
     [[nodiscard]] bool HasSelection() const { return anchor_ != cursor_; }
     [[nodiscard]] PanePosition Cursor() const { return clamped(cursor_); }
     [[nodiscard]] PanePosition Anchor() const { return clamped(anchor_); }

@@ -48,18 +48,7 @@ public:
     }
 
     QString text(int start, int end) const override {
-        const PanePosition from = positionAt(start);
-        const PanePosition to = positionAt(end);
-        QString text;
-        for (std::uint64_t number = from.line; number <= to.line && to > from; ++number) {
-            const QString line = lineText(number);
-            const qsizetype first = number == from.line ? from.column : 0;
-            const qsizetype last = number == to.line ? to.column : line.size();
-            text += QStringView(line).mid(first, last - first);
-            if (number != to.line)
-                text += u'\n';
-        }
-        return text;
+        return pane()->TextBetween(positionAt(start), positionAt(end));
     }
 
     // Lines, characters and words are found within the line of the offset, so a question
