@@ -58,8 +58,8 @@ int main(int argc, char* argv[]) {
         form1.ApplyPaneOptions(*paneOptions);
         auto* form2 = new kelvora::TForm2(form1);
         form1.SetDataWindow(form2);
-        for (const QString& report : form2->LoadStartupWording(line.options.eventList,
-                                                               line.options.locationTable)) {
+        for (const QString& report :
+             form2->LoadStartupWording(line.options.eventList, line.options.locationTable)) {
             std::fprintf(stderr, "kelvora: %s\n", qPrintable(report));
         }
         centreOnScreen(form1);

@@ -25,7 +25,8 @@ private slots:
         QTest::newRow("argument") << QStringList{"COM1"} << 2 << ""
                                   << "unexpected argument 'COM1'";
         QTest::newRow("help names the lists")
-            << QStringList{"--help"} << 0 << "--location-table <dir>" << "";
+            << QStringList{"--help"} << 0 << "--location-table <dir>"
+            << "";
         QTest::newRow("event list without its file") << QStringList{"--event-list"} << 2 << ""
                                                      << "Missing value after '--event-list'";
     }
