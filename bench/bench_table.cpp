@@ -328,11 +328,10 @@ int main(int argc, char** argv) {
     t.Figure("Repaint of the view at the bottom, pane holding 0 lines", opt(paint0, 2, " ms"));
     t.Figure("Repaint of the view at the bottom, pane holding 1,000,000 lines",
              opt(paint1m, 2, " ms"));
-    std::optional<double> paintGrowth;
-    if (paint0 && paint1m)
-        paintGrowth = *paint1m / *paint0;
-    t.Goal("Paint cost at 1,000,000 lines / at 0 lines", paintGrowth, false, 1.2,
-           opt(paintGrowth, 2, " x"), "<= 1.20 x");
+    // Repaints of both panes are measured in turn: the ratio within each round is the figure.
+    auto paintGrowth = r.Median("pane.paint_ratio.1000000.median");
+    t.Goal("Paint cost at 1,000,000 lines / at 0 lines (median of paired rounds)", paintGrowth,
+           false, 1.2, opt(paintGrowth, 2, " x"), "<= 1.20 x");
     t.Figure("Jump to a random line of 1,000,000 and repaint, median",
              opt(r.Median("pane.scroll_paint_ms.median"), 2, " ms"));
     auto scrollMax = r.Median("pane.scroll_paint_ms.max");

@@ -1,9 +1,10 @@
 // The cost of one line appended to a log pane of the real window, with the pane already
 // holding many lines, and the memory a pane line takes.
 //
-// pane-append --batch B --batches K
+// pane-append --batch B --batches K --paint-rounds R
 //   pane.append_us.<lines already there>  for 0, 100000 and 1000000 lines
-//   pane.paint_ms.<lines already there>   one repaint of the view at the bottom
+//   pane.paint_ms.<lines already there>   one repaint of the view at the bottom, median of R
+//   pane.paint_ratio.1000000.median       repaint at 1000000 lines / at 0, median of the rounds
 // pane-scroll --lines N --jumps J
 //   pane.scroll_paint_ms.median, pane.scroll_paint_ms.max: a jump to a random line and the
 //   repaint of the view there
@@ -19,6 +20,8 @@
 #include <QString>
 #include <cstdio>
 #include <malloc.h>
+#include <utility>
+#include <vector>
 
 namespace kelvora::bench {
 
@@ -79,32 +82,50 @@ int MeasurePaneAppend(const Arguments& args) {
     const long long batch = args.Number("--batch", 2000);
     const long long batches = args.Number("--batches", 5);
     const int length = static_cast<int>(args.Number("--length", 70));
+    const long long paintRounds = args.Number("--paint-rounds", 200);
     Windows windows;
-    LogPane& pane = windows.Pane("GpsMemo");
-    for (long long already : {0LL, 100'000LL, 1'000'000LL}) {
-        pane.Clear();
-        fill(pane, already, length, 10'000);
+    // The three panes of the window have the same size and font: each holds one of the sizes,
+    // so that their repaints can be measured in turn, under the same load.
+    const std::vector<std::pair<long long, LogPane*>> sizes{{0, &windows.Pane("SendMemo")},
+                                                            {100'000, &windows.Pane("TmcMemo")},
+                                                            {1'000'000, &windows.Pane("GpsMemo")}};
+    for (const auto& [already, pane] : sizes) {
+        pane->Clear();
+        fill(*pane, already, length, 10'000);
         SpinFor(100);
         std::vector<double> perLine;
         for (long long b = 0; b < batches; ++b) {
             const Clock::time_point start = Clock::now();
             for (long long i = 0; i < batch; ++i) {
-                pane.AppendLine(paneLine(already + b * batch + i, length));
-                pane.Flush();
+                pane->AppendLine(paneLine(already + b * batch + i, length));
+                pane->Flush();
             }
             perLine.push_back(MillisecondsBetween(start, Clock::now()) * 1000.0 /
                               static_cast<double>(batch));
             // Repaints and layout that the batch left pending happen between batches.
             SpinFor(20);
         }
-        std::vector<double> paints;
-        for (int i = 0; i < 20; ++i)
-            paints.push_back(repaintMilliseconds(pane));
         Emit("pane.append_us." + std::to_string(already), Median(perLine));
-        Emit("pane.paint_ms." + std::to_string(already), Median(paints));
         Note("append with " + std::to_string(already) +
              " lines: " + std::to_string(Median(perLine)) + " us");
     }
+    // Paired rounds, the order rotating from round to round, so that neither size is measured
+    // in a quieter moment of the machine than the other.
+    std::vector<std::vector<double>> paints(sizes.size());
+    std::vector<double> ratios;
+    for (long long round = 0; round < paintRounds; ++round) {
+        std::vector<double> inRound(sizes.size());
+        for (std::size_t k = 0; k < sizes.size(); ++k) {
+            const std::size_t which = (k + static_cast<std::size_t>(round)) % sizes.size();
+            inRound[which] = repaintMilliseconds(*sizes[which].second);
+        }
+        for (std::size_t which = 0; which < sizes.size(); ++which)
+            paints[which].push_back(inRound[which]);
+        ratios.push_back(inRound.back() / inRound.front());
+    }
+    for (std::size_t which = 0; which < sizes.size(); ++which)
+        Emit("pane.paint_ms." + std::to_string(sizes[which].first), Median(paints[which]));
+    Emit("pane.paint_ratio.1000000.median", Median(ratios));
     return 0;
 }
 
