@@ -203,6 +203,17 @@ std::string readerName(const std::string& reader) {
     return "bulk read loop (4096 bytes a call)";
 }
 
+// Held against the panes' budget of 160 B of resident memory per 68-byte line: the units of
+// these streams are 50- to 82-byte lines in the panes.
+void kelvoraMemoryGoal(const Results& r, Table& t, const std::string& key,
+                       const std::string& title) {
+    const std::string rss = key + ".kelvora.rss_bytes_per_unit";
+    if (r.All(rss).empty())
+        return;
+    t.Goal(title + ": resident growth per unit, Kelvora", r.Median(rss), false, 160,
+           spreadText(r, rss, 0) + " B", "<= 160 B");
+}
+
 void peerFlood(const Results& r, Table& t, const std::string& test, const std::string& title,
                std::optional<double> minOverPlain, std::optional<double> maxCpuOverCuteCom) {
     const std::string key = "peers." + test;
@@ -214,9 +225,11 @@ void peerFlood(const Results& r, Table& t, const std::string& test, const std::s
             continue;
         t.Figure(title + " (" + size + "): " + readerName(reader),
                  spreadText(r, base + ".mb_per_s", 2) + " MB/s, " +
-                     spreadText(r, base + ".cpu_s_per_mb", 2) + " CPU s/MB, load " +
+                     spreadText(r, base + ".cpu_s_per_mb", 2) + " CPU s/MB, memory " +
+                     spreadText(r, base + ".rss_bytes_per_unit", 0) + " B/unit, load " +
                      spreadText(r, base + ".load", 1));
     }
+    kelvoraMemoryGoal(r, t, key, title);
     const std::string ratio = key + ".ratio.mb_per_s.kelvora_over_";
     if (minOverPlain)
         t.Goal(title + ": Kelvora / plain loop, paired", r.Median(ratio + "plain"), true,
@@ -245,6 +258,7 @@ void peerPaced(const Results& r, Table& t, const std::string& test, const std::s
                      spreadText(r, base + ".rss_bytes_per_unit", 0) + " B/unit, load " +
                      spreadText(r, base + ".load", 1));
     }
+    kelvoraMemoryGoal(r, t, key, title);
     const std::string cpu = key + ".ratio.cpu_s_per_mb.kelvora_over_cutecom";
     if (maxCpuOverCuteCom)
         t.Goal(title + ": CPU per MB, Kelvora / CuteCom, paired", r.Median(cpu), false,

@@ -237,9 +237,10 @@ def settled_cpu(reader, extra_pids):
 
 
 def flood(terminal, reader, data, extra_pids):
-    """Writes everything as fast as the terminal takes it; returns seconds until drained and
-    the processor seconds of the reader (and extra_pids) over the run."""
+    """Writes everything as fast as the terminal takes it; returns seconds until drained, the
+    processor seconds of the reader (and extra_pids) over the run and its resident growth."""
     cpu0 = reader.cpu() + sum(cpu_seconds(p) for p in extra_pids)
+    rss0 = resident_bytes(reader.pid)
     start = time.monotonic()
     sent = 0
     view = memoryview(data)
@@ -264,7 +265,7 @@ def flood(terminal, reader, data, extra_pids):
         time.sleep(0.001)
         terminal.discard_replies()
     cpu = settled_cpu(reader, extra_pids) - cpu0
-    return drained - start, cpu
+    return drained - start, cpu, resident_bytes(reader.pid) - rss0
 
 
 def paced(terminal, reader, data, bytes_per_second, extra_pids):
@@ -338,6 +339,11 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--quick", action="store_true")
+    # Memory per unit at 38400 baud needs a long run: the first blocks of the panes and the
+    # reader's buffers are a fixed cost that a few seconds of a slow stream do not outweigh.
+    parser.add_argument("--paced-seconds", type=int,
+                        help="seconds of each paced stream at 921600 baud; 1.5 times as many "
+                             "at 38400 (default 8, 3 with --quick)")
     parser.add_argument("--readers", default="kelvora,cutecom,gpsd,plain,bulk")
     parser.add_argument("--tests", default="nmea,mix,frames,frames-pi,paced-nmea,paced-pi,paced-38400")
     args = parser.parse_args()
@@ -348,7 +354,7 @@ def main():
     readers = args.readers.split(",")
     tests = args.tests.split(",")
     scale = 0.2 if args.quick else 1.0
-    paced_seconds = 3 if args.quick else 8
+    paced_seconds = args.paced_seconds or (3 if args.quick else 8)
 
     streams = {
         "nmea": simulator_stream(args, "nmea", int(20000 * scale), 11),
@@ -403,14 +409,17 @@ def main():
                             note(f"round {round_index + 1} {test} {kind}: {cpu / mb:.2f} s/MB, "
                                  f"{rss / count_units(data):.0f} B/unit, load {load}")
                         else:
-                            seconds, cpu = flood(terminal, reader, data, shown)
+                            seconds, cpu, rss = flood(terminal, reader, data, shown)
                             mbs = len(data) / seconds / 1e6
                             figures[kind] = {"mb_per_s": mbs,
                                              "cpu_s_per_mb": cpu / (len(data) / 1e6)}
                             emit(f"peers.{test}.{kind}.mb_per_s", mbs)
                             emit(f"peers.{test}.{kind}.cpu_s_per_mb", cpu / (len(data) / 1e6))
+                            emit(f"peers.{test}.{kind}.rss_bytes_per_unit",
+                                 rss / count_units(data))
                             note(f"round {round_index + 1} {test} {kind}: {mbs:.2f} MB/s, "
-                                 f"{cpu / (len(data) / 1e6):.2f} s/MB, load {load}")
+                                 f"{cpu / (len(data) / 1e6):.2f} s/MB, "
+                                 f"{rss / count_units(data):.0f} B/unit, load {load}")
                         emit(f"peers.{test}.{kind}.load", load)
                         emit(f"peers.{test}.round", round_index)
                     except RuntimeError as error:
