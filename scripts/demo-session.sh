@@ -7,17 +7,20 @@
 #   4. Context menu "Save As…": the file holds the pane's lines.
 #   5. Context menu "Log to File…": every line arriving from then on, with its time stamp.
 #   6. Scroll back to the bottom: the pane follows again.
-# Screenshots of every step and the files go to OUTDIR. Needs the build in build/, xvfb,
-# xdotool, xclip and imagemagick.      demo-session.sh OUTDIR
+# Screenshots of every step and the files go to OUTDIR. Further arguments go to the simulator,
+# for example --flood 300000 to read back while it floods. Needs the build in build/, xvfb,
+# xdotool, xclip and imagemagick.      demo-session.sh OUTDIR [SIMULATOR OPTIONS...]
 set -euo pipefail
-out=$(realpath -m "${1:?usage: demo-session.sh OUTDIR}")
+out=$(realpath -m "${1:?usage: demo-session.sh OUTDIR [SIMULATOR OPTIONS...]}")
+shift
+sim_options="$*"
 root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$out"
 rm -f "$out"/*.png "$out"/clipboard.txt "$out"/saved.txt "$out"/run.log
-export out root
+export out root sim_options
 xvfb-run -a -s "-screen 0 899x606x24" bash -euo pipefail -c '
     ready=$(mktemp)
-    "$root"/build/tools/receiver-sim/kelvora-receiver-sim --seed 7 --start-rds >"$ready" &
+    "$root"/build/tools/receiver-sim/kelvora-receiver-sim --seed 7 --start-rds $sim_options >"$ready" &
     sim=$!
     trap "kill \$sim 2>/dev/null || true" EXIT
     sleep 1
