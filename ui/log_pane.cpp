@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace kelvora {
 
@@ -122,6 +124,8 @@ void LogPane::Clear() {
     updateScrollBars();
     setTopIndex(0);
     horizontalScrollBar()->setValue(0);
+    paintedTop_ = TopLine();
+    paintedLeft_ = 0;
     viewport()->update();
     emit LinesShown();
 }
@@ -132,6 +136,7 @@ void LogPane::Flush() {
     if (shownFirst_ == store_.FirstNumber() && shownEnd_ == store_.EndNumber())
         return;
     const std::uint64_t top = TopLine();
+    const std::uint64_t shownBefore = shownEnd_;
     shownFirst_ = store_.FirstNumber();
     shownEnd_ = store_.EndNumber();
     updateScrollBars();
@@ -139,8 +144,41 @@ void LogPane::Flush() {
         setTopIndex(static_cast<std::uint64_t>(verticalScrollBar()->maximum()));
     else
         setTopIndex(top > shownFirst_ ? top - shownFirst_ : 0);
-    viewport()->update();
+    moveViewport();
+    updateLines(std::max(shownBefore, shownFirst_), shownEnd_);
     emit LinesShown();
+}
+
+void LogPane::moveViewport() {
+    const std::uint64_t top = TopLine();
+    const int left = horizontalScrollBar()->value();
+    if (top == paintedTop_ && left == paintedLeft_)
+        return;
+    const std::uint64_t lines = top > paintedTop_ ? top - paintedTop_ : paintedTop_ - top;
+    if (lines > static_cast<std::uint64_t>(visibleRows()) ||
+        std::abs(left - paintedLeft_) >= viewport()->width()) {
+        viewport()->update();
+    } else {
+        // The backing store moves what stays in view; only the strip it uncovers is painted.
+        // The margin above the first row stays empty, so it is left out of the move.
+        const int dy = static_cast<int>(lines) * LineHeight() * (top > paintedTop_ ? -1 : 1);
+        const QRect rows(0, kMargin, viewport()->width(), viewport()->height() - kMargin);
+        viewport()->scroll(paintedLeft_ - left, dy, rows);
+    }
+    paintedTop_ = top;
+    paintedLeft_ = left;
+}
+
+void LogPane::updateLines(std::uint64_t from, std::uint64_t to) {
+    const std::uint64_t top = TopLine();
+    const std::uint64_t end = top + static_cast<std::uint64_t>(visibleRows()) + 1;
+    from = std::max(from, top);
+    to = std::min(to, end);
+    if (from >= to)
+        return;
+    const int height = LineHeight();
+    viewport()->update(0, kMargin + static_cast<int>(from - top) * height, viewport()->width(),
+                       static_cast<int>(to - from) * height);
 }
 
 QStringList LogPane::Lines() const {
@@ -205,7 +243,9 @@ void LogPane::resizeEvent(QResizeEvent* event) {
 }
 
 void LogPane::scrollContentsBy(int, int) {
-    viewport()->update();
+    // The scroll bar's value counts from the oldest line shown, which moves as lines leave:
+    // what the view moves by follows from the line numbers instead.
+    moveViewport();
 }
 
 void LogPane::changeEvent(QEvent* event) {
@@ -216,10 +256,11 @@ void LogPane::changeEvent(QEvent* event) {
         widest_ = 0;
         laidOut_.clear();
         updateScrollBars();
+        viewport()->update();
     }
 }
 
-void LogPane::paintEvent(QPaintEvent*) {
+void LogPane::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
     const int height = LineHeight();
@@ -230,17 +271,30 @@ void LogPane::paintEvent(QPaintEvent*) {
     QTextLayout::FormatRange selected;
     selected.format.setBackground(palette().brush(QPalette::Highlight));
     selected.format.setForeground(palette().brush(QPalette::HighlightedText));
+    // Only the rows the paint asks for are drawn: after a scroll that is the uncovered strip.
+    const QRect area = event->rect();
+    const int rows = visibleRows();
+    const int firstRow = std::max(0, (area.top() - kMargin) / height);
+    const int lastRow = std::min(rows, (area.bottom() - kMargin) / height);
     int widest = widest_;
     std::unordered_map<std::uint64_t, std::unique_ptr<LaidOutLine>> laidOut;
-    for (int row = 0; row <= visibleRows(); ++row) {
-        const std::uint64_t number = std::max(top, first) + static_cast<std::uint64_t>(row);
-        if (number >= store_.EndNumber())
+    for (int row = 0; row <= rows; ++row) {
+        // Lines that have left the store or are not shown yet leave their rows empty.
+        const std::uint64_t number = top + static_cast<std::uint64_t>(row);
+        if (number < first)
+            continue;
+        if (number >= shownEnd_)
             break;
         auto known = laidOut_.find(number);
+        const bool painted = row >= firstRow && row <= lastRow;
+        if (known == laidOut_.end() && !painted)
+            continue;
         std::unique_ptr<LaidOutLine>& kept = laidOut[number];
         kept = known != laidOut_.end()
                    ? std::move(known->second)
                    : std::make_unique<LaidOutLine>(store_.Line(number - first), font());
+        if (!painted)
+            continue;
         LaidOutLine& text = *kept;
         QList<QTextLayout::FormatRange> selections;
         if (from != to && number >= from.line && number <= to.line) {

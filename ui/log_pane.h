@@ -125,6 +125,10 @@ private:
     [[nodiscard]] int visibleRows() const;
     void updateScrollBars();
     void setTopIndex(std::uint64_t index);
+    // Brings the viewport's pixels to the view's current top line and horizontal position.
+    void moveViewport();
+    // Repaints the rows of the lines numbered from to to that are in view.
+    void updateLines(std::uint64_t from, std::uint64_t to);
     void ensureVisible(PanePosition position);
     void moveCursor(PanePosition position, bool extend);
     void selectionChanged();
@@ -142,8 +146,11 @@ private:
     bool following_ = true;
     bool scrollingByProgram_ = false;
     int widest_ = 0; // widest line painted so far, in pixels
-    // The lines of the last paint, laid out, by number: a line keeps its text for good, and
-    // while lines arrive most of those in view were in view before.
+    // The top line and horizontal position that the viewport's pixels show.
+    std::uint64_t paintedTop_ = 0;
+    int paintedLeft_ = 0;
+    // The lines in view, laid out, by number: a line keeps its text for good, and while lines
+    // arrive most of those in view were in view before.
     std::unordered_map<std::uint64_t, std::unique_ptr<LaidOutLine>> laidOut_;
     PanePosition anchor_;
     PanePosition cursor_;

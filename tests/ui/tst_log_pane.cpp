@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QCommandLineParser>
 #include <QMenu>
@@ -51,6 +52,21 @@ struct ShownPane {
     bool atBottom() const { return vertical()->value() == vertical()->maximum(); }
     LogPane pane;
 };
+
+// The viewport as its window's backing store holds it: what the paints so far have left there.
+QImage viewportPixels(QWidget* viewport) {
+    QPaintDevice* device = viewport->window()->backingStore()->paintDevice();
+    if (device->devType() != QInternal::Image)
+        return {};
+    const QPoint origin = viewport->mapTo(viewport->window(), QPoint(0, 0));
+    return static_cast<QImage*>(device)->copy(QRect(origin, viewport->size()));
+}
+
+// The viewport painted afresh, whole.
+QImage viewportRendered(QWidget* viewport) {
+    const QImage pixels = viewportPixels(viewport);
+    return viewport->grab().toImage().convertToFormat(pixels.format());
+}
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -150,6 +166,49 @@ private slots:
         shown.append(305, 50);
         QCOMPARE(shown.vertical()->value(), 0);
         QCOMPARE(shown.pane.Lines().first(), numbered(255));
+    }
+
+    void partialRepaintsLeaveWhatAFullRepaintDraws_data() {
+        QTest::addColumn<int>("budget");
+        QTest::addColumn<bool>("clearFirst");
+        QTest::addColumn<int>("scrollUp");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<QList<int>>("batches");
+        QTest::newRow("following, a few lines a time") << 0 << false << 0 << 0 << QList{1, 3, 2, 5};
+        QTest::newRow("following, more than a view at once") << 0 << false << 0 << 0 << QList{80};
+        QTest::newRow("view not full yet") << 0 << true << 0 << 0 << QList{2, 3, 4};
+        QTest::newRow("filling the view and moving on") << 0 << true << 0 << 0 << QList{20, 15};
+        QTest::newRow("scrolled up") << 0 << false << 10 << 0 << QList{3, 7, 40};
+        QTest::newRow("scrolled right") << 0 << false << 0 << 30 << QList{2, 6};
+        QTest::newRow("oldest lines leaving the view") << 60 << false << 50 << 0 << QList{4, 9, 30};
+        QTest::newRow("lines leaving while following") << 60 << false << 0 << 12 << QList{5, 70};
+    }
+
+    void partialRepaintsLeaveWhatAFullRepaintDraws() {
+        QFETCH(int, budget);
+        QFETCH(bool, clearFirst);
+        QFETCH(int, scrollUp);
+        QFETCH(int, left);
+        QFETCH(QList<int>, batches);
+        ShownPane shown;
+        QWidget* view = shown.pane.viewport();
+        QVERIFY2(!viewportPixels(view).isNull(), "the backing store is not an image");
+        if (budget > 0)
+            shown.pane.SetBudget(std::uint64_t(budget));
+        if (clearFirst)
+            shown.pane.Clear();
+        else
+            shown.append(0, 100);
+        QTest::qWait(LogPane::kRepaintIntervalMs);
+        shown.vertical()->setValue(shown.vertical()->value() - scrollUp);
+        shown.pane.horizontalScrollBar()->setValue(left);
+        int next = 1000;
+        for (int count : batches) {
+            shown.append(next, count);
+            next += count;
+            // The pixels the paints of this step leave behind, compared with a whole new paint.
+            QTRY_VERIFY_WITH_TIMEOUT(viewportPixels(view) == viewportRendered(view), 2000);
+        }
     }
 
     void lineAfterAQuietSpellIsShownAtOnceAndFloodsAreGathered() {
