@@ -12,10 +12,13 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace kelvora {
 
@@ -40,6 +43,50 @@ constexpr char16_t kLineFeedPicture = u'\u240A';
 // (U+2400 to U+2426), which DejaVu Sans has not; DejaVu Sans has most other symbols.
 const QStringList kFallbackFamilies{QStringLiteral("FreeSans"), QStringLiteral("DejaVu Sans")};
 
+// A scroll bar that repaints only when what it shows changes. While lines arrive, a pane's
+// range grows on every repaint interval, yet its handle moves by a whole pixel only now and
+// then, and the style's repaint of a bar is what such a change costs most. A change often
+// comes in steps (range, then value) whose middle looks different, so the bar compares once
+// the steps are done, before the window repaints.
+class PaneScrollBar : public QScrollBar {
+public:
+    PaneScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {}
+
+protected:
+    void sliderChange(SliderChange) override {
+        if (checkPending_)
+            return;
+        checkPending_ = true;
+        QMetaObject::invokeMethod(this, &PaneScrollBar::repaintIfChanged, Qt::QueuedConnection);
+    }
+
+private:
+    struct Look {
+        QRect handle;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool operator==(const Look&) const = default;
+    };
+    [[nodiscard]] Look look() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        this),
+                value() == minimum(), value() == maximum()};
+    }
+    void repaintIfChanged() {
+        checkPending_ = false;
+        const Look now = look();
+        if (shown_ && *shown_ == now)
+            return;
+        shown_ = now;
+        update();
+    }
+    // What the bar was last asked to show; a resize or a new style repaints it anyway.
+    std::optional<Look> shown_;
+    bool checkPending_ = false;
+};
+
 qsizetype columnCount(const PaneLineStore& store, std::uint64_t number) {
     return static_cast<qsizetype>(store.Utf16Length(number - store.FirstNumber()));
 }
@@ -59,6 +106,13 @@ QFont PaneFont(const QFont& base) {
 }
 
 LogPane::LogPane(QWidget* parent) : QAbstractScrollArea(parent) {
+    setVerticalScrollBar(new PaneScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new PaneScrollBar(Qt::Horizontal, this));
+    // On every range change QAbstractScrollArea lays its children out again, to show or hide a
+    // bar as needed, and raises both bars on the way, which repaints them whole. Here both
+    // bars are always shown, and a resize still lays them out.
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+        disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
     InstallPaneAccessibility();
     setFont(PaneFont(font()));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

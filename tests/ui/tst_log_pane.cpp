@@ -53,20 +53,34 @@ struct ShownPane {
     LogPane pane;
 };
 
-// The viewport as its window's backing store holds it: what the paints so far have left there.
-QImage viewportPixels(QWidget* viewport) {
-    QPaintDevice* device = viewport->window()->backingStore()->paintDevice();
+// A widget as its window's backing store holds it: what the paints so far have left there.
+QImage pixelsShown(QWidget* widget) {
+    QPaintDevice* device = widget->window()->backingStore()->paintDevice();
     if (device->devType() != QInternal::Image)
         return {};
-    const QPoint origin = viewport->mapTo(viewport->window(), QPoint(0, 0));
-    return static_cast<QImage*>(device)->copy(QRect(origin, viewport->size()));
+    const QPoint origin = widget->mapTo(widget->window(), QPoint(0, 0));
+    return static_cast<QImage*>(device)->copy(QRect(origin, widget->size()));
 }
 
-// The viewport painted afresh, whole.
-QImage viewportRendered(QWidget* viewport) {
-    const QImage pixels = viewportPixels(viewport);
-    return viewport->grab().toImage().convertToFormat(pixels.format());
+// The widget painted afresh, whole.
+QImage pixelsRendered(QWidget* widget) {
+    const QImage shown = pixelsShown(widget);
+    return widget->grab().toImage().convertToFormat(shown.format());
 }
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -191,8 +205,7 @@ private slots:
         QFETCH(int, left);
         QFETCH(QList<int>, batches);
         ShownPane shown;
-        QWidget* view = shown.pane.viewport();
-        QVERIFY2(!viewportPixels(view).isNull(), "the backing store is not an image");
+        QVERIFY2(!pixelsShown(&shown.pane).isNull(), "the backing store is not an image");
         if (budget > 0)
             shown.pane.SetBudget(std::uint64_t(budget));
         if (clearFirst)
@@ -207,8 +220,29 @@ private slots:
             shown.append(next, count);
             next += count;
             // The pixels the paints of this step leave behind, compared with a whole new paint.
-            QTRY_VERIFY_WITH_TIMEOUT(viewportPixels(view) == viewportRendered(view), 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(pixelsShown(&shown.pane) == pixelsRendered(&shown.pane), 2000);
         }
+    }
+
+    void scrollBarsRepaintOnlyWhenTheyLookDifferent() {
+        ShownPane shown;
+        // Enough lines for the handle to be as short as it gets, at the bottom.
+        shown.append(0, 3000);
+        QTest::qWait(LogPane::kRepaintIntervalMs);
+        PaintCounter vertical(shown.vertical());
+        PaintCounter horizontal(shown.pane.horizontalScrollBar());
+        PaintCounter view(shown.pane.viewport());
+        for (int i = 0; i < 20; ++i) {
+            shown.append(3000 + 2 * i, 2);
+            QTest::qWait(5);
+        }
+        QTRY_VERIFY(view.paints > 0);
+        QCOMPARE(vertical.paints, 0);
+        QCOMPARE(horizontal.paints, 0);
+
+        // A range that moves the handle repaints the bar.
+        shown.vertical()->setValue(0);
+        QTRY_VERIFY(vertical.paints > 0);
     }
 
     void lineAfterAQuietSpellIsShownAtOnceAndFloodsAreGathered() {
