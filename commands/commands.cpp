@@ -110,7 +110,10 @@ constexpr int kNotAHexDigit = -1;
 }
 
 [[nodiscard]] std::string ConversionMessage(std::string_view text) {
-    return "'" + Latin1ToUtf8(text) + "' ist kein gültiger Integerwert";
+    std::string message = "'";
+    message += Latin1ToUtf8(text);
+    message += "' ist kein gültiger Integerwert";
+    return message;
 }
 
 } // namespace

@@ -592,7 +592,8 @@ void ReceiverSimUnitsTest::commandsDriveTheReceiverState() {
     const auto command = [](const char* hex) {
         CommandBytes bytes{};
         const QByteArray raw = QByteArray::fromHex(hex);
-        std::copy(raw.begin(), raw.end(), bytes.begin());
+        std::copy_n(raw.begin(), std::min<std::size_t>(std::size_t(raw.size()), bytes.size()),
+                    bytes.begin());
         return ClassifyCommand(bytes);
     };
     const auto stationPi = [](const ReceiverState& state) {

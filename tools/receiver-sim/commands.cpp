@@ -117,7 +117,7 @@ std::optional<Command> CommandParser::Feed(std::uint8_t byte) {
             BeginBinary();
         } else if (byte == '$') {
             state_ = State::Sentence;
-            sentence_ = "$";
+            sentence_ = '$';
         }
         return std::nullopt;
     case State::Binary:
@@ -131,7 +131,7 @@ std::optional<Command> CommandParser::Feed(std::uint8_t byte) {
         if (byte == 0xFF) {
             BeginBinary();
         } else if (byte == '$') {
-            sentence_ = "$";
+            sentence_ = '$';
         } else if (byte == '\n') {
             state_ = State::Idle;
             if (sentence_.ends_with('\r')) {
