@@ -332,11 +332,10 @@ int main(int argc, char** argv) {
     t.Figure("AppendLine + Flush per line, pane holding 0 lines", opt(at0, 1, " us"));
     t.Figure("AppendLine + Flush per line, pane holding 100,000 lines", opt(at100k, 1, " us"));
     t.Figure("AppendLine + Flush per line, pane holding 1,000,000 lines", opt(at1m, 1, " us"));
-    std::optional<double> growth;
-    if (at0 && at1m)
-        growth = *at1m / *at0;
-    t.Goal("Append cost at 1,000,000 lines / at 0 lines", growth, false, 1.2, opt(growth, 2, " x"),
-           "<= 1.20 x");
+    // Batches of all three panes are measured in turn: the ratio within each round is the figure.
+    auto growth = r.Median("pane.append_ratio.1000000.median");
+    t.Goal("Append cost at 1,000,000 lines / at 0 lines (median of paired rounds)", growth, false,
+           1.2, opt(growth, 2, " x"), "<= 1.20 x");
     auto paint0 = r.Median("pane.paint_ms.0");
     auto paint1m = r.Median("pane.paint_ms.1000000");
     t.Figure("Repaint of the view at the bottom, pane holding 0 lines", opt(paint0, 2, " ms"));

@@ -2,7 +2,8 @@
 // holding many lines, and the memory a pane line takes.
 //
 // pane-append --batch B --batches K --paint-rounds R
-//   pane.append_us.<lines already there>  for 0, 100000 and 1000000 lines
+//   pane.append_us.<lines already there>  for 0, 100000 and 1000000 lines, median of K
+//   pane.append_ratio.1000000.median      append at 1000000 lines / at 0, median of the rounds
 //   pane.paint_ms.<lines already there>   one repaint of the view at the bottom, median of R
 //   pane.paint_ratio.1000000.median       repaint at 1000000 lines / at 0, median of the rounds
 // pane-scroll --lines N --jumps J
@@ -92,23 +93,37 @@ int MeasurePaneAppend(const Arguments& args) {
     for (const auto& [already, pane] : sizes) {
         pane->Clear();
         fill(*pane, already, length, 10'000);
-        SpinFor(100);
-        std::vector<double> perLine;
-        for (long long b = 0; b < batches; ++b) {
+    }
+    SpinFor(100);
+    // Batches in paired rounds, as the repaints below.
+    std::vector<std::vector<double>> perLine(sizes.size());
+    std::vector<double> appendRatios;
+    for (long long b = 0; b < batches; ++b) {
+        std::vector<double> inRound(sizes.size());
+        for (std::size_t k = 0; k < sizes.size(); ++k) {
+            const std::size_t which = (k + static_cast<std::size_t>(b)) % sizes.size();
+            const auto& [already, pane] = sizes[which];
             const Clock::time_point start = Clock::now();
             for (long long i = 0; i < batch; ++i) {
                 pane->AppendLine(paneLine(already + b * batch + i, length));
                 pane->Flush();
             }
-            perLine.push_back(MillisecondsBetween(start, Clock::now()) * 1000.0 /
-                              static_cast<double>(batch));
+            inRound[which] =
+                MillisecondsBetween(start, Clock::now()) * 1000.0 / static_cast<double>(batch);
             // Repaints and layout that the batch left pending happen between batches.
             SpinFor(20);
         }
-        Emit("pane.append_us." + std::to_string(already), Median(perLine));
-        Note("append with " + std::to_string(already) +
-             " lines: " + std::to_string(Median(perLine)) + " us");
+        for (std::size_t which = 0; which < sizes.size(); ++which)
+            perLine[which].push_back(inRound[which]);
+        appendRatios.push_back(inRound.back() / inRound.front());
     }
+    for (std::size_t which = 0; which < sizes.size(); ++which) {
+        const std::string already = std::to_string(sizes[which].first);
+        Emit("pane.append_us." + already, Median(perLine[which]));
+        Note("append with " + already + " lines: " + std::to_string(Median(perLine[which])) +
+             " us");
+    }
+    Emit("pane.append_ratio.1000000.median", Median(appendRatios));
     // Paired rounds, the order rotating from round to round, so that neither size is measured
     // in a quieter moment of the machine than the other.
     std::vector<std::vector<double>> paints(sizes.size());
