@@ -8,7 +8,7 @@
 #   5. Context menu "Log to File…": every line arriving from then on, with its time stamp.
 #   6. Scroll back to the bottom: the pane follows again.
 # Screenshots of every step and the files go to OUTDIR. Further arguments go to the simulator,
-# for example --flood 300000 to read back while it floods. Needs the build in build/, xvfb,
+# for example --flood 10000000 --baud 921600 to read back while it floods at that rate. Needs the build in build/, xvfb,
 # xdotool, xclip and imagemagick.      demo-session.sh OUTDIR [SIMULATOR OPTIONS...]
 set -euo pipefail
 out=$(realpath -m "${1:?usage: demo-session.sh OUTDIR [SIMULATOR OPTIONS...]}")
