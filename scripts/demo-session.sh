@@ -6,7 +6,7 @@
 #   3. Drag across a few lines and press Ctrl+C: the clipboard holds the text selected.
 #   4. Context menu "Save As…": the file holds the pane's lines.
 #   5. Context menu "Log to File…": every line arriving from then on, with its time stamp.
-#   6. Scroll back to the bottom: the pane follows again.
+#   6. Ctrl+End brings the view back to the bottom: the pane follows again.
 # Screenshots of every step and the files go to OUTDIR. Further arguments go to the simulator,
 # for example --flood 10000000 --baud 921600 to read back while it floods at that rate. Needs the build in build/, xvfb,
 # xdotool, xclip and imagemagick.      demo-session.sh OUTDIR [SIMULATOR OPTIONS...]
@@ -49,10 +49,12 @@ xvfb-run -a -s "-screen 0 899x606x24" bash -euo pipefail -c '
     menu 3; answer_dialog "$out/saved.txt"
     menu 4; answer_dialog "$out/run.log"
     sleep 3; shot 5-logging
-    xdotool mousemove $pane_x $pane_y
-    for i in $(seq 400); do xdotool click 5; done
-    sleep 2; shot 6-following-again
-    for shot in 2-scrolled-up 3-three-seconds-later 6-following-again; do
+    # Ctrl+End goes to the last line, which brings the view back to the bottom.
+    click $pane_x $pane_y
+    xdotool key ctrl+End
+    sleep 1; shot 6-at-the-bottom
+    sleep 2; shot 7-two-seconds-later
+    for shot in 2-scrolled-up 3-three-seconds-later 6-at-the-bottom 7-two-seconds-later; do
         convert "$out/$shot.png" -crop $text_area +repage "$out/$shot-text.png"
     done
     kill $app
@@ -73,7 +75,7 @@ differing_pixels() {
 check "the text stays put while scrolled up" \
     '[ "$(differing_pixels 2-scrolled-up 3-three-seconds-later)" = 0 ]'
 check "the pane follows again at the bottom" \
-    '[ "$(differing_pixels 3-three-seconds-later 6-following-again)" != 0 ]'
+    '[ "$(differing_pixels 6-at-the-bottom 7-two-seconds-later)" != 0 ]'
 check "the clipboard holds the text selected across lines" \
     '[ "$(wc -l <"$out/clipboard.txt")" -ge 2 ] && all_lines_in "$out/clipboard.txt" "$out/saved.txt"'
 check "the saved file begins with the help text" \
