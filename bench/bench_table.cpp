@@ -214,8 +214,21 @@ void kelvoraMemoryGoal(const Results& r, Table& t, const std::string& key,
            spreadText(r, rss, 0) + " B", "<= 160 B");
 }
 
+// Kelvora's processor time per MB against CuteCom's, paired within rounds; a goal if given.
+void cpuAgainstCuteCom(const Results& r, Table& t, const std::string& key, const std::string& title,
+                       std::optional<double> maxRatio) {
+    const std::string cpu = key + ".ratio.cpu_s_per_mb.kelvora_over_cutecom";
+    const std::string what = title + ": CPU per MB, Kelvora / CuteCom, paired";
+    if (maxRatio)
+        t.Goal(what, r.Median(cpu), false, *maxRatio, pairedText(r, cpu),
+               "<= " + fixed(*maxRatio, 2) + " x");
+    else
+        t.Figure(what, pairedText(r, cpu));
+}
+
 void peerFlood(const Results& r, Table& t, const std::string& test, const std::string& title,
-               std::optional<double> minOverPlain, std::optional<double> maxCpuOverCuteCom) {
+               std::optional<double> minOverPlain, std::optional<double> minOverCuteCom,
+               std::optional<double> maxCpuOverCuteCom) {
     const std::string key = "peers." + test;
     const std::string size = grouped(r.Median(key + ".bytes").value_or(NAN)) + " B, " +
                              grouped(r.Median(key + ".units").value_or(NAN)) + " units";
@@ -236,13 +249,15 @@ void peerFlood(const Results& r, Table& t, const std::string& test, const std::s
                *minOverPlain, pairedText(r, ratio + "plain"),
                ">= " + fixed(*minOverPlain, 2) + " x");
     t.Figure(title + ": Kelvora / bulk loop, paired", pairedText(r, ratio + "bulk"));
-    t.Figure(title + ": Kelvora / CuteCom, paired", pairedText(r, ratio + "cutecom"));
+    if (minOverCuteCom)
+        t.Goal(title + ": Kelvora / CuteCom, paired", r.Median(ratio + "cutecom"), true,
+               *minOverCuteCom, pairedText(r, ratio + "cutecom"),
+               ">= " + fixed(*minOverCuteCom, 2) + " x");
+    else
+        t.Figure(title + ": Kelvora / CuteCom, paired", pairedText(r, ratio + "cutecom"));
     if (!r.All(ratio + "gpsd").empty())
         t.Figure(title + ": Kelvora / gpsd, paired", pairedText(r, ratio + "gpsd"));
-    const std::string cpu = key + ".ratio.cpu_s_per_mb.kelvora_over_cutecom";
-    if (maxCpuOverCuteCom)
-        t.Goal(title + ": CPU per MB, Kelvora / CuteCom, paired", r.Median(cpu), false,
-               *maxCpuOverCuteCom, pairedText(r, cpu), "<= " + fixed(*maxCpuOverCuteCom, 2) + " x");
+    cpuAgainstCuteCom(r, t, key, title, maxCpuOverCuteCom);
 }
 
 void peerPaced(const Results& r, Table& t, const std::string& test, const std::string& title,
@@ -259,12 +274,7 @@ void peerPaced(const Results& r, Table& t, const std::string& test, const std::s
                      spreadText(r, base + ".load", 1));
     }
     kelvoraMemoryGoal(r, t, key, title);
-    const std::string cpu = key + ".ratio.cpu_s_per_mb.kelvora_over_cutecom";
-    if (maxCpuOverCuteCom)
-        t.Goal(title + ": CPU per MB, Kelvora / CuteCom, paired", r.Median(cpu), false,
-               *maxCpuOverCuteCom, pairedText(r, cpu), "<= " + fixed(*maxCpuOverCuteCom, 2) + " x");
-    else
-        t.Figure(title + ": CPU per MB, Kelvora / CuteCom, paired", pairedText(r, cpu));
+    cpuAgainstCuteCom(r, t, key, title, maxCpuOverCuteCom);
 }
 
 } // namespace
@@ -303,11 +313,11 @@ int main(int argc, char** argv) {
     if (!r.All("peers.nmea.bytes").empty()) {
         t.Section("Peers, separate processes on one pty each, shown windows under Xvfb (X server "
                   "CPU included for Kelvora and CuteCom); median (min-max) of interleaved rounds");
-        peerFlood(r, t, "nmea", "NMEA flood", 1.5, 2.0);
-        peerFlood(r, t, "mix", "Simulator mix flood", 1.5, 2.0);
-        peerFlood(r, t, "frames", "Simulator frames flood", 1.0, std::nullopt);
+        peerFlood(r, t, "nmea", "NMEA flood", 3.0, 1.0, 1.0);
+        peerFlood(r, t, "mix", "Simulator mix flood", 3.0, 1.0, 1.0);
+        peerFlood(r, t, "frames", "Simulator frames flood", 1.0, std::nullopt, std::nullopt);
         peerFlood(r, t, "frames-pi", "Frames flood, PI changing every frame", std::nullopt,
-                  std::nullopt);
+                  std::nullopt, std::nullopt);
         peerPaced(r, t, "paced-nmea", "NMEA paced at 921600 baud", 1.0);
         peerPaced(r, t, "paced-pi", "Frames, PI changing every frame, paced at 921600 baud", 1.0);
         peerPaced(r, t, "paced-38400", "Simulator mix paced at 38400 baud", std::nullopt);
