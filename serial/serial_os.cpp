@@ -4,6 +4,7 @@
 #include "port_ownership.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -45,10 +46,16 @@ bool findRecord(PortHandle handle, PortRecord& record) {
     return true;
 }
 
+int requestOfTheDevice(PortHandle handle, unsigned long request, int line) {
+    return ioctl(handle, request, &line);
+}
+
+std::atomic<ModemLineRequest> modemLineRequest{&requestOfTheDevice};
+
 // DTR and RTS follow the settings; a device without modem lines (a pseudo-terminal)
 // answers ENOTTY or EINVAL, which is no failure.
 bool setModemLine(PortHandle handle, int line, bool on) {
-    if (ioctl(handle, on ? TIOCMBIS : TIOCMBIC, &line) == 0)
+    if (modemLineRequest.load()(handle, on ? TIOCMBIS : TIOCMBIC, line) == 0)
         return true;
     return errno == ENOTTY || errno == EINVAL;
 }
@@ -208,6 +215,10 @@ bool CloseSerialDevice(PortHandle handle) {
     bool closed = ::close(handle) == 0;
     lock.Release();
     return closed;
+}
+
+ModemLineRequest ReplaceModemLineRequest(ModemLineRequest request) {
+    return modemLineRequest.exchange(request);
 }
 
 bool GetCommState(PortHandle handle, LineSettings& settings) {

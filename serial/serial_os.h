@@ -67,6 +67,13 @@ struct CommTimeouts {
 // Clears the exclusive hold, closes the descriptor and removes the lock file.
 bool CloseSerialDevice(PortHandle handle);
 
+// The one call through which DTR and RTS reach the device: an ioctl with TIOCMBIS (raise) or
+// TIOCMBIC (lower) and the line's TIOCM_ bit; returns 0 or -1 with errno set. A
+// pseudo-terminal has no modem lines, so tests put a recorder in its place to see what is
+// asked of a real port. Returns the call that was in place.
+using ModemLineRequest = int (*)(PortHandle handle, unsigned long request, int line);
+ModemLineRequest ReplaceModemLineRequest(ModemLineRequest request);
+
 bool GetCommState(PortHandle handle, LineSettings& settings);
 bool SetCommState(PortHandle handle, const LineSettings& settings);
 bool GetCommTimeouts(PortHandle handle, CommTimeouts& timeouts);

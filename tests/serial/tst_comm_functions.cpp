@@ -1,8 +1,10 @@
 #include "comm_config_dialog.h"
 #include "comm_functions.h"
+#include "dialog_guard.h"
 #include "line_settings.h"
 #include "port_ownership.h"
 #include "pseudo_terminal.h"
+#include "serial_os.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,12 +17,14 @@
 #include <array>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <vector>
 
 using namespace kelvora;
 using kelvora::test::PseudoTerminal;
@@ -145,18 +149,68 @@ bool exclusiveFlag(int descriptor) {
 
 // Answers the next modal port-settings dialog: with a setter it edits and confirms,
 // without one it cancels.
-void answerSettingsDialog(std::function<void(CommConfigDialog&)> edit) {
-    QTimer::singleShot(0, [edit] {
-        auto* dialog = qobject_cast<CommConfigDialog*>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        if (edit) {
-            edit(*dialog);
-            dialog->accept();
-        } else {
-            dialog->reject();
-        }
-    });
+[[nodiscard]] std::shared_ptr<kelvora::test::Answer>
+answerSettingsDialog(std::function<void(CommConfigDialog&)> edit) {
+    return kelvora::test::answerNext<CommConfigDialog>(QStringLiteral("CommConfigDialog"),
+                                                       [edit](CommConfigDialog& dialog) {
+                                                           if (edit) {
+                                                               edit(dialog);
+                                                               dialog.accept();
+                                                           } else {
+                                                               dialog.reject();
+                                                           }
+                                                       });
 }
+
+// What the port asks of its device's modem lines, in order, as "DTR raised" or "RTS lowered".
+// The requests still reach the device, which answers as it would anyway.
+class ModemLineRecorder {
+public:
+    ModemLineRecorder() { previous_ = ReplaceModemLineRequest(&record); }
+    ModemLineRecorder(const ModemLineRecorder&) = delete;
+    ModemLineRecorder& operator=(const ModemLineRecorder&) = delete;
+    ~ModemLineRecorder() {
+        ReplaceModemLineRequest(previous_);
+        requests_.clear();
+    }
+
+    // The requests made on handle since the last look.
+    QStringList take(PortHandle handle) {
+        QStringList taken;
+        for (const Request& r : requests_) {
+            if (r.handle == handle)
+                taken << QStringLiteral("%1 %2").arg(lineName(r.line),
+                                                     r.raise ? "raised" : "lowered");
+        }
+        requests_.clear();
+        return taken;
+    }
+
+private:
+    struct Request {
+        PortHandle handle;
+        int line;
+        bool raise;
+    };
+
+    static QString lineName(int line) {
+        if (line == TIOCM_DTR)
+            return QStringLiteral("DTR");
+        if (line == TIOCM_RTS)
+            return QStringLiteral("RTS");
+        return QStringLiteral("line %1").arg(line);
+    }
+
+    static int record(PortHandle handle, unsigned long request, int line) {
+        if (request != TIOCMBIS && request != TIOCMBIC)
+            qFatal("modem line request %lx is neither TIOCMBIS nor TIOCMBIC", request);
+        requests_.push_back({handle, line, request == TIOCMBIS});
+        return previous_(handle, request, line);
+    }
+
+    static inline ModemLineRequest previous_ = nullptr;
+    static inline std::vector<Request> requests_;
+};
 
 void choose(CommConfigDialog& dialog, const char* box, const QString& text) {
     auto* combo = dialog.findChild<QComboBox*>(box);
@@ -325,7 +379,7 @@ private slots:
         QCOMPARE(back.fInX, settings.fInX);
     }
 
-    // A pseudo-terminal has no modem lines, so the levels are checked as the port sets them.
+    // A pseudo-terminal has no modem lines: the levels are checked as asked of the device.
     void controlSettingsSetTheModemLines_data() {
         QTest::addColumn<DtrControl>("dtr");
         QTest::addColumn<RtsControl>("rts");
@@ -352,9 +406,45 @@ private slots:
             s.fDtrControl = dtr;
             s.fRtsControl = rts;
         });
-        ModemLineLevels levels = ModemLineLevelsFor(settings);
-        QCOMPARE(levels.Dtr, dtrRaised);
-        QCOMPARE(levels.Rts, rtsRaised);
+        PseudoTerminal pty;
+        const PortHandle handle = OpenSerialDevice(pty.slavePath());
+        QVERIFY(handle != kNoPort);
+        ModemLineRecorder recorder;
+        QVERIFY(SetCommState(handle, settings));
+        const QStringList levels = recorder.take(handle);
+        QVERIFY(CloseSerialDevice(handle));
+        QCOMPARE(levels, (QStringList{dtrRaised ? "DTR raised" : "DTR lowered",
+                                      rtsRaised ? "RTS raised" : "RTS lowered"}));
+    }
+
+    // The receiver is opened with both lines low; the settings dialog's flow control can raise
+    // RTS, and a cancelled dialog asks nothing of the device.
+    void modemLinesAtOpenAndAfterTheSettingsDialog_data() {
+        QTest::addColumn<QString>("flowControl");
+        QTest::addColumn<QStringList>("afterDialog");
+        QTest::newRow("cancelled") << QString() << QStringList();
+        QTest::newRow("none") << "None" << QStringList{"DTR lowered", "RTS lowered"};
+        QTest::newRow("Xon / Xoff") << "Xon / Xoff" << QStringList{"DTR lowered", "RTS lowered"};
+        QTest::newRow("hardware") << "Hardware" << QStringList{"DTR lowered", "RTS raised"};
+    }
+    void modemLinesAtOpenAndAfterTheSettingsDialog() {
+        QFETCH(QString, flowControl);
+        QFETCH(QStringList, afterDialog);
+        PseudoTerminal pty;
+        pty.mapAs("COM6");
+        ModemLineRecorder recorder;
+        KelvoraCommFunctions comm;
+        QVERIFY(comm.OpenComm("COM6", 38400));
+        QCOMPARE(recorder.take(comm.GetHandle()), (QStringList{"DTR lowered", "RTS lowered"}));
+
+        std::function<void(CommConfigDialog&)> edit;
+        if (!flowControl.isEmpty())
+            edit = [&](CommConfigDialog& dialog) { choose(dialog, "FlowControl", flowControl); };
+        const auto answer = answerSettingsDialog(edit);
+        QVERIFY(comm.ShowCommDialog(nullptr));
+        QVERIFY(answer->seen);
+        QCOMPARE(recorder.take(comm.GetHandle()), afterDialog);
+        QVERIFY(comm.CloseComm());
     }
 
     void openDiscardsWhatArrivedBefore() {
@@ -639,7 +729,7 @@ private slots:
         KelvoraCommFunctions comm;
         QVERIFY(comm.OpenComm("COM6", 38400));
         termios before = lineOf(comm.GetHandle());
-        answerSettingsDialog({});
+        const auto cancel = answerSettingsDialog({});
         QVERIFY(comm.ShowCommDialog(nullptr));
         QVERIFY(!comm.GetLastOk());
         termios after = lineOf(comm.GetHandle());
@@ -654,7 +744,7 @@ private slots:
         pty.mapAs("COM6");
         KelvoraCommFunctions comm;
         QVERIFY(comm.OpenComm("COM6", 38400));
-        answerSettingsDialog([](CommConfigDialog& dialog) {
+        const auto confirm = answerSettingsDialog([](CommConfigDialog& dialog) {
             QCOMPARE(dialog.windowTitle(), QString("COM6"));
             choose(dialog, "BaudRate", "9600");
             choose(dialog, "DataBits", "7");
@@ -683,5 +773,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCommFunctions)
+KELVORA_TEST_MAIN(TestCommFunctions)
 #include "tst_comm_functions.moc"

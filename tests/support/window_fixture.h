@@ -3,6 +3,7 @@
 // The real main window and data window, with a pseudo-terminal mapped as COM1.
 
 #include "data_window.h"
+#include "dialog_guard.h"
 #include "event_wait.h"
 #include "log_pane.h"
 #include "main_window.h"
@@ -13,40 +14,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <string>
 
 namespace kelvora::test {
-
-// What a message box showed before the test answered it.
-struct MessageBoxSeen {
-    bool shown = false;
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-// Answers the next modal message box with OK and records it. Call before the action that
-// shows it; the action returns once the box is answered.
-inline std::shared_ptr<MessageBoxSeen> answerNextMessageBox() {
-    auto seen = std::make_shared<MessageBoxSeen>();
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [seen, poll] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        *seen = {true, box->windowTitle(), box->text(), box->icon()};
-        poll->stop();
-        poll->deleteLater();
-        box->accept();
-    });
-    poll->start();
-    return seen;
-}
 
 class WindowFixture {
 public:

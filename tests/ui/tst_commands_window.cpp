@@ -28,27 +28,6 @@ QByteArray hex(const QByteArray& bytes) {
     return bytes.toHex(' ').toUpper();
 }
 
-// Fails the test instead of blocking it when a modal message box shows up where none is
-// expected: the box is closed and its text kept.
-class UnexpectedBoxCatcher {
-public:
-    UnexpectedBoxCatcher() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                text_ = box->text();
-                box->reject();
-            }
-        });
-        timer_.start();
-    }
-    [[nodiscard]] const QString& text() const { return text_; }
-
-private:
-    QTimer timer_;
-    QString text_;
-};
-
 QToolButton* arrow(const WindowFixture& fixture, Qt::ArrowType type) {
     for (auto* button : fixture.control<>("UpDownFreq")->findChildren<QToolButton*>()) {
         if (button->arrowType() == type)
@@ -160,10 +139,9 @@ void TestCommandsWindow::editedFieldsGoOnTheWire() {
     QVERIFY(!edit->hasFocus());
     const qsizetype linesBefore = fixture.pane("SendMemo").size();
 
-    UnexpectedBoxCatcher catcher;
+    // An error box here would fail the test through the dialog guard.
     fixture.click(button.toLatin1().constData());
 
-    QCOMPARE(catcher.text(), QString());
     QCOMPARE(hex(fixture.pty.read(wire.size())), hex(wire));
     QCOMPARE(hex(fixture.pty.read(1, 100)), QByteArray());
     const QStringList after = fixture.pane("SendMemo");
@@ -205,11 +183,10 @@ void TestCommandsWindow::leavingFrequencyFieldClamps() {
     editFreq->setText(typed);
 
     if (error.isEmpty()) {
-        UnexpectedBoxCatcher catcher;
+        // A box here would fail the test through the dialog guard.
         fixture.control<QLineEdit>("Edit31")->setFocus(Qt::TabFocusReason);
-        QCOMPARE(catcher.text(), QString());
     } else {
-        auto seen = answerNextMessageBox();
+        auto seen = answerNextMessageBox("ErrorDisplay");
         fixture.control<QLineEdit>("Edit31")->setFocus(Qt::TabFocusReason);
         QVERIFY(seen->shown);
         QCOMPARE(seen->title, QStringLiteral("Kelvora"));
@@ -227,7 +204,7 @@ void TestCommandsWindow::setFreqRejectsNonNumber() {
     editFreq->setText("abc");
     const QStringList before = fixture.pane("SendMemo");
 
-    auto seen = answerNextMessageBox();
+    auto seen = answerNextMessageBox("ErrorDisplay");
     fixture.click("ButtonFreq");
 
     QVERIFY(seen->shown);
@@ -302,5 +279,5 @@ void TestCommandsWindow::closedPortSendsNothing() {
     QCOMPARE(hex(fixture.pty.read(1, 100)), QByteArray());
 }
 
-QTEST_MAIN(TestCommandsWindow)
+KELVORA_TEST_MAIN(TestCommandsWindow)
 #include "tst_commands_window.moc"

@@ -5,8 +5,8 @@
 
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
@@ -18,7 +18,9 @@
 #include <vector>
 
 using kelvora::TForm2;
+using kelvora::test::answerNext;
 using kelvora::test::answerNextMessageBox;
+using kelvora::test::ExpectDialog;
 using kelvora::test::WindowFixture;
 
 namespace {
@@ -118,6 +120,7 @@ QPushButton* dataButton(const WindowFixture& fixture, const char* name) {
 // Shows the data window through "Show TMC" and runs inside while it is open; then closes it
 // with its "Close" button, also when a check inside has failed.
 void whileShown(WindowFixture& fixture, const std::function<void()>& inside) {
+    const ExpectDialog dataWindow(QStringLiteral("Form2"));
     bool ran = false;
     bool shown = false;
     QTimer::singleShot(0, fixture.form2, [&] {
@@ -149,38 +152,19 @@ QStringList rowToolTips(const WindowFixture& fixture, int row) {
     return tips;
 }
 
-// Watches for a modal or popup widget; stops watching when dropped.
-struct Watch {
-    bool seen = false;
-    QPointer<QTimer> poll;
-    ~Watch() {
-        if (poll)
-            poll->deleteLater();
+// Types the path into the chooser's file name field, as a user would, and accepts it through
+// the chooser's own checks. Selecting it in the list instead depends on when the chooser's model
+// has listed the directory, and a chooser whose line edit has the focus ignores selectFile().
+void choosePath(QFileDialog& chooser, const QString& path) {
+    auto* fileName = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY2(fileName, "the chooser has no file name field");
+    fileName->setText(path);
+    // QFileDialog::accept() is protected; the slot it overrides is not.
+    QMetaObject::invokeMethod(&chooser, "accept");
+    if (chooser.isVisible()) {
+        chooser.reject();
+        QFAIL(qPrintable("the chooser did not take " + path));
     }
-};
-
-// Runs handle once on the next widget of type T named name that becomes the active popup or
-// modal widget, while the action that shows it waits for it.
-template <class T>
-std::shared_ptr<Watch> handleNext(const QString& name, std::function<void(T*)> handle) {
-    auto watch = std::make_shared<Watch>();
-    watch->poll = new QTimer(qApp);
-    watch->poll->setInterval(10);
-    QObject::connect(watch->poll, &QTimer::timeout,
-                     [weak = std::weak_ptr<Watch>(watch), handle, name] {
-                         const auto watching = weak.lock();
-                         QWidget* active = QApplication::activePopupWidget();
-                         if (!active)
-                             active = QApplication::activeModalWidget();
-                         auto* widget = qobject_cast<T*>(active);
-                         if (!watching || !widget || widget->objectName() != name)
-                             return;
-                         watching->poll->stop();
-                         watching->seen = true;
-                         handle(widget);
-                     });
-    watch->poll->start();
-    return watch;
 }
 
 // Chooses the entry of the grid's context menu, then the path in the file chooser it opens.
@@ -189,15 +173,13 @@ void chooseFromGridMenu(WindowFixture& fixture, const char* action, const QStrin
     const QString chooserName = QString::fromLatin1(action) == "LoadEventList"
                                     ? "EventListChooser"
                                     : "LocationTableChooser";
-    auto chooser = handleNext<QFileDialog>(chooserName, [path](QFileDialog* dialog) {
-        dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept(); // QFileDialog's own accept() is protected
-    });
-    auto menu = handleNext<QMenu>("GridMenu", [&menuTexts, action](QMenu* popup) {
-        for (const QAction* entry : popup->actions())
+    auto chooser = answerNext<QFileDialog>(
+        chooserName, [path](QFileDialog& dialog) { choosePath(dialog, path); });
+    auto menu = answerNext<QMenu>("GridMenu", [&menuTexts, action](QMenu& popup) {
+        for (const QAction* entry : popup.actions())
             menuTexts << entry->text();
-        QAction* chosen = popup->findChild<QAction*>(QString::fromLatin1(action));
-        popup->close();
+        QAction* chosen = popup.findChild<QAction*>(QString::fromLatin1(action));
+        popup.close();
         if (chosen)
             chosen->trigger();
     });
@@ -357,7 +339,7 @@ void TestDataWindow::dodeverIraChangesNothing() {
 
     whileShown(fixture, [&] {
         const QStringList before = wholeGrid(*fixture.form2);
-        auto seen = answerNextMessageBox();
+        auto seen = answerNextMessageBox("ComingSoon");
         QTest::mouseClick(dataButton(fixture, "Button3"), Qt::LeftButton);
 
         QVERIFY(seen->shown);
@@ -444,16 +426,16 @@ void TestDataWindow::doubleClickShowsDetails() {
     whileShown(fixture, [&] {
         QString sentence;
         QStringList fields;
-        auto details = handleNext<QDialog>("MessageDetails", [&](QDialog* dialog) {
-            sentence = dialog->findChild<QLabel*>("Sentence")->text();
-            const auto* table = dialog->findChild<QTableWidget*>("Fields");
+        auto details = answerNext<QDialog>("MessageDetails", [&](QDialog& dialog) {
+            sentence = dialog.findChild<QLabel*>("Sentence")->text();
+            const auto* table = dialog.findChild<QTableWidget*>("Fields");
             for (int row = 0; row < table->rowCount(); ++row) {
                 QStringList cells;
                 for (int col = 0; col < table->columnCount(); ++col)
                     cells << table->item(row, col)->text();
                 fields << cells.join(" | ");
             }
-            dialog->reject();
+            dialog.reject();
         });
         QWidget* viewport = grid(fixture)->viewport();
         const QPoint cell = grid(fixture)->visualRect(grid(fixture)->model()->index(0, 4)).center();
@@ -470,7 +452,7 @@ void TestDataWindow::doubleClickShowsDetails() {
 
         // An empty row has nothing to show.
         auto nothing =
-            handleNext<QDialog>("MessageDetails", [](QDialog* dialog) { dialog->reject(); });
+            answerNext<QDialog>("MessageDetails", [](QDialog& dialog) { dialog.reject(); });
         const QPoint empty =
             grid(fixture)->visualRect(grid(fixture)->model()->index(1, 4)).center();
         QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, empty);
@@ -549,5 +531,5 @@ void TestDataWindow::aListThatFailsKeepsTheOneBefore() {
     });
 }
 
-QTEST_MAIN(TestDataWindow)
+KELVORA_TEST_MAIN(TestDataWindow)
 #include "tst_data_window.moc"

@@ -1,6 +1,7 @@
 // The whole program against the receiver simulator, driven by clicks as a user would.
 
 #include "data_window.h"
+#include "dialog_guard.h"
 #include "event_wait.h"
 #include "log_pane.h"
 #include "main_window.h"
@@ -16,6 +17,7 @@
 #include <QtTest>
 
 using namespace kelvora;
+using kelvora::test::ExpectDialog;
 using kelvora::test::serveUntil;
 using kelvora::test::SimulatorProcess;
 
@@ -202,7 +204,10 @@ private slots:
             compareGrid();
             w.form2->Button1Click();
         });
-        w.click("Button1");
+        {
+            const ExpectDialog dataWindow(QStringLiteral("Form2"));
+            w.click("Button1");
+        }
         QVERIFY(!w.form2->isVisible());
 
         // Open again and leave with "Exit" while data flows.
@@ -241,5 +246,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEndToEnd)
+KELVORA_TEST_MAIN(TestEndToEnd)
 #include "tst_end_to_end.moc"

@@ -82,6 +82,7 @@ private slots:
         QVERIFY(f.waitForLines("TmcMemo", kTmcHelpLines + 1));
         QVERIFY(f.waitForLines("GpsMemo", kGpsHelpLines + 1));
 
+        const ExpectDialog portLost(QStringLiteral("PortLost"));
         int boxes = 0;
         MessageBoxSeen seen;
         QWidget* owner = nullptr;
@@ -89,7 +90,7 @@ private slots:
         QObject::connect(&answer, &QTimer::timeout, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 ++boxes;
-                seen = {true, box->windowTitle(), box->text(), box->icon()};
+                seen = {true, box->windowTitle(), box->text(), box->icon(), nullptr};
                 owner = box->parentWidget();
                 box->accept();
             }
@@ -233,6 +234,9 @@ private slots:
             if (auto* dialog = qobject_cast<QDialog*>(box))
                 dialog->reject();
         });
+        const ExpectDialog shown(modal == "data window"   ? "Form2"
+                                 : modal == "message box" ? "ErrorDisplay"
+                                                          : "CommConfigDialog");
         if (modal == "data window")
             f.click("Button1");
         else if (modal == "message box")
@@ -247,5 +251,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFaults)
+KELVORA_TEST_MAIN(TestFaults)
 #include "tst_faults.moc"

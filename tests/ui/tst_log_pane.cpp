@@ -487,5 +487,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLogPane)
+KELVORA_TEST_MAIN(TestLogPane)
 #include "tst_log_pane.moc"

@@ -241,7 +241,7 @@ private slots:
         } else {
             QCOMPARE(f.control<QComboBox>("ComboBox1")->currentText(), QString());
         }
-        auto seen = answerNextMessageBox();
+        auto seen = answerNextMessageBox("PortUnavailable");
         f.click("OpenCloseButton");
         QVERIFY(seen->shown);
         QCOMPARE(seen->title, QString("Kelvora"));
@@ -389,7 +389,7 @@ private slots:
 
     void handlerErrorsReachTheErrorDisplay() {
         WindowFixture f;
-        auto seen = answerNextMessageBox();
+        auto seen = answerNextMessageBox("ErrorDisplay");
         RunHandler(f.form1.get(), [] { throw std::runtime_error("broken"); });
         QVERIFY(seen->shown);
         QCOMPARE(seen->title, QString("Kelvora"));
@@ -398,5 +398,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+KELVORA_TEST_MAIN(TestMainWindow)
 #include "tst_main_window.moc"
