@@ -15,6 +15,7 @@ test_packages=(
     libbenchmark-dev
     desktop-file-utils appstream man-db
     dpkg-dev file
+    stress-ng
 )
 
 case "${1:-}" in
