@@ -42,6 +42,12 @@ public:
             expected().erase(it);
     }
 
+private:
+    static std::map<QString, int>& expected() {
+        static std::map<QString, int> names;
+        return names;
+    }
+
     // What a dialog or popup shows, for the failure message: "unexpected dialog LoadReport
     // ("Load Location Table"): No location table in …".
     static QString describe(const QWidget& widget) {
@@ -56,12 +62,6 @@ public:
         if (!text.isEmpty())
             described += QStringLiteral(": ") + text;
         return described;
-    }
-
-private:
-    static std::map<QString, int>& expected() {
-        static std::map<QString, int> names;
-        return names;
     }
 
     static QString shownText(const QWidget& widget) {
