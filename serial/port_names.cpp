@@ -111,9 +111,11 @@ std::vector<PortEntry> ParsePortVariable(std::string_view value,
         auto eq = item.find('=');
         std::string_view name = eq == std::string_view::npos ? item : trim(item.substr(0, eq));
         std::string_view path = eq == std::string_view::npos ? "" : trim(item.substr(eq + 1));
-        bool ascii = std::all_of(name.begin(), name.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (eq == std::string_view::npos || name.empty() || path.empty() || !ascii) {
+        // Printable ASCII only: a tab or an escape in a name would be invisible in the list.
+        bool printable = std::all_of(name.begin(), name.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+        });
+        if (eq == std::string_view::npos || name.empty() || path.empty() || !printable) {
             if (rejected && !trim(item).empty())
                 rejected->emplace_back(item);
             continue;
@@ -137,7 +139,8 @@ std::vector<std::string> PortVariableWarnings(const std::vector<PortEntry>& conf
     std::vector<std::string> warnings;
     for (std::size_t i = 0; i < configured.size(); ++i) {
         const std::string& name = configured[i].name;
-        for (std::size_t j = 0; j < i; ++j) {
+        // The entry replaced is the latest one before of the same name.
+        for (std::size_t j = i; j-- > 0;) {
             if (EqualIgnoringCase(configured[j].name, name)) {
                 warnings.push_back(name + "=" + configured[i].path + " replaces " +
                                    configured[j].name + "=" + configured[j].path);
@@ -163,7 +166,7 @@ std::vector<PortEntry> ComPortTable(bool warn) {
     if (warn) {
         for (const auto& item : rejected)
             std::cerr << "kelvora: KELVORA_PORTS entry '" << item
-                      << "' ignored: expected NAME=PATH with an ASCII name\n";
+                      << "' ignored: expected NAME=PATH with a printable ASCII name\n";
         for (const auto& warning : PortVariableWarnings(configured))
             std::cerr << "kelvora: KELVORA_PORTS: " << warning << "\n";
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -46,26 +47,65 @@ std::string lockDirectory() {
     return kLockDirectories[0];
 }
 
-// The PID a lock file holds: ASCII digits, possibly padded with blanks (HDB UUCP writes
+// The PID in a lock file's text: ASCII digits, possibly padded with blanks (HDB UUCP writes
 // "%10d\n"); 0 when it holds none.
-pid_t lockHolder(const std::string& path) {
-    char text[32] = {};
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return 0;
-    ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    const char* begin = text;
-    const char* end = text + (n > 0 ? n : 0);
+pid_t pidInLockText(const char* begin, const char* end) {
     while (begin < end && *begin == ' ')
         ++begin;
     pid_t pid = 0;
-    std::from_chars(begin, end, pid);
+    auto [last, ec] = std::from_chars(begin, end, pid);
+    if (ec != std::errc{} || pid <= 0 || (last != end && *last != '\n' && *last != ' '))
+        return 0;
     return pid;
 }
 
 bool processExists(pid_t pid) {
     return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// What stands at a lock file's name. Read without following a link and without blocking, and
+// only from a regular file: a FIFO planted there must not hang the opener.
+struct LockFile {
+    enum Kind { Absent, Live, BeingWritten, Unreadable, Stale } kind = Absent;
+    pid_t pid = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+LockFile examine(const std::string& path) {
+    LockFile lock;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0)
+        return lock;
+    lock.device = info.st_dev;
+    lock.inode = info.st_ino;
+    if (!S_ISREG(info.st_mode)) {
+        lock.kind = LockFile::Stale;
+        return lock;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        lock.kind = errno == ENOENT ? LockFile::Absent : LockFile::Unreadable;
+        return lock;
+    }
+    // Replaced between the look and the open: look again.
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || opened.st_ino != info.st_ino || opened.st_dev != info.st_dev) {
+        ::close(fd);
+        return LockFile{};
+    }
+    char text[32] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    lock.pid = pidInLockText(text, text + (n > 0 ? n : 0));
+    if (lock.pid > 0)
+        lock.kind = processExists(lock.pid) ? LockFile::Live : LockFile::Stale;
+    else
+        // A time stamp in the future would make it "being written" for ever.
+        lock.kind = std::abs(time(nullptr) - opened.st_mtime) < UucpLock::kBeingWrittenSeconds
+                        ? LockFile::BeingWritten
+                        : LockFile::Stale;
+    return lock;
 }
 
 void warnLockDirectoryOnce(const std::string& directory, int error) {
@@ -77,6 +117,47 @@ void warnLockDirectoryOnce(const std::string& directory, int error) {
               << "); ports are opened without one\n";
 }
 
+enum class Made { Created, Exists, NoDirectory };
+
+// Makes the lock file whole in a temporary file, then links it to its name, which fails if
+// anything stands there already.
+Made makeLockFile(const std::string& path, int& error) {
+    std::string temporary = fs::path(path).parent_path().string() + "/LTMP.XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return Made::NoDirectory;
+    }
+    char text[16];
+    const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+    const bool written =
+        fchmod(fd, 0644) == 0 && ::write(fd, text, static_cast<std::size_t>(length)) == length;
+    error = errno;
+    ::close(fd);
+    const bool linked = written && ::link(temporary.c_str(), path.c_str()) == 0;
+    if (written && !linked)
+        error = errno;
+    ::unlink(temporary.c_str());
+    if (linked)
+        return Made::Created;
+    return error == EEXIST ? Made::Exists : Made::NoDirectory;
+}
+
+// Removes what examine() saw, unless something else has taken its name since.
+bool removeIfUnchanged(const std::string& path, const LockFile& seen, int& error) {
+    struct stat now {};
+    if (lstat(path.c_str(), &now) != 0 || now.st_dev != seen.device || now.st_ino != seen.inode)
+        return true;
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+        return true;
+    error = errno;
+    return false;
+}
+
+std::string deadHolderText(const LockFile& lock) {
+    return lock.pid > 0 ? "of ended PID " + std::to_string(lock.pid) : "holding no PID";
+}
+
 bool sameDevice(const std::string& link, dev_t device) {
     struct stat info {};
     return stat(link.c_str(), &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == device;
@@ -84,12 +165,14 @@ bool sameDevice(const std::string& link, dev_t device) {
 
 } // namespace
 
-std::optional<std::string> RefusedDevicePath(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
+std::optional<std::string> RefusedDevicePath(const std::string& path, struct stat* info) {
+    struct stat checked {};
+    if (stat(path.c_str(), &checked) != 0)
         return errno == ENOENT ? "does not exist" : std::string(std::strerror(errno));
-    if (!S_ISCHR(info.st_mode) || !(isTtySubsystem(info.st_rdev) || onDevpts(path)))
+    if (!S_ISCHR(checked.st_mode) || !(isTtySubsystem(checked.st_rdev) || onDevpts(path)))
         return "not a terminal";
+    if (info)
+        *info = checked;
     return std::nullopt;
 }
 
@@ -101,43 +184,85 @@ UucpLock& UucpLock::operator=(UucpLock&& other) noexcept {
     if (this != &other) {
         Release();
         path_ = std::exchange(other.path_, {});
+        device_ = other.device_;
+        inode_ = other.inode_;
     }
     return *this;
 }
 
-bool UucpLock::Acquire(const std::string& devicePath, pid_t& holder) {
+LockOutcome UucpLock::Acquire(const std::string& lockPath) {
     Release();
-    holder = 0;
-    const std::string path = LockFilePath(devicePath);
-    // Two rounds: the second after removing a stale lock.
-    for (int round = 0; round < 2; ++round) {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd >= 0) {
-            char text[16];
-            int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
-            bool written = ::write(fd, text, static_cast<std::size_t>(length)) == length;
-            ::close(fd);
-            if (!written) {
-                ::unlink(path.c_str());
-                return false;
+    LockOutcome outcome;
+    // A few rounds: each lost race (a lock that appeared or went meanwhile) looks again.
+    for (int round = 0; round < 4; ++round) {
+        int error = 0;
+        switch (makeLockFile(lockPath, error)) {
+        case Made::Created: {
+            struct stat info {};
+            if (lstat(lockPath.c_str(), &info) == 0) {
+                path_ = lockPath;
+                device_ = info.st_dev;
+                inode_ = info.st_ino;
             }
-            path_ = path;
-            return true;
+            outcome.taken = true;
+            return outcome;
         }
-        if (errno != EEXIST) {
-            warnLockDirectoryOnce(fs::path(path).parent_path().string(), errno);
-            return true;
+        case Made::NoDirectory:
+            warnLockDirectoryOnce(fs::path(lockPath).parent_path().string(), error);
+            outcome.taken = true;
+            return outcome;
+        case Made::Exists:
+            break;
         }
-        holder = lockHolder(path);
-        if (processExists(holder))
-            return false;
-        ::unlink(path.c_str());
+        const LockFile lock = examine(lockPath);
+        switch (lock.kind) {
+        case LockFile::Absent:
+            continue;
+        case LockFile::Live:
+            outcome.inUse =
+                "in use by PID " + std::to_string(lock.pid) + " (lock file " + lockPath + ")";
+            return outcome;
+        case LockFile::BeingWritten:
+            outcome.inUse = "in use (lock file " + lockPath + " is being written)";
+            return outcome;
+        case LockFile::Unreadable:
+            outcome.inUse = "in use (lock file " + lockPath + " cannot be read)";
+            return outcome;
+        case LockFile::Stale:
+            break;
+        }
+        outcome.deadHolder = lock.pid;
+        if (!removeIfUnchanged(lockPath, lock, error)) {
+            std::cerr << "kelvora: stale lock file " << lockPath << " " << deadHolderText(lock)
+                      << " cannot be removed (" << std::strerror(error)
+                      << "); the port is opened without a lock file\n";
+            outcome.taken = true;
+            return outcome;
+        }
     }
-    return false;
+    outcome.inUse = "in use (lock file " + lockPath + " keeps changing)";
+    return outcome;
+}
+
+void UucpLock::Confirm() {
+    struct stat info {};
+    if (path_.empty() ||
+        (lstat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_))
+        return;
+    const std::string path = std::exchange(path_, {});
+    int error = 0;
+    if (makeLockFile(path, error) == Made::Created && lstat(path.c_str(), &info) == 0) {
+        path_ = path;
+        device_ = info.st_dev;
+        inode_ = info.st_ino;
+    }
 }
 
 void UucpLock::Release() {
-    if (!path_.empty())
+    if (path_.empty())
+        return;
+    struct stat info {};
+    if (lstat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_)
         ::unlink(path_.c_str());
     path_.clear();
 }

@@ -6,36 +6,62 @@
 
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
 
 namespace kelvora {
 
 // Why a path must not be opened as a port ("does not exist", "not a terminal"), or nothing
-// for a character device of the tty subsystem. Looks at the path only; never opens it.
-std::optional<std::string> RefusedDevicePath(const std::string& path);
+// for a character device of the tty subsystem, whose stat is then left in info. Looks at the
+// path only; never opens it.
+std::optional<std::string> RefusedDevicePath(const std::string& path, struct stat* info = nullptr);
 
-// The UUCP lock file of a device: LCK..<name of the device file> in /run/lock (or /var/lock).
+// The UUCP lock file of a device: LCK..<name of the device file> in /run/lock (or /var/lock),
+// as minicom and picocom name it. Give the path the device resolves to, not a link to it.
 std::string LockFilePath(const std::string& devicePath);
 
-// A UUCP lock file held by this process. Acquiring fails when a live process holds it; a lock
-// of a process that no longer exists is stale and removed. Where the lock directory cannot be
-// written, that is said once on standard error and the lock counts as taken.
+// How taking a lock file ended.
+struct LockOutcome {
+    bool taken = false;
+    // When not taken: why the port is in use ("in use by PID 4711 (lock file …)").
+    std::string inUse;
+    // The PID of a stale lock that was replaced or passed over: its process has ended.
+    pid_t deadHolder = 0;
+};
+
+// A UUCP lock file held by this process. It is made whole before it appears: the PID goes into
+// a temporary file in the lock directory, which is then hard-linked to the lock name, so that
+// another opener never sees it empty. A lock of a live process means the port is in use; so
+// does one that holds no PID yet and is younger than kBeingWritten (another program may be
+// writing it in two steps). A lock of an ended process, or an older one without a PID, or
+// anything at the lock name that is not a regular file, is stale and removed; one that cannot
+// be removed (another user's, in the sticky lock directory) is passed over with a warning on
+// standard error, and the port opens without a lock file. So does a lock directory that
+// cannot be written (said once).
 class UucpLock {
 public:
+    static constexpr int kBeingWrittenSeconds = 2;
+
     UucpLock() = default;
     UucpLock(const UucpLock&) = delete;
     UucpLock& operator=(const UucpLock&) = delete;
-    UucpLock(UucpLock&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+    UucpLock(UucpLock&& other) noexcept
+        : path_(std::exchange(other.path_, {})), device_(other.device_), inode_(other.inode_) {}
     UucpLock& operator=(UucpLock&& other) noexcept;
     ~UucpLock() { Release(); }
 
-    // False when another live process holds the lock; holder is then its PID (0 if unknown).
-    bool Acquire(const std::string& devicePath, pid_t& holder);
+    LockOutcome Acquire(const std::string& lockPath);
+    // Writes the lock again if it is no longer there: an opener that found a stale lock at the
+    // same moment may have removed it. Call once the port is surely this process's.
+    void Confirm();
+    // Removes the lock file, if it is still the one this object made.
     void Release();
 
 private:
-    std::string path_; // the file this object created, empty when none
+    std::string path_; // the file this object made, empty when none
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
 };
 
 // A process other than this one, or a descriptor of this process other than ownFd, that has

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -147,52 +148,91 @@ std::optional<ReadResult> readEndsWith(ssize_t n, PortHandle handle, int waitMs)
 
 } // namespace
 
+namespace {
+
+// The process that holds the device, for the reason of a refusal: " by PID 4711", or nothing
+// when none is found.
+std::string byHolder(dev_t device, int ownFd) {
+    const std::optional<pid_t> holder = OtherProcessHolding(device, ownFd);
+    return holder ? " by PID " + std::to_string(*holder) : std::string();
+}
+
+// Why the opened descriptor is not the terminal that was checked, or nothing when it is: the
+// path may have been swapped between the check and the open.
+std::optional<std::string> notTheCheckedDevice(PortHandle handle, const struct stat& checked) {
+    struct stat opened {};
+    if (fstat(handle, &opened) != 0)
+        return std::string(std::strerror(errno));
+    if (!S_ISCHR(opened.st_mode) || opened.st_rdev != checked.st_rdev || !isatty(handle))
+        return "changed while being opened";
+    return std::nullopt;
+}
+
+// Why the device is in use, or nothing when it is free for this process. A port that another
+// program has made exclusive (TIOCEXCL) is in use, even for root, who may open it all the same;
+// after a holder was killed, a pseudo-terminal keeps the flag while its master lives, so the
+// flag is taken for stale when the lock file named an ended process and no process has the
+// device open.
+std::optional<std::string> inUse(PortHandle handle, dev_t device, pid_t deadLockHolder) {
+    int exclusive = 0;
+    const bool flagSet = ioctl(handle, TIOCGEXCL, &exclusive) != 0 || exclusive != 0;
+    if (flock(handle, LOCK_EX | LOCK_NB) != 0)
+        return "in use" + byHolder(device, handle) + " (locked by another program)";
+    if (const std::optional<pid_t> other = OtherProcessHolding(device, handle))
+        return "in use by PID " + std::to_string(*other) +
+               (flagSet ? " (opened exclusively by another program)" : "");
+    if (flagSet && deadLockHolder == 0)
+        return "in use (opened exclusively by another program)";
+    return std::nullopt;
+}
+
+} // namespace
+
 PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot) {
     std::string ignored;
     std::string& reason = whyNot ? *whyNot : ignored;
-    if (auto refused = RefusedDevicePath(path)) {
+    // The lock file is named after the device itself, also when it is reached through a link
+    // such as /dev/serial/by-id/…, so that every program finds the same one.
+    std::error_code error;
+    const std::string device = std::filesystem::canonical(path, error).string();
+    struct stat checked {};
+    if (auto refused = RefusedDevicePath(error ? path : device, &checked)) {
         reason = *refused;
         return kNoPort;
     }
     // The lock file first: a port another tool has locked is not even opened (opening a UART
     // raises its modem lines).
     UucpLock lock;
-    pid_t holder = 0;
-    if (!lock.Acquire(path, holder)) {
-        reason = holder > 0 ? "in use by PID " + std::to_string(holder) + " (lock file " +
-                                  LockFilePath(path) + ")"
-                            : "in use (lock file " + LockFilePath(path) + ")";
+    const LockOutcome locked = lock.Acquire(LockFilePath(device));
+    if (!locked.taken) {
+        reason = locked.inUse;
         return kNoPort;
     }
-    PortHandle handle = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    PortHandle handle = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0) {
-        int error = errno;
-        reason = error == EACCES  ? "permission denied (is the user in the dialout group?)"
-                 : error == EBUSY ? "in use (opened exclusively by another program)"
-                                  : std::strerror(error);
+        const int openError = errno;
+        reason = openError == EACCES  ? "permission denied (is the user in the dialout group?)"
+                 : openError == EBUSY ? "in use" + byHolder(checked.st_rdev, -1) +
+                                            " (opened exclusively by another program)"
+                                      : std::strerror(openError);
         return kNoPort;
     }
-    // Root may open a port that another program has made exclusive; it is in use all the same.
-    int exclusive = 0;
-    struct stat info {};
-    std::optional<pid_t> other;
-    if (ioctl(handle, TIOCGEXCL, &exclusive) != 0 || exclusive != 0)
-        reason = "in use (opened exclusively by another program)";
-    else if (flock(handle, LOCK_EX | LOCK_NB) != 0)
-        reason = "in use (locked by another program)";
-    else if (fstat(handle, &info) != 0 || (other = OtherProcessHolding(info.st_rdev, handle)))
-        reason = other ? "in use by PID " + std::to_string(*other) : std::strerror(errno);
-    else if (ioctl(handle, TIOCEXCL) != 0)
-        reason = std::strerror(errno);
-    else {
-        std::lock_guard registryLock(registryMutex);
-        registry[handle] = PortRecord{};
-        lockFiles[handle] = std::move(lock);
-        return handle;
+    std::optional<std::string> refused = notTheCheckedDevice(handle, checked);
+    if (!refused)
+        refused = inUse(handle, checked.st_rdev, locked.deadHolder);
+    if (!refused && ioctl(handle, TIOCEXCL) != 0)
+        refused = std::strerror(errno);
+    if (refused) {
+        reason = *refused;
+        // Closing drops the flock; the lock file goes with its object.
+        ::close(handle);
+        return kNoPort;
     }
-    // Closing drops the flock; the lock file goes with its object.
-    ::close(handle);
-    return kNoPort;
+    lock.Confirm();
+    std::lock_guard registryLock(registryMutex);
+    registry[handle] = PortRecord{};
+    lockFiles[handle] = std::move(lock);
+    return handle;
 }
 
 bool CloseSerialDevice(PortHandle handle) {

@@ -126,6 +126,12 @@ private slots:
         QTest::newRow("name that is not ASCII")
             << "CÖM1=/dev/pts/1,COM2=/dev/pts/2" << QStringList{"COM2=/dev/pts/2"}
             << QStringList{"CÖM1=/dev/pts/1"};
+        QTest::newRow("name with a control character")
+            << "COM\t1=/dev/pts/1,COM\x1b"
+               "2=/dev/pts/2,COM3=/dev/pts/3"
+            << QStringList{"COM3=/dev/pts/3"}
+            << QStringList{"COM\t1=/dev/pts/1", "COM\x1b"
+                                                "2=/dev/pts/2"};
     }
     void portVariable() {
         QFETCH(QString, value);
@@ -152,18 +158,23 @@ private slots:
     }
 
     void laterEntryReplacesEarlierWithAWarning() {
-        std::vector<PortEntry> configured{
-            {"COM1", "/dev/pts/1"}, {"com1", "/dev/pts/2"}, {"COM123", "/dev/pts/3"}};
+        std::vector<PortEntry> configured{{"COM1", "/dev/pts/1"},
+                                          {"com1", "/dev/pts/2"},
+                                          {"COM123", "/dev/pts/3"},
+                                          {"Com1", "/dev/pts/4"}};
         auto merged = MergePorts({}, configured);
         QCOMPARE(merged.size(), 2u);
-        QCOMPARE(merged[0].name + "=" + merged[0].path, std::string("com1=/dev/pts/2"));
+        QCOMPARE(merged[1].name + "=" + merged[1].path, std::string("Com1=/dev/pts/4"));
         QStringList warnings;
         for (const auto& warning : PortVariableWarnings(configured))
             warnings << QString::fromStdString(warning);
-        QCOMPARE(warnings.size(), 2);
+        QCOMPARE(warnings.size(), 3);
         QVERIFY2(warnings[0].startsWith("com1=/dev/pts/2 replaces COM1=/dev/pts/1"),
                  qPrintable(warnings[0]));
         QVERIFY2(warnings[1].startsWith("COM123 is not listed"), qPrintable(warnings[1]));
+        // Each names the entry it replaces: the latest before it.
+        QVERIFY2(warnings[2].startsWith("Com1=/dev/pts/4 replaces com1=/dev/pts/2"),
+                 qPrintable(warnings[2]));
 
         setenv("KELVORA_PORTS", "COM1=/dev/pts/1,com1=/dev/pts/2", 1);
         QCOMPARE(DevicePathForPort("COM1").value_or(""), std::string("/dev/pts/2"));

@@ -1,0 +1,374 @@
+// Who owns a port, against real pseudo-terminals, lock files and other processes: openers that
+// race, what others leave at the lock file's name, links to the device, a path swapped while it
+// is opened, and a holder that was killed.
+
+#include "port_ownership.h"
+#include "pseudo_terminal.h"
+#include "serial_os.h"
+#include "wait_watchdog.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <thread>
+#include <utime.h>
+#include <vector>
+
+using namespace kelvora;
+using kelvora::test::guardedWait;
+using kelvora::test::PseudoTerminal;
+
+namespace {
+
+// A PID that no process has: that of a child that has ended and been reaped.
+pid_t endedProcess() {
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+QByteArray lockText(pid_t pid) {
+    return QString::asprintf("%10d\n", int(pid)).toLatin1();
+}
+
+QByteArray fileText(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const std::string& path, const QByteArray& text) {
+    std::ofstream(path, std::ios::binary) << text.toStdString();
+}
+
+// Sets a file's time stamps seconds into the past.
+void age(const std::string& path, int seconds) {
+    const time_t then = time(nullptr) - seconds;
+    const struct utimbuf times { then, then };
+    utime(path.c_str(), &times);
+}
+
+bool isRoot() {
+    return geteuid() == 0;
+}
+
+// What a forked opener tells the parent.
+enum Result : char { Lost = 'L', WonWithItsLock = 'W', WonWithoutItsLock = 'X' };
+
+// Forks openers that wait at a barrier and then open the same device at once. The winner checks
+// that the lock file names it, then holds the port until every opener has reported.
+QByteArray raceOpeners(const std::string& device, int openers) {
+    int barrier[2];
+    int results[2];
+    int release[2];
+    if (pipe(barrier) != 0 || pipe(results) != 0 || pipe(release) != 0)
+        qFatal("pipe failed");
+    std::vector<pid_t> children;
+    for (int i = 0; i < openers; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            char go = 0;
+            if (::read(barrier[0], &go, 1) != 1)
+                _exit(1);
+            const PortHandle handle = OpenSerialDevice(device);
+            char result = Lost;
+            if (handle != kNoPort)
+                result = fileText(LockFilePath(device)) == lockText(getpid()) ? WonWithItsLock
+                                                                              : WonWithoutItsLock;
+            if (::write(results[1], &result, 1) != 1)
+                _exit(1);
+            if (handle != kNoPort) {
+                char done = 0;
+                if (::read(release[0], &done, 1) != 1)
+                    _exit(1);
+                CloseSerialDevice(handle);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    const std::string go(static_cast<std::size_t>(openers), 'g');
+    if (::write(barrier[1], go.data(), go.size()) != static_cast<ssize_t>(go.size()))
+        qFatal("barrier failed");
+    QByteArray reported;
+    while (reported.size() < openers) {
+        char result = 0;
+        if (::read(results[0], &result, 1) != 1)
+            break;
+        reported.append(result);
+    }
+    if (::write(release[1], go.data(), go.size()) < 0)
+        qFatal("release failed");
+    for (pid_t child : children)
+        waitpid(child, nullptr, 0);
+    for (int fd : {barrier[0], barrier[1], results[0], results[1], release[0], release[1]})
+        ::close(fd);
+    std::sort(reported.begin(), reported.end());
+    return reported;
+}
+
+} // namespace
+
+class TestPortOwnership : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Openers at a barrier, some rounds over a stale lock: exactly one wins each round, and
+    // the lock file names it while it holds the port.
+    void racingOpenersLeaveOneOwnerNamedByTheLock() {
+        PseudoTerminal pty;
+        const std::string lock = LockFilePath(pty.slavePath());
+        constexpr int kRounds = 100;
+        constexpr int kOpeners = 3;
+        for (int round = 0; round < kRounds; ++round) {
+            if (round % 2 == 1)
+                writeFile(lock, lockText(endedProcess()));
+            const QByteArray results = raceOpeners(pty.slavePath(), kOpeners);
+            QCOMPARE(results, QByteArray(kOpeners - 1, Lost) + char(WonWithItsLock));
+            QVERIFY2(!QFile::exists(QString::fromStdString(lock)), "lock file left behind");
+        }
+    }
+
+    // Whatever stands at the lock file's name, the answer comes at once.
+    void plantedLockFiles_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("ownLockWhileOpen");
+        QTest::newRow("FIFO") << "fifo" << true << QString() << true;
+        QTest::newRow("directory") << "directory" << true << QString() << false;
+        QTest::newRow("symlink") << "symlink" << true << QString() << true;
+        QTest::newRow("empty, fresh")
+            << "empty" << false << "in use (lock file %1 is being written)" << false;
+        QTest::newRow("empty, old") << "empty old" << true << QString() << true;
+        QTest::newRow("no PID, old") << "garbage old" << true << QString() << true;
+        QTest::newRow("no PID, time stamp ahead") << "garbage future" << true << QString() << true;
+        QTest::newRow("live PID") << "live" << false << "in use by PID %2 (lock file %1)" << false;
+        QTest::newRow("ended PID") << "ended" << true << QString() << true;
+    }
+    void plantedLockFiles() {
+        QFETCH(QString, planted);
+        QFETCH(bool, opens);
+        QFETCH(QString, reason);
+        QFETCH(bool, ownLockWhileOpen);
+        PseudoTerminal pty;
+        const std::string lock = LockFilePath(pty.slavePath());
+        QTemporaryDir dir;
+        if (planted == "fifo")
+            QCOMPARE(mkfifo(lock.c_str(), 0644), 0);
+        else if (planted == "directory")
+            QCOMPARE(mkdir(lock.c_str(), 0755), 0);
+        else if (planted == "symlink")
+            QCOMPARE(symlink(dir.filePath("elsewhere").toLocal8Bit().constData(), lock.c_str()), 0);
+        else if (planted.startsWith("empty"))
+            writeFile(lock, {});
+        else if (planted.startsWith("garbage"))
+            writeFile(lock, "hello\n");
+        else if (planted == "live")
+            writeFile(lock, lockText(getppid()));
+        else
+            writeFile(lock, lockText(endedProcess()));
+        if (planted.endsWith("old"))
+            age(lock, 60);
+        else if (planted.endsWith("future"))
+            age(lock, -3600);
+
+        std::string why;
+        PortHandle handle = kNoPort;
+        QElapsedTimer clock;
+        clock.start();
+        guardedWait("opening with a planted lock file",
+                    [&] { handle = OpenSerialDevice(pty.slavePath(), &why); });
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(handle != kNoPort, opens);
+        if (!opens)
+            QCOMPARE(QString::fromStdString(why), QString(reason)
+                                                      .replace("%1", QString::fromStdString(lock))
+                                                      .replace("%2", QString::number(getppid())));
+        if (ownLockWhileOpen)
+            QCOMPARE(fileText(lock), lockText(getpid()));
+        if (handle != kNoPort)
+            QVERIFY(CloseSerialDevice(handle));
+        if (planted == "directory") {
+            QCOMPARE(rmdir(lock.c_str()), 0);
+        } else if (opens) {
+            QVERIFY2(!QFile::exists(QString::fromStdString(lock)), "lock file left behind");
+        }
+        std::remove(lock.c_str());
+    }
+
+    // A stale lock that cannot be removed (another user's, in the sticky lock directory) does
+    // not keep the port closed. Needs root to act as two users.
+    void staleLockOfAnotherUserIsPassedOver() {
+        if (!isRoot())
+            QSKIP("needs root to leave a lock file that another user cannot remove");
+        PseudoTerminal pty;
+        const std::string lock = LockFilePath(pty.slavePath());
+        struct stat directory {};
+        QCOMPARE(stat(QFileInfo(QString::fromStdString(lock)).path().toLocal8Bit(), &directory), 0);
+        if (!(directory.st_mode & S_ISVTX))
+            QSKIP("the lock directory is not sticky here");
+        const QByteArray planted = lockText(endedProcess());
+        writeFile(lock, planted);
+        constexpr uid_t kNobody = 65534;
+        QCOMPARE(chown(pty.slavePath().c_str(), kNobody, kNobody), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                _exit(3);
+            const PortHandle handle = OpenSerialDevice(pty.slavePath());
+            _exit(handle != kNoPort ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        const QByteArray left = fileText(lock);
+        std::remove(lock.c_str());
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(left, planted);
+    }
+
+    // A link such as /dev/serial/by-id/… finds the device's own lock file.
+    void linkToTheDeviceUsesTheDevicesLock() {
+        PseudoTerminal pty;
+        QTemporaryDir dir;
+        const std::string link = dir.filePath("receiver").toStdString();
+        QCOMPARE(symlink(pty.slavePath().c_str(), link.c_str()), 0);
+        const std::string lock = LockFilePath(pty.slavePath());
+
+        writeFile(lock, lockText(getppid()));
+        std::string why;
+        QCOMPARE(OpenSerialDevice(link, &why), kNoPort);
+        QCOMPARE(QString::fromStdString(why), QString("in use by PID %1 (lock file %2)")
+                                                  .arg(getppid())
+                                                  .arg(QString::fromStdString(lock)));
+        std::remove(lock.c_str());
+
+        const PortHandle handle = OpenSerialDevice(link, &why);
+        QVERIFY2(handle != kNoPort, why.c_str());
+        QCOMPARE(fileText(lock), lockText(getpid()));
+        QVERIFY(!QFile::exists(QString::fromStdString(LockFilePath(link))));
+        QVERIFY(CloseSerialDevice(handle));
+    }
+
+    // A terminal's node and a FIFO take turns at the path while it is opened: whatever is
+    // opened is the terminal that was checked. Needs root to make a device node.
+    void pathSwappedWhileOpeningIsRefused() {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("device").toStdString();
+        const std::string terminal = dir.filePath("terminal").toStdString();
+        const std::string fifo = dir.filePath("fifo").toStdString();
+        struct stat ptmx {};
+        QCOMPARE(stat("/dev/ptmx", &ptmx), 0);
+        if (mknod(terminal.c_str(), S_IFCHR | 0600, ptmx.st_rdev) != 0)
+            QSKIP("needs the right to make a device node");
+        std::atomic<bool> stop = false;
+        std::thread swapper([&] {
+            std::string spare = dir.filePath("spare").toStdString();
+            while (!stop) {
+                mkfifo(fifo.c_str(), 0600);
+                rename(fifo.c_str(), path.c_str());
+                link(terminal.c_str(), spare.c_str());
+                rename(spare.c_str(), path.c_str());
+            }
+        });
+        int opened = 0;
+        int refusedAsChanged = 0;
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            std::string why;
+            const PortHandle handle = OpenSerialDevice(path, &why);
+            if (why == "changed while being opened")
+                ++refusedAsChanged;
+            if (handle == kNoPort)
+                continue;
+            ++opened;
+            struct stat info {};
+            const bool isTerminal =
+                fstat(handle, &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == ptmx.st_rdev;
+            CloseSerialDevice(handle);
+            if (!isTerminal) {
+                stop = true;
+                swapper.join();
+                QFAIL("a path swapped after its check was opened");
+            }
+        }
+        stop = true;
+        swapper.join();
+        qInfo("%d opened, %d refused as changed while being opened", opened, refusedAsChanged);
+    }
+
+    // A holder killed with the port open leaves its lock file and, on a pseudo-terminal whose
+    // master lives on, the exclusive flag. The next opener replaces the lock; as root, when the
+    // lock named the ended holder and nothing has the device open, it takes the flag for stale.
+    void portOfAKilledHolderOpensAgain() {
+        PseudoTerminal pty;
+        const std::string lock = LockFilePath(pty.slavePath());
+        int ready[2];
+        QCOMPARE(pipe(ready), 0);
+        const pid_t holder = fork();
+        if (holder == 0) {
+            const bool held = OpenSerialDevice(pty.slavePath()) != kNoPort;
+            if (::write(ready[1], held ? "H" : "F", 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        char held = 0;
+        QCOMPARE(::read(ready[0], &held, 1), ssize_t(1));
+        ::close(ready[0]);
+        ::close(ready[1]);
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        QCOMPARE(held, 'H');
+        QCOMPARE(fileText(lock), lockText(holder));
+
+        std::string why;
+        const PortHandle handle = OpenSerialDevice(pty.slavePath(), &why);
+        if (!isRoot()) {
+            // The kernel refuses others' opens while the flag stands.
+            QCOMPARE(handle, kNoPort);
+            QCOMPARE(QString::fromStdString(why),
+                     QString("in use (opened exclusively by another program)"));
+            return;
+        }
+        QVERIFY2(handle != kNoPort, why.c_str());
+        QCOMPARE(fileText(lock), lockText(getpid()));
+        QVERIFY(CloseSerialDevice(handle));
+        QVERIFY(!QFile::exists(QString::fromStdString(lock)));
+    }
+
+    // Without a lock file naming an ended holder, a set exclusive flag keeps meaning "in use",
+    // and the reason names the holder when it can be found.
+    void exclusiveHolderIsNamed() {
+        PseudoTerminal pty;
+        const int held = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+        QVERIFY(held >= 0);
+        QCOMPARE(ioctl(held, TIOCEXCL), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            pause();
+            _exit(0);
+        }
+        ::close(held);
+        std::string why;
+        QCOMPARE(OpenSerialDevice(pty.slavePath(), &why), kNoPort);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        QCOMPARE(QString::fromStdString(why),
+                 QString("in use by PID %1 (opened exclusively by another program)").arg(child));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPortOwnership)
+#include "tst_port_ownership.moc"
