@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -63,13 +64,19 @@ bool processExists(pid_t pid) {
     return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
 }
 
+// A file's identity. Device and inode alone do not tell a new file from a removed one on file
+// systems that hand a freed inode number out again at once; the change time does.
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 // What stands at a lock file's name. Read without following a link and without blocking, and
 // only from a regular file: a FIFO planted there must not hang the opener.
 struct LockFile {
     enum Kind { Absent, Live, BeingWritten, Unreadable, Stale } kind = Absent;
     pid_t pid = 0;
-    dev_t device = 0;
-    ino_t inode = 0;
+    struct stat identity {};
 };
 
 LockFile examine(const std::string& path) {
@@ -77,8 +84,7 @@ LockFile examine(const std::string& path) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0)
         return lock;
-    lock.device = info.st_dev;
-    lock.inode = info.st_ino;
+    lock.identity = info;
     if (!S_ISREG(info.st_mode)) {
         lock.kind = LockFile::Stale;
         return lock;
@@ -90,7 +96,7 @@ LockFile examine(const std::string& path) {
     }
     // Replaced between the look and the open: look again.
     struct stat opened {};
-    if (fstat(fd, &opened) != 0 || opened.st_ino != info.st_ino || opened.st_dev != info.st_dev) {
+    if (fstat(fd, &opened) != 0 || !sameFile(opened, info)) {
         ::close(fd);
         return LockFile{};
     }
@@ -143,10 +149,37 @@ Made makeLockFile(const std::string& path, int& error) {
     return error == EEXIST ? Made::Exists : Made::NoDirectory;
 }
 
-// Removes what examine() saw, unless something else has taken its name since.
+// Openers of this program remove stale locks one at a time, holding a flock on the lock
+// directory: removing by name could otherwise hit the lock that another opener made a moment
+// after it found the same stale file. A lock is made by an atomic link(2) and needs no turn.
+// The wait for the turn is bounded, so that a process that keeps the flock cannot keep ports
+// closed; after it the removal goes on without one.
+class StaleLockTurn {
+public:
+    explicit StaleLockTurn(const std::string& directory)
+        : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        for (int attempt = 0; fd_ >= 0 && attempt < 100; ++attempt) {
+            if (flock(fd_, LOCK_EX | LOCK_NB) == 0)
+                return;
+            usleep(10'000);
+        }
+    }
+    StaleLockTurn(const StaleLockTurn&) = delete;
+    StaleLockTurn& operator=(const StaleLockTurn&) = delete;
+    ~StaleLockTurn() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+private:
+    int fd_;
+};
+
+// Removes what examine() saw, in this opener's turn, unless something else has taken its name.
 bool removeIfUnchanged(const std::string& path, const LockFile& seen, int& error) {
+    const StaleLockTurn turn(fs::path(path).parent_path().string());
     struct stat now {};
-    if (lstat(path.c_str(), &now) != 0 || now.st_dev != seen.device || now.st_ino != seen.inode)
+    if (lstat(path.c_str(), &now) != 0 || !sameFile(now, seen.identity))
         return true;
     if (::unlink(path.c_str()) == 0 || errno == ENOENT)
         return true;
@@ -184,8 +217,7 @@ UucpLock& UucpLock::operator=(UucpLock&& other) noexcept {
     if (this != &other) {
         Release();
         path_ = std::exchange(other.path_, {});
-        device_ = other.device_;
-        inode_ = other.inode_;
+        made_ = other.made_;
     }
     return *this;
 }
@@ -201,8 +233,7 @@ LockOutcome UucpLock::Acquire(const std::string& lockPath) {
             struct stat info {};
             if (lstat(lockPath.c_str(), &info) == 0) {
                 path_ = lockPath;
-                device_ = info.st_dev;
-                inode_ = info.st_ino;
+                made_ = info;
             }
             outcome.taken = true;
             return outcome;
@@ -246,15 +277,13 @@ LockOutcome UucpLock::Acquire(const std::string& lockPath) {
 
 void UucpLock::Confirm() {
     struct stat info {};
-    if (path_.empty() ||
-        (lstat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_))
+    if (path_.empty() || (lstat(path_.c_str(), &info) == 0 && sameFile(info, made_)))
         return;
     const std::string path = std::exchange(path_, {});
     int error = 0;
     if (makeLockFile(path, error) == Made::Created && lstat(path.c_str(), &info) == 0) {
         path_ = path;
-        device_ = info.st_dev;
-        inode_ = info.st_ino;
+        made_ = info;
     }
 }
 
@@ -262,7 +291,7 @@ void UucpLock::Release() {
     if (path_.empty())
         return;
     struct stat info {};
-    if (lstat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_)
+    if (lstat(path_.c_str(), &info) == 0 && sameFile(info, made_))
         ::unlink(path_.c_str());
     path_.clear();
 }

@@ -47,7 +47,7 @@ public:
     UucpLock(const UucpLock&) = delete;
     UucpLock& operator=(const UucpLock&) = delete;
     UucpLock(UucpLock&& other) noexcept
-        : path_(std::exchange(other.path_, {})), device_(other.device_), inode_(other.inode_) {}
+        : path_(std::exchange(other.path_, {})), made_(other.made_) {}
     UucpLock& operator=(UucpLock&& other) noexcept;
     ~UucpLock() { Release(); }
 
@@ -59,9 +59,8 @@ public:
     void Release();
 
 private:
-    std::string path_; // the file this object made, empty when none
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    std::string path_;    // the file this object made, empty when none
+    struct stat made_ {}; // what the file was when this object made it
 };
 
 // A process other than this one, or a descriptor of this process other than ownFd, that has

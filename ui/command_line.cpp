@@ -36,7 +36,12 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("Word the TMC messages with the location table in <dir> (TMC location "
                        "table exchange format) for this run."),
         QStringLiteral("dir"));
-    parser.addOptions({eventList, locationTable});
+    const QCommandLineOption open(
+        QStringLiteral("open"),
+        QStringLiteral("Open the port named <port> in the port list, such as COM1, once the "
+                       "window shows, as choosing it and clicking Open would."),
+        QStringLiteral("port"));
+    parser.addOptions({eventList, locationTable, open});
     AddPaneOptions(parser);
 
     CommandLine line;
@@ -70,6 +75,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     line.options.eventList = parser.value(eventList);
     line.options.locationTable = parser.value(locationTable);
     line.options.panes = PaneArgumentsFrom(parser);
+    line.options.openPort = parser.value(open);
     return line;
 }
 

@@ -18,6 +18,8 @@ struct CommandLineOptions {
     QString eventList;
     QString locationTable;
     PaneArguments panes;
+    // The COM name of the port to open once the window shows; empty: none.
+    QString openPort;
 };
 
 // What the command line asks for: start with options, or print output and error and end

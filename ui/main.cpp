@@ -2,6 +2,7 @@
 #include "data_window.h"
 #include "error_display.h"
 #include "main_window.h"
+#include "quit_on_signal.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -45,6 +46,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kelvora::kApplicationTitle);
     QApplication::setOrganizationName(kelvora::kApplicationTitle);
+    // Lives until the end of main, so that a signal during the shutdown cannot cut it short.
+    kelvora::QuitOnSignal quitOnSignal;
     QString error;
     const QSettings settings(kelvora::kApplicationTitle, kelvora::kApplicationTitle);
     const std::optional<kelvora::PaneOptions> paneOptions =
@@ -62,13 +65,21 @@ int main(int argc, char* argv[]) {
              form2->LoadStartupWording(line.options.eventList, line.options.locationTable)) {
             std::fprintf(stderr, "kelvora: %s\n", qPrintable(report));
         }
+        quitOnSignal.SetWindow(&form1);
         centreOnScreen(form1);
         form1.show();
+        if (!line.options.openPort.isEmpty() && !form1.OpenAtStart(line.options.openPort)) {
+            std::fprintf(stderr, "kelvora: no port %s in the port list\n",
+                         qPrintable(line.options.openPort));
+            return 2;
+        }
         QApplication::exec();
     } catch (const std::exception& error) {
         kelvora::ShowApplicationError(nullptr, QString::fromUtf8(error.what()));
     } catch (...) {
         kelvora::ShowApplicationError(nullptr, QString());
     }
-    return 0;
+    // 128 plus the signal's number after SIGTERM, SIGINT or SIGHUP, as a shell reports a
+    // process that a signal ended, although the port and the logs were closed as usual.
+    return quitOnSignal.ExitCode();
 }

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFocusEvent>
 #include <QFrame>
@@ -300,6 +301,21 @@ void TForm1::OpenCloseButtonClick() {
     closePort();
 }
 
+bool TForm1::OpenAtStart(const QString& comName) {
+    const int index = ComboBox1->findText(comName, Qt::MatchFixedString);
+    if (index < 0)
+        return false;
+    ComboBox1->setCurrentIndex(index);
+    // From the event loop, so that a port that will not open is said over the shown window.
+    QTimer::singleShot(0, this, [this] {
+        RunHandler(this, [this] {
+            if (!PortOpen)
+                OpenCloseButtonClick();
+        });
+    });
+    return true;
+}
+
 void TForm1::closePort() {
     stopReader();
     LastResult = Comm->CloseComm();
@@ -323,12 +339,22 @@ void TForm1::closeLostPort(unsigned reader) {
     if (!Comm || !PortOpen || reader != ReadersStarted)
         return;
     QString name = QString::fromStdString(Comm->GetPortName());
+    rejectSettingsDialog();
     closePort();
     QMessageBox box(QMessageBox::Critical, kApplicationTitle,
                     QStringLiteral("The COM port %1 is no longer available.").arg(name),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("PortLost"));
     box.exec();
+}
+
+void TForm1::rejectSettingsDialog() {
+    // Its settings are for the port that went: rejected, it applies none of them, and the box
+    // below is not shown over a dialog for a port that is closed. The dialog's own event loop
+    // ends once this handler has returned to it.
+    auto* dialog = findChild<QDialog*>(QStringLiteral("CommConfigDialog"));
+    if (dialog && dialog->isVisible())
+        dialog->reject();
 }
 
 void TForm1::stopReader() {

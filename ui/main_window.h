@@ -38,6 +38,9 @@ public:
     ~TForm1() override;
 
     void SetDataWindow(TForm2* dataWindow) { Form2 = dataWindow; }
+    // Chooses the port named comName (in any case) and opens it once the event loop runs, as
+    // a click on Open would; false, with nothing done, if the list has no such port.
+    bool OpenAtStart(const QString& comName);
     // Sets each pane's line budget and, with a log directory, starts a log per pane; a log
     // that cannot be started is shown in the error display.
     void ApplyPaneOptions(const PaneOptions& options);
@@ -85,6 +88,7 @@ private:
     void stopReader();
     void closePort();
     void closeLostPort(unsigned reader);
+    void rejectSettingsDialog();
     void showPortState(bool open);
     void sendFiveByteCommand(const std::array<QLineEdit*, 5>& fields);
     void logSent(const std::string& line);

@@ -27,6 +27,8 @@ private slots:
         QTest::newRow("help names the lists")
             << QStringList{"--help"} << 0 << "--location-table <dir>"
             << "";
+        QTest::newRow("help names open") << QStringList{"--help"} << 0 << "--open <port>"
+                                         << "";
         QTest::newRow("event list without its file") << QStringList{"--event-list"} << 2 << ""
                                                      << "Missing value after '--event-list'";
     }

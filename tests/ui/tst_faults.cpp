@@ -5,6 +5,7 @@
 #include "simulator_process.h"
 #include "window_fixture.h"
 
+#include <QPointer>
 #include <QRandomGenerator>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +127,39 @@ private slots:
         QVERIFY(f.waitForLines("GpsMemo", kGpsHelpLines + 2));
         QCOMPARE(f.pane("GpsMemo").last(), QString("$GPGGA,after*1E"));
         QCOMPARE(boxes, 1);
+    }
+
+    // The port goes while its settings dialog is open: the dialog is rejected, so none of its
+    // settings apply, before the box says the port is gone, and the window is left Closed.
+    void deviceGoneUnderSettingsDialog() {
+        WindowFixture f;
+        f.open();
+        const ExpectDialog settings(QStringLiteral("CommConfigDialog"));
+        QPointer<QDialog> dialog;
+        auto shown = answerNext<QDialog>("CommConfigDialog", [&](QDialog& opened) {
+            dialog = &opened;
+            QTimer::singleShot(0, [&] { f.pty.closeMaster(); });
+        });
+        bool openUnderBox = false;
+        int resultUnderBox = -1;
+        auto lost = answerNext<QMessageBox>("PortLost", [&](QMessageBox& box) {
+            openUnderBox = dialog && dialog->isVisible();
+            resultUnderBox = dialog ? dialog->result() : -1;
+            // Left open, it would keep the click below from returning.
+            if (openUnderBox)
+                dialog->reject();
+            box.accept();
+        });
+        f.click("SettingsButton");
+        QVERIFY(shown->seen);
+        QVERIFY(lost->seen);
+        QVERIFY2(!openUnderBox, "the box was shown over the settings dialog");
+        QCOMPARE(resultUnderBox, int(QDialog::Rejected));
+        QVERIFY(!f.form1->IsPortOpen());
+        QCOMPARE(f.control<QPushButton>("OpenCloseButton")->text(), QString("Open"));
+        QVERIFY(!f.control<QPushButton>("SettingsButton")->isEnabled());
+        QVERIFY(f.control("ComboBox1")->isEnabled());
+        QCOMPARE(f.form1->GetReadThread(), nullptr);
     }
 
     // Every Open starts a new reader and every Close ends it and releases the port, however
