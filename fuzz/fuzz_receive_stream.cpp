@@ -48,10 +48,14 @@ bool EndsInCrLf(const Bytes& bytes) {
 // byte joins the line; in a frame every byte joins it, and a 0x3F ends it once it holds ten
 // bytes. A line or frame that reaches 4095 bytes without ending is thrown away; after a line,
 // so are the bytes outside frames up to and including the next LF (none if the line's last
-// byte was one). The line-end test follows every byte, wherever it went.
+// byte was one); after a frame, the bytes up to and including the next 3F or CR LF, whichever
+// comes first, and an LF among them also ends a line's tail; at a CR LF, so is the line. The
+// line-end test follows every byte, wherever it went.
 struct SplitterModel {
     bool inFrame = false;
     bool skippingTail = false;
+    bool skippingFrameTail = false;
+    Bytes frameTail;
     Bytes line;
     Bytes frame;
 
@@ -63,7 +67,14 @@ struct SplitterModel {
 
     Step Feed(std::uint8_t b) {
         Step step;
-        if (!inFrame && b == kDelimiter) {
+        if (!inFrame && skippingFrameTail) {
+            frameTail.push_back(b);
+            skippingFrameTail = b != kDelimiter && !EndsInCrLf(frameTail);
+            skippingTail = skippingTail && b != kLf;
+            if (EndsInCrLf(frameTail))
+                line.clear();
+            step.route = RouteResult::TailSkipped;
+        } else if (!inFrame && b == kDelimiter) {
             inFrame = true;
             frame.assign(1, b);
         } else if (!inFrame && skippingTail) {
@@ -87,6 +98,8 @@ struct SplitterModel {
                 step.route = RouteResult::FrameDropped;
                 frame.clear();
                 inFrame = false;
+                skippingFrameTail = true;
+                frameTail.clear();
             }
         }
         if (EndsInCrLf(line)) {
@@ -379,6 +392,7 @@ void CheckSplitterState(const ReceiveBuffers& buffers, const SplitterModel& mode
     CHECK(buffers.InFrame == kBetweenFrames || buffers.InFrame == kInsideFrame);
     CHECK((buffers.InFrame == kInsideFrame) == model.inFrame);
     CHECK(buffers.SkippingLineTail == model.skippingTail);
+    CHECK(buffers.SkippingFrameTail == model.skippingFrameTail);
     CHECK(buffers.NmeaLength >= 0 && static_cast<std::size_t>(buffers.NmeaLength) < kLargestUnit);
     CHECK(static_cast<std::size_t>(buffers.NmeaLength) == model.line.size());
     CHECK(buffers.FrameLength >= 0 && static_cast<std::size_t>(buffers.FrameLength) < kLargestUnit);
@@ -405,9 +419,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     buffers.FrameLength = 5;
     buffers.InFrame = kInsideFrame;
     buffers.SkippingLineTail = true;
+    buffers.SkippingFrameTail = true;
+    buffers.FrameTailAfterCr = true;
     ResetBuffers(buffers);
     CHECK(buffers.NmeaLength == 0 && buffers.FrameLength == 0 &&
-          buffers.InFrame == kBetweenFrames && !buffers.SkippingLineTail);
+          buffers.InFrame == kBetweenFrames && !buffers.SkippingLineTail &&
+          !buffers.SkippingFrameTail && !buffers.FrameTailAfterCr);
 
     static KelvoraDataFunctions table;
     table = KelvoraDataFunctions{};

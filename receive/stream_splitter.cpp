@@ -4,8 +4,9 @@
 // end with 0x3F, on one stream without escaping; reads may stop anywhere inside either kind.
 // Resync rule: outside a frame every 0x3F opens one, and inside a frame a 0x3F closes it only
 // once the frame holds kMinFrameLength bytes (an earlier 0x3F is data). A frame that fills its
-// buffer without ending is discarded, and splitting goes on with the next byte. A line that
-// fills its buffer is discarded together with the rest of it, up to and including the next LF
+// buffer without ending is discarded together with what follows up to and including the next
+// 0x3F or CR LF, whichever comes first; at a CR LF, the line the frame broke into goes too. A line
+// that fills its buffer is discarded together with the rest of it, up to and including the next LF
 // outside a frame, so that its tail is never taken for a line; frames within it still count.
 
 #include "stream_splitter.h"
@@ -54,9 +55,27 @@ RouteResult StoreFrameByte(ReceiveBuffers& buffers, std::uint8_t b) {
     if (buffers.FrameLength >= kMaxUnitLength) {
         buffers.FrameLength = 0;
         buffers.InFrame = kBetweenFrames;
+        buffers.SkippingFrameTail = true;
+        buffers.FrameTailAfterCr = false;
         return RouteResult::FrameDropped;
     }
     return RouteResult::Stored;
+}
+
+RouteResult SkipFrameTailByte(ReceiveBuffers& buffers, std::uint8_t b) {
+    const bool lineEnd = buffers.FrameTailAfterCr && b == kLineFeed;
+    buffers.SkippingFrameTail = !(b == kFrameDelimiter || lineEnd);
+    buffers.FrameTailAfterCr = b == kCarriageReturn;
+    // The LF is the next one outside a frame for a dropped line's tail as well.
+    if (b == kLineFeed) {
+        buffers.SkippingLineTail = false;
+    }
+    // A line that the frame broke into ended in the skipped bytes: what is left of it would
+    // join the next sentence.
+    if (lineEnd) {
+        buffers.NmeaLength = 0;
+    }
+    return RouteResult::TailSkipped;
 }
 
 } // namespace
@@ -66,11 +85,16 @@ void ResetBuffers(ReceiveBuffers& buffers) {
     buffers.FrameLength = 0;
     buffers.InFrame = kBetweenFrames;
     buffers.SkippingLineTail = false;
+    buffers.SkippingFrameTail = false;
+    buffers.FrameTailAfterCr = false;
 }
 
 RouteResult RouteByte(ReceiveBuffers& buffers, std::uint8_t b) {
     if (buffers.InFrame == kInsideFrame) {
         return StoreFrameByte(buffers, b);
+    }
+    if (buffers.SkippingFrameTail) {
+        return SkipFrameTailByte(buffers, b);
     }
     return b == kFrameDelimiter ? OpenFrame(buffers) : StoreLineByte(buffers, b);
 }

@@ -30,6 +30,14 @@ struct ReceiveBuffers {
     // Set when a line was dropped at the buffer's capacity: the rest of it, up to and
     // including the next LF outside a frame, is dropped too, so no tail passes for a line.
     bool SkippingLineTail = false;
+    // Set when a frame was dropped at the buffer's capacity: what follows is dropped up to and
+    // including the next 0x3F (most likely the frame's own closing byte) or the next CR LF
+    // (a frame whose closing byte was lost is usually followed by a sentence), whichever
+    // comes first, so that neither its tail nor its closing byte pass for a line or a frame.
+    // At a CR LF the line in progress goes too: its rest was among the skipped bytes.
+    bool SkippingFrameTail = false;
+    // While skipping a frame's tail: the byte before was a CR.
+    bool FrameTailAfterCr = false;
 };
 
 // Drops any partial line or frame and leaves the splitter between frames.
@@ -39,7 +47,7 @@ enum class RouteResult {
     Stored,        // the byte joined the current line or frame
     FrameComplete, // the byte closed a frame, which waits in FrameBuffer to be handed on
     LineDropped,   // the line reached its capacity without CR LF and was discarded
-    TailSkipped,   // the byte belonged to the rest of a dropped line and was discarded
+    TailSkipped,   // the byte belonged to the rest of a dropped line or frame and was discarded
     FrameDropped,  // the frame reached its capacity without a closing 0x3F and was discarded
 };
 

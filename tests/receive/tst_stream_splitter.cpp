@@ -201,11 +201,27 @@ void TestStreamSplitter::splitsStream_data() {
     const QByteArray fullFrame = "?" + Filler(4093) + "?";
     QTest::newRow("frame of 4095 bytes")
         << fullFrame << QByteArrayList{"F:" + fullFrame} << 0 << 0 << 0;
-    QTest::newRow("frame dropped at 4095 bytes, next frame whole")
-        << "?" + Filler(4094) + "?12345678?" << QByteArrayList{"-F", "F:?12345678?"} << 0 << 0 << 0;
-    QTest::newRow("dropped frame leaves its line intact")
-        << "$GP?" + Filler(4094) + "GGA\r\n"
+    // A dropped frame's tail goes up to its own closing 0x3F, or up to a CR LF when that byte
+    // was lost: neither passes for a line or opens a frame.
+    QTest::newRow("frame dropped at 4095 bytes, tail and closing byte dropped, next frame whole")
+        << "?" + Filler(4094) + "xy?" + "?12345678?" << QByteArrayList{"-F", "F:?12345678?"} << 0
+        << 0 << 0;
+    QTest::newRow("5,002-byte frame, then sentences, a frame and a sentence")
+        << "?" + Filler(5000) + "?$GPGGA\r\n$GPRMC\r\n?12345678?$GPVTG\r\n"
+        << QByteArrayList{"-F", "L:$GPGGA\r\n", "L:$GPRMC\r\n", "F:?12345678?", "L:$GPVTG\r\n"} << 0
+        << 0 << 0;
+    QTest::newRow("frame that never closes, then CR LF, a sentence and a frame")
+        << "?" + Filler(5000) + "\r\n$GPGGA\r\n?12345678?"
+        << QByteArrayList{"-F", "L:$GPGGA\r\n", "F:?12345678?"} << 0 << 0 << 0;
+    QTest::newRow("CR and LF apart in the tail end nothing")
+        << "?" + Filler(4094) + "a\rb\nc\r\n$B\r\n"
+        << QByteArrayList{"-F", "L:$B\r\n"} << 0 << 0 << 0;
+    QTest::newRow("frame closed past the limit leaves the line it broke into intact")
+        << "$GP?" + Filler(4094) + "x?GGA\r\n"
         << QByteArrayList{"-F", "L:$GPGGA\r\n"} << 0 << 0 << 0;
+    QTest::newRow("line a lost frame broke into goes with its tail")
+        << "$GP?" + Filler(4094) + "GGA\r\n$GPRMC\r\n"
+        << QByteArrayList{"-F", "L:$GPRMC\r\n"} << 0 << 0 << 0;
 }
 
 void TestStreamSplitter::splitsStream() {
