@@ -605,6 +605,12 @@ void LogPane::logToFile() {
 }
 
 bool LogPane::SaveTo(const QString& path, QString& error) const {
+    // The copy is written beside the target and renamed over it: only a regular file may be
+    // replaced that way.
+    if (const std::optional<QString> refused = NotARegularFile(path)) {
+        error = tr("Cannot save %1: %2").arg(path, *refused);
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         error = tr("Cannot save %1: %2").arg(path, file.errorString());

@@ -398,19 +398,25 @@ void TForm1::FormClose() {
 }
 
 void TForm1::ApplyPaneOptions(const PaneOptions& options) {
-    const qint64 started = QDateTime::currentMSecsSinceEpoch();
-    if (!options.logDir.isEmpty() && !QDir().mkpath(options.logDir)) {
+    for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo})
+        pane->SetBudget(options.budget);
+    if (options.logDir.isEmpty())
+        return;
+    if (!QDir().mkpath(options.logDir)) {
         ShowApplicationError(
             this, QStringLiteral("Cannot create the log directory %1").arg(options.logDir));
         return;
     }
+    // The three logs mostly fail for one cause: one box says it for all.
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    QStringList failures;
     for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo}) {
-        pane->SetBudget(options.budget);
         QString error;
-        if (!options.logDir.isEmpty() &&
-            !pane->StartLog(PaneLogPath(options.logDir, pane->objectName(), started), error))
-            ShowApplicationError(this, error);
+        if (!pane->StartLog(PaneLogPath(options.logDir, pane->objectName(), started), error))
+            failures << error;
     }
+    if (!failures.isEmpty())
+        ShowApplicationError(this, failures.join(QLatin1Char('\n')));
 }
 
 void TForm1::SendMemoDblClick() {

@@ -1,10 +1,30 @@
 #include "pane_log.h"
 
 #include <QDateTime>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvora {
 
-PaneLog::PaneLog(const QString& path, QObject* parent) : QObject(parent), file_(path) {
+namespace {
+
+const QString kNotARegularFile =
+    QStringLiteral("it is not a regular file (a device, FIFO, socket or directory)");
+
+} // namespace
+
+std::optional<QString> NotARegularFile(const QString& path) {
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile())
+        return kNotARegularFile;
+    return std::nullopt;
+}
+
+PaneLog::PaneLog(const QString& path, QObject* parent) : QObject(parent), path_(path) {
     flushTimer_.setInterval(kFlushIntervalMs);
     connect(&flushTimer_, &QTimer::timeout, this, &PaneLog::Flush);
 }
@@ -14,8 +34,28 @@ PaneLog::~PaneLog() {
 }
 
 bool PaneLog::Open(QString& error) {
+    if (const std::optional<QString> refused = NotARegularFile(path_)) {
+        error = *refused;
+        return false;
+    }
+    // Opened without blocking and then looked at, so that a FIFO put in its place after any
+    // check neither hangs the window nor takes the lines.
+    const int fd = ::open(QFile::encodeName(path_).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || fcntl(fd, F_SETFL, O_APPEND) != 0) {
+        ::close(fd);
+        error = kNotARegularFile;
+        return false;
+    }
     // Unbuffered: the lines are gathered here, and a failed write must show at once.
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    if (!file_.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         error = file_.errorString();
         return false;
     }
@@ -53,8 +93,8 @@ void PaneLog::Flush() {
     while (written < buffer_.size()) {
         const qint64 n = file_.write(buffer_.constData() + written, buffer_.size() - written);
         if (n <= 0) {
-            const QString message = QStringLiteral("Logging to %1 stopped: %2")
-                                        .arg(file_.fileName(), file_.errorString());
+            const QString message =
+                QStringLiteral("Logging to %1 stopped: %2").arg(path_, file_.errorString());
             buffer_.clear();
             file_.close();
             flushTimer_.stop();

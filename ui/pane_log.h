@@ -5,8 +5,15 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <optional>
 
 namespace kelvora {
+
+// Why a file of lines must not be written at path: something that is not a regular file stands
+// there, also at the end of a symlink (a device, a FIFO, a socket, a directory), and writing
+// would replace it, block on it or feed it. Nothing when path is a regular file or does not
+// exist yet.
+[[nodiscard]] std::optional<QString> NotARegularFile(const QString& path);
 
 // Appends a pane's lines to a file, each after its time of arrival (ISO 8601, UTC, in
 // milliseconds). Lines are gathered in memory and written at least every kFlushIntervalMs,
@@ -21,11 +28,12 @@ public:
     explicit PaneLog(const QString& path, QObject* parent = nullptr);
     ~PaneLog() override;
 
-    // Opens the file for appending; false with the reason in error if it cannot be opened.
+    // Opens the file for appending, creating it if need be; false with the reason in error if it
+    // cannot be opened or is not a regular file. Never blocks on a FIFO.
     bool Open(QString& error);
     void Append(QStringView line);
     void Flush();
-    [[nodiscard]] QString Path() const { return file_.fileName(); }
+    [[nodiscard]] QString Path() const { return path_; }
     [[nodiscard]] bool IsOpen() const { return file_.isOpen(); }
 
     // The time stamp written before a line that arrived at msecsSinceEpoch.
@@ -35,6 +43,8 @@ signals:
     void Failed(const QString& message);
 
 private:
+    QString path_;
+    // Opened from a descriptor, so it keeps no name of its own.
     QFile file_;
     QByteArray buffer_;
     QTimer flushTimer_;

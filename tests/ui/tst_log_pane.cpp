@@ -22,6 +22,10 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kelvora;
 using namespace kelvora::test;
@@ -33,6 +37,24 @@ QString numbered(int i) {
 }
 
 // A pane as the main window places it, shown, with its font and the GPS help text.
+// The disk fills up: files of this process may grow to bytes only, and a write beyond fails
+// (EFBIG) instead of raising SIGXFSZ.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, before.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+    rlimit before{};
+};
+
 struct ShownPane {
     ShownPane() {
         QFont font(QStringLiteral("Liberation Sans"));
@@ -370,6 +392,65 @@ private slots:
         QVERIFY(error.contains("missing/pane.txt"));
     }
 
+    // Save As and Log to File write into regular files only: what else stands at the name is
+    // left as it is, and nothing waits on a FIFO. A link to a regular file is written through.
+    void writesOnlyIntoRegularFiles_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("log");
+        for (const bool log : {false, true}) {
+            const char* action = log ? "log" : "save";
+            for (const char* target : {"FIFO", "device", "directory", "link to a FIFO"})
+                QTest::addRow("%s onto a %s", action, target) << target << log;
+            QTest::addRow("%s through a link to a file", action) << "link to a file" << log;
+        }
+    }
+    void writesOnlyIntoRegularFiles() {
+        QFETCH(QString, target);
+        QFETCH(bool, log);
+        QTemporaryDir dir;
+        QString path = dir.filePath("target");
+        const QByteArray local = QFile::encodeName(path);
+        if (target.contains("FIFO"))
+            QCOMPARE(mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+        if (target == "FIFO")
+            path = dir.filePath("fifo");
+        else if (target == "device")
+            path = QStringLiteral("/dev/null");
+        else if (target == "directory")
+            QVERIFY(QDir(dir.path()).mkdir("target"));
+        else if (target == "link to a FIFO")
+            QCOMPARE(symlink("fifo", local.constData()), 0);
+        else
+            QCOMPARE(symlink("file", local.constData()), 0);
+        struct stat before {};
+        lstat(QFile::encodeName(path).constData(), &before);
+
+        ShownPane shown;
+        shown.pane.Clear();
+        shown.pane.AppendLine(QStringLiteral("$GPGGA,1"));
+        QString error;
+        bool written = false;
+        guardedWait("writing a pane", [&] {
+            written = log ? shown.pane.StartLog(path, error) : shown.pane.SaveTo(path, error);
+        });
+        shown.pane.AppendLine(QStringLiteral("$GPGGA,2"));
+        shown.pane.StopLog();
+        struct stat after {};
+        lstat(QFile::encodeName(path).constData(), &after);
+        QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        if (target == "link to a file") {
+            QVERIFY2(written, qPrintable(error));
+            QVERIFY(readFile(dir.filePath("file")).endsWith(log ? "$GPGGA,2\n" : "$GPGGA,1\n"));
+            return;
+        }
+        QVERIFY(!written);
+        QVERIFY2(error.contains(path) && error.contains("not a regular file"), qPrintable(error));
+        struct stat fifo {};
+        if (target.contains("FIFO"))
+            QVERIFY(stat(QFile::encodeName(dir.filePath("fifo")).constData(), &fifo) == 0 &&
+                    S_ISFIFO(fifo.st_mode));
+    }
+
     void logsEveryLineWithItsTime() {
         QTemporaryDir dir;
         ShownPane shown;
@@ -400,16 +481,20 @@ private slots:
     }
 
     void aFullDiskIsReportedOnce() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("gps.log");
         ShownPane shown;
         QSignalSpy errors(&shown.pane, &LogPane::ErrorRaised);
         QString error;
-        QVERIFY(shown.pane.StartLog(QStringLiteral("/dev/full"), error));
+        QVERIFY(shown.pane.StartLog(path, error));
+        const FileSizeLimit full(64 * 1024);
         for (int round = 0; round < 3; ++round) {
             shown.append(round * 10000, 10000);
             QTest::qWait(PaneLog::kFlushIntervalMs / 4);
         }
         QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, PaneLog::kFlushIntervalMs + 500);
-        QVERIFY(errors.first().first().toString().contains("/dev/full"));
+        QVERIFY2(errors.first().first().toString().contains(path),
+                 qPrintable(errors.first().first().toString()));
         QVERIFY(!shown.pane.IsLogging());
         shown.append(30000, 10);
         QTest::qWait(PaneLog::kFlushIntervalMs + 100);
@@ -464,6 +549,23 @@ private slots:
         }
         QCOMPARE(qulonglong(options->budget), budget);
         QCOMPARE(options->logDir, logDir);
+    }
+
+    // A log directory that cannot be made is said once; the other options still hold.
+    void badLogDirKeepsTheOtherOptions() {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        WindowFixture f;
+        auto seen = answerNextMessageBox("ErrorDisplay");
+        f.form1->ApplyPaneOptions({50, dir.filePath("file/logs")});
+        QVERIFY(seen->shown);
+        QVERIFY2(seen->text.contains(dir.filePath("file/logs")), qPrintable(seen->text));
+        for (const char* pane : {"GpsMemo", "SendMemo", "TmcMemo"}) {
+            QCOMPARE(f.control<LogPane>(pane)->Budget(), std::uint64_t(50));
+            QVERIFY(!f.control<LogPane>(pane)->IsLogging());
+        }
     }
 
     void logDirLogsEveryPaneFromTheStart() {
