@@ -27,13 +27,18 @@ std::optional<EventList> EventList::Load(const std::filesystem::path& file, Load
     EventList list;
     SkippedLines skipped;
     bool firstLine = true;
-    std::vector<std::string_view> fields;
+    // One separator for the whole file, as its first line shows it: a tab-separated file's
+    // texts may hold semicolons.
+    char separator = 0;
+    std::vector<std::string> fields;
     ForEachLine(*text, [&](std::size_t number, std::string_view line) {
         if (IsBlankLine(line)) {
             return;
         }
-        const char separator = line.find(';') != std::string_view::npos ? ';' : '\t';
-        SplitFields(line, separator, fields);
+        if (separator == 0) {
+            separator = line.find('\t') != std::string_view::npos ? '\t' : ';';
+        }
+        SplitQuotedFields(line, separator, fields);
         const auto code = ParseNumber(fields[0], kCodes - 1);
         const bool header = firstLine && !code;
         firstLine = false;
@@ -44,7 +49,7 @@ std::optional<EventList> EventList::Load(const std::filesystem::path& file, Load
             skipped.Add(number);
             return;
         }
-        list.Set(static_cast<std::uint16_t>(*code), std::string(fields[1]));
+        list.Set(static_cast<std::uint16_t>(*code), std::move(fields[1]));
     });
     skipped.Report(file, notes);
     if (list.Size() == 0) {

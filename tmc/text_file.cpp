@@ -127,6 +127,49 @@ void SplitFields(std::string_view line, char separator, std::vector<std::string_
     }
 }
 
+namespace {
+
+// One quoted field from text, which starts after its opening quote; the text is left after the
+// field's closing quote.
+std::string QuotedField(std::string_view& text) {
+    std::string field;
+    while (!text.empty()) {
+        const char c = text.front();
+        text.remove_prefix(1);
+        if (c != '"') {
+            field += c;
+        } else if (!text.empty() && text.front() == '"') {
+            field += '"';
+            text.remove_prefix(1);
+        } else {
+            break;
+        }
+    }
+    return field;
+}
+
+} // namespace
+
+void SplitQuotedFields(std::string_view line, char separator, std::vector<std::string>& fields) {
+    fields.clear();
+    while (true) {
+        line = Trim(line);
+        std::string field;
+        if (!line.empty() && line.front() == '"') {
+            line.remove_prefix(1);
+            field = QuotedField(line);
+        }
+        const std::size_t end = line.find(separator);
+        // Blanks after a closing quote belong to no field.
+        field += Trim(line.substr(0, end));
+        fields.push_back(std::move(field));
+        if (end == std::string_view::npos) {
+            return;
+        }
+        line.remove_prefix(end + 1);
+    }
+}
+
 std::optional<std::uint32_t> ParseNumber(std::string_view text, std::uint32_t max) {
     text = Trim(text);
     std::uint32_t value = 0;

@@ -28,6 +28,11 @@ struct LoadNotes {
 // enclosing double quotes, into fields (emptied first, so that one vector serves many lines).
 void SplitFields(std::string_view line, char separator, std::vector<std::string_view>& fields);
 
+// The fields of one line split at separator as a spreadsheet writes them: a field in double
+// quotes may hold the separator, and "" stands for a quote inside it; other fields are trimmed
+// of blanks. Into fields, emptied first.
+void SplitQuotedFields(std::string_view line, char separator, std::vector<std::string>& fields);
+
 // True when the line holds nothing but blanks, tabs and semicolons.
 [[nodiscard]] bool IsBlankLine(std::string_view line);
 

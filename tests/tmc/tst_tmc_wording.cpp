@@ -93,6 +93,14 @@ void TmcWordingTest::eventListLines_data() {
     QTest::newRow("bad lines skipped, one warning naming them")
         << QByteArray("101;a\nxyz;b\n2048;c\n5;\n-1;d\n102;e\n") << Texts{{101, "a"}, {102, "e"}}
         << "events.txt: skipped 4 lines that could not be read (line 2, 3, 4, 5)";
+    QTest::newRow("tabs: a semicolon is text")
+        << QByteArray("Code\tText\n108\tqueue; expect delays\n")
+        << Texts{{108, "queue; expect delays"}} << "";
+    QTest::newRow("quoted fields hold the separator and quotes")
+        << QByteArray("108;\"quoted; text\"\n109;\"say \"\"slow\"\"\";x\n"
+                      "110\t\"a\tb\"\n")
+        << Texts{{108, "quoted; text"}, {109, "say \"slow\""}}
+        << "events.txt: skipped 1 line that could not be read (line 3)";
     QTest::newRow("the last of a code twice wins")
         << QByteArray("7;first\n7;second\n") << Texts{{7, "second"}} << "";
 }
