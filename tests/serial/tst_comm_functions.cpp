@@ -1,6 +1,7 @@
 #include "comm_config_dialog.h"
 #include "comm_functions.h"
 #include "dialog_guard.h"
+#include "ended_process.h"
 #include "line_settings.h"
 #include "port_ownership.h"
 #include "pseudo_terminal.h"
@@ -27,6 +28,7 @@
 #include <vector>
 
 using namespace kelvora;
+using kelvora::test::endedProcess;
 using kelvora::test::PseudoTerminal;
 
 namespace {
@@ -121,15 +123,6 @@ private:
     int toChild_ = -1;
     int fromChild_ = -1;
 };
-
-// A PID that no process has: that of a child that has ended and been reaped.
-pid_t endedProcess() {
-    pid_t pid = fork();
-    if (pid == 0)
-        _exit(0);
-    waitpid(pid, nullptr, 0);
-    return pid;
-}
 
 void writeLockFile(const std::string& path, pid_t pid) {
     std::ofstream(path) << QString::asprintf("%10d\n", int(pid)).toStdString();

@@ -2,6 +2,7 @@
 // race, what others leave at the lock file's name, links to the device, a path swapped while it
 // is opened, and a holder that was killed.
 
+#include "ended_process.h"
 #include "port_ownership.h"
 #include "pseudo_terminal.h"
 #include "serial_os.h"
@@ -25,19 +26,11 @@
 #include <vector>
 
 using namespace kelvora;
+using kelvora::test::endedProcess;
 using kelvora::test::guardedWait;
 using kelvora::test::PseudoTerminal;
 
 namespace {
-
-// A PID that no process has: that of a child that has ended and been reaped.
-pid_t endedProcess() {
-    pid_t pid = fork();
-    if (pid == 0)
-        _exit(0);
-    waitpid(pid, nullptr, 0);
-    return pid;
-}
 
 QByteArray lockText(pid_t pid) {
     return QString::asprintf("%10d\n", int(pid)).toLatin1();
