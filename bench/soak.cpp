@@ -108,7 +108,7 @@ int runSoak(const Arguments& args) {
     Windows windows;
     const long long budget = args.Number("--pane-lines", 0);
     if (budget > 0)
-        windows.Form().ApplyPaneOptions({static_cast<std::uint64_t>(budget), {}});
+        (void)windows.Form().ApplyPaneOptions({static_cast<std::uint64_t>(budget), {}});
     const double settleSeconds = 60.0 * static_cast<double>(args.Number("--settle-minutes", 5));
     if (!windows.Open())
         throw std::runtime_error("the port did not open");

@@ -1,29 +1,15 @@
 #include "event_list.h"
 
-#include <memory>
+#include <exception>
+#include <new>
+#include <vector>
 
 namespace kelvora {
+namespace {
 
-const std::string* EventList::Text(std::uint16_t code) const {
-    if (code >= kCodes || texts_[code].empty()) {
-        return nullptr;
-    }
-    return &texts_[code];
-}
-
-void EventList::Set(std::uint16_t code, std::string text) {
-    if (texts_[code].empty()) {
-        ++size_;
-    }
-    texts_[code] = std::move(text);
-}
-
-std::optional<EventList> EventList::Load(const std::filesystem::path& file, LoadNotes& notes) {
-    const std::optional<std::string> text = ReadTextFile(file);
-    if (!text) {
-        notes.error = "Cannot read the event list " + file.string() + ".";
-        return std::nullopt;
-    }
+// The events of a list's bytes; nullopt, and an error note, when it holds none.
+std::optional<EventList> Parse(std::string_view bytes, const std::filesystem::path& file,
+                               LoadNotes& notes) {
     EventList list;
     SkippedLines skipped;
     bool firstLine = true;
@@ -31,7 +17,7 @@ std::optional<EventList> EventList::Load(const std::filesystem::path& file, Load
     // texts may hold semicolons.
     char separator = 0;
     std::vector<std::string> fields;
-    ForEachLine(*text, [&](std::size_t number, std::string_view line) {
+    ForEachTextLine(bytes, [&](std::size_t number, std::string_view line) {
         if (IsBlankLine(line)) {
             return;
         }
@@ -39,7 +25,7 @@ std::optional<EventList> EventList::Load(const std::filesystem::path& file, Load
             separator = line.find('\t') != std::string_view::npos ? '\t' : ';';
         }
         SplitQuotedFields(line, separator, fields);
-        const auto code = ParseNumber(fields[0], kCodes - 1);
+        const auto code = ParseNumber(fields[0], EventList::kCodes - 1);
         const bool header = firstLine && !code;
         firstLine = false;
         if (header) {
@@ -57,6 +43,39 @@ std::optional<EventList> EventList::Load(const std::filesystem::path& file, Load
         return std::nullopt;
     }
     return list;
+}
+
+} // namespace
+
+const std::string* EventList::Text(std::uint16_t code) const {
+    if (code >= kCodes || texts_[code].empty()) {
+        return nullptr;
+    }
+    return &texts_[code];
+}
+
+void EventList::Set(std::uint16_t code, std::string text) {
+    if (texts_[code].empty()) {
+        ++size_;
+    }
+    texts_[code] = std::move(text);
+}
+
+std::optional<EventList> EventList::Load(const std::filesystem::path& file, LoadNotes& notes) {
+    try {
+        std::string problem;
+        const std::optional<std::string> bytes = ReadFileBytes(file, kMaxFileBytes, problem);
+        if (!bytes) {
+            notes.error = "Cannot read the event list " + file.string() + ": " + problem + ".";
+            return std::nullopt;
+        }
+        return Parse(*bytes, file, notes);
+    } catch (const std::bad_alloc&) {
+        notes.error = "Not enough memory to load the event list " + file.string() + ".";
+    } catch (const std::exception& e) {
+        notes.error = "Cannot load the event list " + file.string() + ": " + e.what() + ".";
+    }
+    return std::nullopt;
 }
 
 } // namespace kelvora

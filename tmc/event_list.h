@@ -16,10 +16,15 @@ class EventList {
 public:
     // ALERT-C event codes have 11 bits (ISO 14819-1).
     static constexpr std::size_t kCodes = 2048;
+    // The most that Load reads of a file: 2 KiB for each of the 2048 codes, far more than a
+    // full list with translations and further columns needs, yet little enough to read at
+    // once. A larger file is refused with an error note.
+    static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
 
     // Reads a text file with one event per line: the code and its text separated by a
     // semicolon or a tab, further columns ignored. A first line whose code is not a number is
-    // a header; empty lines are passed over. UTF-8 or Latin-1, told apart per file.
+    // a header; empty lines are passed over. UTF-8 or Latin-1, told apart per file. Throws
+    // nothing: a file that cannot be read, is too large or holds no events is an error note.
     [[nodiscard]] static std::optional<EventList> Load(const std::filesystem::path& file,
                                                        LoadNotes& notes);
 

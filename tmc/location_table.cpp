@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <exception>
 #include <functional>
 #include <map>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -14,10 +16,11 @@ namespace {
 constexpr std::uint32_t kMaxCode = 65535;
 constexpr std::uint32_t kMaxNameId = 0xFFFFFFFF;
 
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
+std::string Upper(std::string_view text) {
+    std::string upper(text);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
+    return upper;
 }
 
 // The table's files by upper-case name without extension; .DAT before .TXT when both exist.
@@ -44,62 +47,146 @@ std::map<std::string, std::filesystem::path> TableFiles(const std::filesystem::p
 // does not have.
 using Row = std::span<const std::string_view>;
 
-// Reads one exchange file: finds the wanted columns in its header line, then hands each row
-// to onRow, which returns false for a row it cannot use. The first `required` columns must
-// exist in the header and be present in every row.
-void ReadExchangeFile(const std::filesystem::path& file, std::span<const std::string_view> wanted,
-                      std::size_t required, LoadNotes& notes,
+// The columns that a reader asks of one exchange file, in the order in which its rows hand
+// over their values.
+struct Columns {
+    std::span<const std::string_view> wanted;
+    // The first `keys` of them: a file without one of these is passed over.
+    std::size_t keys = 1;
+    // Others of them that a file should have; it is read without them, with a warning.
+    std::span<const std::string_view> needed = {};
+};
+
+// One exchange file, line by line: finds the wanted columns in its header line, then hands
+// each row to onRow, which returns false for a row it cannot use. A row with fewer fields
+// than the header names is skipped: it was cut short, and its fields may not stand under the
+// names they belong to.
+class ExchangeFile {
+public:
+    ExchangeFile(const Columns& columns, const std::function<bool(Row)>& onRow)
+        : columns_(columns), onRow_(onRow), values_(columns.wanted.size()) {}
+
+    void Line(std::size_t number, std::string_view line) {
+        if (!missingKey_.empty() || IsBlankLine(line)) {
+            return;
+        }
+        SplitFields(line, ';', fields_);
+        if (headerLine_ == 0) {
+            Header(number);
+        } else {
+            Values(number);
+        }
+    }
+
+    // One warning for the file, when its header or rows had anything to say.
+    void Report(const std::filesystem::path& file, LoadNotes& notes) const {
+        std::vector<std::string> parts;
+        const std::string where = " in the header line " + std::to_string(headerLine_);
+        if (!missingKey_.empty()) {
+            parts.push_back("no column " + missingKey_ + where + "; file passed over");
+        } else if (missingNeeded_.size() == 1) {
+            parts.push_back("no column " + missingNeeded_[0] + where + ", read without it");
+        } else if (!missingNeeded_.empty()) {
+            parts.push_back("no columns " + Joined(missingNeeded_) + where + ", read without them");
+        }
+        if (std::string skipped = skipped_.Text(); !skipped.empty()) {
+            parts.push_back(std::move(skipped));
+        }
+        if (!parts.empty()) {
+            notes.warnings.push_back(file.filename().string() + ": " + Joined(parts, "; "));
+        }
+    }
+
+private:
+    static std::string Joined(const std::vector<std::string>& parts,
+                              std::string_view separator = ", ") {
+        std::string text;
+        for (const std::string& part : parts) {
+            text += (text.empty() ? "" : std::string(separator)) + part;
+        }
+        return text;
+    }
+
+    void Header(std::size_t number) {
+        headerLine_ = number;
+        // Blank names after the last one come from separators at the end of the line.
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            if (!fields_[i].empty()) {
+                headerFields_ = i + 1;
+            }
+        }
+        for (std::size_t k = 0; k < columns_.wanted.size(); ++k) {
+            const std::string_view name = columns_.wanted[k];
+            const auto found = std::ranges::find_if(
+                fields_, [name](std::string_view field) { return Upper(field) == name; });
+            indices_.push_back(found == fields_.end()
+                                   ? kAbsent
+                                   : static_cast<std::size_t>(found - fields_.begin()));
+            if (indices_.back() != kAbsent) {
+                continue;
+            }
+            if (k < columns_.keys && missingKey_.empty()) {
+                missingKey_ = name;
+            } else if (std::ranges::find(columns_.needed, name) != columns_.needed.end()) {
+                missingNeeded_.emplace_back(name);
+            }
+        }
+    }
+
+    void Values(std::size_t number) {
+        if (fields_.size() < headerFields_) {
+            skipped_.Add(number);
+            return;
+        }
+        for (std::size_t k = 0; k < indices_.size(); ++k) {
+            values_[k] = indices_[k] == kAbsent ? std::string_view{} : fields_[indices_[k]];
+        }
+        if (!onRow_(values_)) {
+            skipped_.Add(number);
+        }
+    }
+
+    static constexpr std::size_t kAbsent = SIZE_MAX;
+
+    const Columns& columns_;
+    const std::function<bool(Row)>& onRow_;
+    std::size_t headerLine_ = 0;       // 0 until the header line has been read
+    std::size_t headerFields_ = 0;     // how many fields a row must have
+    std::vector<std::size_t> indices_; // of each wanted column in a row, kAbsent for none
+    std::string missingKey_;
+    std::vector<std::string> missingNeeded_;
+    std::vector<std::string_view> fields_;
+    std::vector<std::string_view> values_;
+    SkippedLines skipped_;
+};
+
+// Reads one exchange file of the table; a file that cannot be read is a warning.
+void ReadExchangeFile(const std::filesystem::path& file, const Columns& columns, LoadNotes& notes,
                       const std::function<bool(Row)>& onRow) {
-    const std::optional<std::string> text = ReadTextFile(file);
-    if (!text) {
-        notes.warnings.push_back("Cannot read " + file.string() + ".");
+    std::string problem;
+    const std::optional<std::string> bytes =
+        ReadFileBytes(file, LocationTable::kMaxFileBytes, problem);
+    if (!bytes) {
+        notes.warnings.push_back("Cannot read " + file.string() + ": " + problem + ".");
         return;
     }
-    std::vector<std::size_t> columns;
-    std::vector<std::string_view> values(wanted.size());
-    SkippedLines skipped;
-    bool missingColumn = false;
-    std::vector<std::string_view> fields;
-    ForEachLine(*text, [&](std::size_t number, std::string_view line) {
-        if (missingColumn || IsBlankLine(line)) {
-            return;
-        }
-        SplitFields(line, ';', fields);
-        if (columns.empty()) {
-            for (std::size_t k = 0; k < wanted.size(); ++k) {
-                std::size_t index = SIZE_MAX;
-                for (std::size_t i = 0; i < fields.size(); ++i) {
-                    if (Upper(std::string(fields[i])) == wanted[k]) {
-                        index = i;
-                        break;
-                    }
-                }
-                if (index == SIZE_MAX && k < required) {
-                    notes.warnings.push_back(file.filename().string() + ": no column " +
-                                             std::string(wanted[k]) + " in the header line " +
-                                             std::to_string(number) + "; file passed over");
-                    missingColumn = true;
-                    return;
-                }
-                columns.push_back(index);
-            }
-            return;
-        }
-        for (std::size_t k = 0; k < wanted.size(); ++k) {
-            const std::size_t index = columns[k];
-            const bool present = index < fields.size();
-            if (!present && k < required) {
-                skipped.Add(number);
-                return;
-            }
-            values[k] = present ? fields[index] : std::string_view{};
-        }
-        if (!onRow(values)) {
-            skipped.Add(number);
-        }
+    ExchangeFile reader(columns, onRow);
+    ForEachTextLine(*bytes, [&reader](std::size_t number, std::string_view line) {
+        reader.Line(number, line);
     });
-    skipped.Report(file, notes);
+    reader.Report(file, notes);
 }
+
+// Beyond LCD, the columns of each file of locations without which all of its locations would
+// lose what their messages are worded with: their names, their road, a road's number and name.
+// The other columns read only refine the words (a point's segment, street name and second
+// name) or feed the details view (class, type, area), and a trimmed table may leave them out.
+constexpr std::array<std::string_view, 1> kAreaColumnsNeeded = {"NID"};
+constexpr std::array<std::string_view, 4> kRoadColumnsNeeded = {"ROADNUMBER", "RNID", "N1ID",
+                                                                "N2ID"};
+constexpr std::array<std::string_view, 5> kSegmentColumnsNeeded = {"ROADNUMBER", "RNID", "N1ID",
+                                                                   "N2ID", "ROA_LCD"};
+constexpr std::array<std::string_view, 2> kPointColumnsNeeded = {"N1ID", "ROA_LCD"};
 
 // A field that may be empty: 0 when empty, nullopt when it holds something else than a number.
 std::optional<std::uint32_t> OptionalNumber(std::string_view text, std::uint32_t max) {
@@ -149,11 +236,11 @@ public:
     void Read(LocationTable& table) {
         ReadNames();
         ReadDataSet(table);
-        ReadLocations(table, "ADMINISTRATIVEAREA");
-        ReadLocations(table, "OTHERAREAS");
-        ReadLocations(table, "ROADS");
-        ReadLocations(table, "SEGMENTS");
-        ReadLocations(table, "POINTS");
+        ReadLocations(table, "ADMINISTRATIVEAREA", kAreaColumnsNeeded);
+        ReadLocations(table, "OTHERAREAS", kAreaColumnsNeeded);
+        ReadLocations(table, "ROADS", kRoadColumnsNeeded);
+        ReadLocations(table, "SEGMENTS", kSegmentColumnsNeeded);
+        ReadLocations(table, "POINTS", kPointColumnsNeeded);
         ReadOffsets(table, "POFFSETS");
         ReadOffsets(table, "SOFFSETS");
     }
@@ -181,7 +268,7 @@ private:
             return;
         }
         static constexpr std::array<std::string_view, 2> kColumns = {"NID", "NAME"};
-        ReadExchangeFile(*file, kColumns, 2, notes_, [this](Row row) {
+        ReadExchangeFile(*file, {.wanted = kColumns, .keys = 2}, notes_, [this](Row row) {
             const auto nid = ParseNumber(row[0], kMaxNameId);
             if (!nid) {
                 return false;
@@ -197,7 +284,7 @@ private:
             return;
         }
         static constexpr std::array<std::string_view, 1> kColumns = {"TABCD"};
-        ReadExchangeFile(*file, kColumns, 1, notes_, [&table](Row row) {
+        ReadExchangeFile(*file, {.wanted = kColumns}, notes_, [&table](Row row) {
             const auto number = ParseNumber(row[0], kMaxCode);
             if (number) {
                 table.tableNumber_ = static_cast<std::uint16_t>(*number);
@@ -208,7 +295,8 @@ private:
 
     // Areas, roads, segments and points share their columns; each file has those that
     // apply to its class.
-    void ReadLocations(LocationTable& table, const char* name) {
+    void ReadLocations(LocationTable& table, const char* name,
+                       std::span<const std::string_view> needed) {
         const auto* file = File(name);
         if (!file) {
             return;
@@ -230,7 +318,7 @@ private:
         static constexpr std::array<std::string_view, 12> kColumns = {
             "LCD",  "CLASS", "TCD", "STCD",    "ROADNUMBER", "RNID",
             "N1ID", "N2ID",  "NID", "POL_LCD", "ROA_LCD",    "SEG_LCD"};
-        ReadExchangeFile(*file, kColumns, 1, notes_, [&](Row row) {
+        ReadExchangeFile(*file, {.wanted = kColumns, .needed = needed}, notes_, [&](Row row) {
             const auto code = ParseNumber(row[Lcd], kMaxCode);
             const auto type = OptionalNumber(row[Tcd], 255);
             const auto subtype = OptionalNumber(row[Stcd], 255);
@@ -277,7 +365,9 @@ private:
         }
         static constexpr std::array<std::string_view, 3> kColumns = {"LCD", "NEG_OFF_LCD",
                                                                      "POS_OFF_LCD"};
-        ReadExchangeFile(*file, kColumns, 1, notes_, [&table](Row row) {
+        // Without one of the offsets, every extent in its direction would stop at once.
+        const Columns columns{.wanted = kColumns, .needed = std::span(kColumns).subspan(1)};
+        ReadExchangeFile(*file, columns, notes_, [&table](Row row) {
             const auto code = ParseNumber(row[0], kMaxCode);
             const auto negative = OptionalNumber(row[1], kMaxCode);
             const auto positive = OptionalNumber(row[2], kMaxCode);
@@ -320,6 +410,19 @@ void LocationTable::ResolveRoadsAndAreas() {
 
 std::optional<LocationTable> LocationTable::Load(const std::filesystem::path& directory,
                                                  LoadNotes& notes) {
+    try {
+        return LoadDirectory(directory, notes);
+    } catch (const std::bad_alloc&) {
+        notes.error = "Not enough memory to load the location table in " + directory.string() + ".";
+    } catch (const std::exception& e) {
+        notes.error =
+            "Cannot load the location table in " + directory.string() + ": " + e.what() + ".";
+    }
+    return std::nullopt;
+}
+
+std::optional<LocationTable> LocationTable::LoadDirectory(const std::filesystem::path& directory,
+                                                          LoadNotes& notes) {
     std::error_code error;
     auto files = TableFiles(directory, error);
     if (error) {

@@ -36,10 +36,17 @@ struct Location {
 // A location table read from a directory in the TMC location table exchange format.
 class LocationTable {
 public:
+    // The most that Load reads of one file: 1 KiB for each of the 65,536 location codes that a
+    // table can have (ISO 14819-3 codes are 16 bits), several times what the rows of the
+    // largest file, POINTS or NAMES, take. A larger file is passed over with a warning.
+    static constexpr std::size_t kMaxFileBytes = 64 * 1024 * 1024;
+
     // Reads the semicolon-separated files NAMES, ADMINISTRATIVEAREA, OTHERAREAS, ROADS,
     // SEGMENTS, POINTS, POFFSETS, SOFFSETS and LOCATIONDATASETS of the directory, whichever
     // exist; names in upper or lower case, ending .DAT or .txt. Each file's columns are found
-    // by the names in its header line. UTF-8 or Latin-1, told apart per file.
+    // by the names in its header line; a row with fewer fields than the header names is
+    // skipped. UTF-8 or Latin-1, told apart per file. Throws nothing: what cannot be loaded
+    // is said in the notes, an error when no location could be read.
     [[nodiscard]] static std::optional<LocationTable> Load(const std::filesystem::path& directory,
                                                            LoadNotes& notes);
 
@@ -52,6 +59,8 @@ public:
     [[nodiscard]] std::uint16_t TableNumber() const { return tableNumber_; }
 
 private:
+    [[nodiscard]] static std::optional<LocationTable>
+    LoadDirectory(const std::filesystem::path& directory, LoadNotes& notes);
     void ResolveRoadsAndAreas();
 
     std::unordered_map<std::uint16_t, Location> locations_;

@@ -4,9 +4,12 @@ namespace kelvora {
 namespace {
 
 // The name of a location on its own: a point's name, a stretch's two ends, an area's name.
+// One without a name of its own goes by its street's or road's name, and by its code only
+// when that has none either.
 std::string PlaceName(const Location& location) {
     if (location.firstName.empty()) {
-        return "location " + std::to_string(location.code);
+        return location.roadName.empty() ? "location " + std::to_string(location.code)
+                                         : location.roadName;
     }
     if (location.secondName.empty() || location.secondName == location.firstName) {
         return location.firstName;
@@ -31,9 +34,10 @@ const Location& SecondaryLocation(const Location& primary, const TmcMessage& mes
     return *at;
 }
 
-// "A 3 Köln → Düsseldorf": the road's number and its two ends in the direction of travel,
-// which is against the queue growth. A point takes the ends of its segment, else of its road;
-// a segment those of its road.
+// "A 3 Köln → Düsseldorf": the road's number and name, e.g. "1 Käpykatu", either of them
+// alone when it has only one, and its two ends in the direction of travel, which is against
+// the queue growth. A point takes the ends of its segment, else of its road; a segment those
+// of its road.
 std::string RoadWords(const Location& location, const TmcMessage& message,
                       const LocationTable& locations) {
     const Location* stretch = nullptr;
@@ -45,8 +49,8 @@ std::string RoadWords(const Location& location, const TmcMessage& message,
         stretch = locations.Find(location.road);
     }
     std::string road = location.roadNumber;
-    if (road.empty()) {
-        road = location.roadName;
+    if (!location.roadName.empty()) {
+        road += (road.empty() ? "" : " ") + location.roadName;
     }
     if (stretch && !stretch->firstName.empty() && !stretch->secondName.empty()) {
         const bool travelPositive = message.Direction == 1;
@@ -96,6 +100,10 @@ std::string LocationWords(const TmcMessage& message, const LocationTable* locati
     }
     if (primary->locationClass == 'A' || road.empty()) {
         return stretch;
+    }
+    // Known only by its road's name, which the road's words already give.
+    if (&secondary == primary && primary->firstName.empty() && !primary->roadName.empty()) {
+        return road;
     }
     return road + ", " + stretch;
 }

@@ -1,13 +1,17 @@
 #include "text_file.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvora {
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -82,29 +86,94 @@ std::string Latin1ToUtf8(std::string_view bytes) {
     return out;
 }
 
-std::optional<std::string> ReadTextFile(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
+namespace {
+
+// How much of a file one read asks for.
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+std::string ErrorText(int error) {
+    return std::generic_category().message(error);
+}
+
+std::string SizeText(std::size_t bytes) {
+    constexpr std::size_t kMiB = 1024 * 1024;
+    return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB"
+                             : std::to_string(bytes) + " bytes";
+}
+
+// Closes the descriptor when the read ends, whichever way.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    [[nodiscard]] int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Reads up to maxBytes + 1 bytes, the one past the limit telling a file that grew while read.
+std::optional<std::string> ReadAll(int fd, std::size_t expected, std::size_t maxBytes,
+                                   std::string& problem) {
+    std::string bytes;
+    bytes.reserve(expected);
+    std::array<char, kChunkBytes> chunk;
+    while (true) {
+        const std::size_t want = std::min(chunk.size(), maxBytes + 1 - bytes.size());
+        const ssize_t n = ::read(fd, chunk.data(), want);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            problem = ErrorText(errno);
+            return std::nullopt;
+        }
+        if (n == 0) {
+            return bytes;
+        }
+        bytes.append(chunk.data(), static_cast<std::size_t>(n));
+        if (bytes.size() > maxBytes) {
+            problem = "larger than " + SizeText(maxBytes);
+            return std::nullopt;
+        }
+    }
+}
+
+} // namespace
+
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& file, std::size_t maxBytes,
+                                         std::string& problem) {
+    // Looked at before it is opened: opening a serial port would already change its lines.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        problem = ErrorText(errno);
         return std::nullopt;
     }
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    std::ifstream in(file, std::ios::binary);
-    if (error || !in) {
+    if (!S_ISREG(info.st_mode)) {
+        problem = "not a regular file";
         return std::nullopt;
     }
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) {
+    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        problem = ErrorText(errno);
         return std::nullopt;
     }
-    if (std::string_view(bytes).starts_with(kByteOrderMark)) {
-        bytes.erase(0, kByteOrderMark.size());
+    // And again as opened, since the name may stand for something else by now.
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        problem = "not a regular file";
+        return std::nullopt;
     }
-    if (IsValidUtf8(bytes)) {
-        return bytes;
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+        problem = "larger than " + SizeText(maxBytes);
+        return std::nullopt;
     }
-    return Latin1ToUtf8(bytes);
+    return ReadAll(fd.Get(), static_cast<std::size_t>(info.st_size), maxBytes, problem);
 }
 
 bool IsBlankLine(std::string_view line) {
@@ -187,17 +256,23 @@ void SkippedLines::Add(std::size_t lineNumber) {
     }
 }
 
-void SkippedLines::Report(const std::filesystem::path& file, LoadNotes& notes) const {
+std::string SkippedLines::Text() const {
     if (count_ == 0) {
-        return;
+        return {};
     }
-    std::string text = file.filename().string() + ": skipped " + std::to_string(count_) +
-                       (count_ == 1 ? " line" : " lines") + " that could not be read (line ";
+    std::string text = "skipped " + std::to_string(count_) + (count_ == 1 ? " line" : " lines") +
+                       " that could not be read (line ";
     for (std::size_t i = 0; i < first_.size(); ++i) {
         text += (i == 0 ? "" : ", ") + std::to_string(first_[i]);
     }
     text += count_ > first_.size() ? ", …)" : ")";
-    notes.warnings.push_back(std::move(text));
+    return text;
+}
+
+void SkippedLines::Report(const std::filesystem::path& file, LoadNotes& notes) const {
+    if (count_ != 0) {
+        notes.warnings.push_back(file.filename().string() + ": " + Text());
+    }
 }
 
 } // namespace kelvora

@@ -17,9 +17,13 @@ struct LoadNotes {
     std::vector<std::string> warnings;
 };
 
-// The bytes of a file as UTF-8: kept when they are valid UTF-8 (a leading byte-order mark
-// dropped), otherwise taken as Latin-1 and converted. Empty when the file cannot be read.
-[[nodiscard]] std::optional<std::string> ReadTextFile(const std::filesystem::path& file);
+// The bytes of a regular file, read in chunks and never more than maxBytes of them: a file
+// that is larger, or grows past that while it is read, is refused. Anything but a regular file
+// is refused before it is opened, and the file is opened without blocking, so that a FIFO or a
+// device named by mistake cannot hang the reader. On failure nullopt, and problem says why,
+// e.g. "larger than 4 MiB" or "not a regular file".
+[[nodiscard]] std::optional<std::string> ReadFileBytes(const std::filesystem::path& file,
+                                                       std::size_t maxBytes, std::string& problem);
 
 [[nodiscard]] bool IsValidUtf8(std::string_view bytes);
 [[nodiscard]] std::string Latin1ToUtf8(std::string_view bytes);
@@ -43,7 +47,9 @@ void SplitQuotedFields(std::string_view line, char separator, std::vector<std::s
 class SkippedLines {
 public:
     void Add(std::size_t lineNumber);
-    // "FILE: skipped N lines that could not be read (line 4, 9, 12)", or nothing when none.
+    // "skipped N lines that could not be read (line 4, 9, 12)", or empty when none.
+    [[nodiscard]] std::string Text() const;
+    // Text() as a warning of the file: "FILE: skipped N lines ...", or nothing when none.
     void Report(const std::filesystem::path& file, LoadNotes& notes) const;
 
 private:
@@ -64,6 +70,25 @@ template <typename OnLine> void ForEachLine(std::string_view text, OnLine&& onLi
         }
         onLine(++number, line);
     }
+}
+
+// Calls onLine(lineNumber, line) for each line of a text file's bytes, as UTF-8: the bytes are
+// kept when they are valid UTF-8 (a leading byte-order mark dropped), otherwise taken as
+// Latin-1 and converted line by line. One decision for the whole file, so that a Latin-1 file
+// whose first lines happen to be valid UTF-8 is still read as Latin-1 throughout.
+template <typename OnLine> void ForEachTextLine(std::string_view bytes, OnLine&& onLine) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.starts_with(kByteOrderMark)) {
+        bytes.remove_prefix(kByteOrderMark.size());
+    }
+    if (IsValidUtf8(bytes)) {
+        ForEachLine(bytes, onLine);
+        return;
+    }
+    ForEachLine(bytes, [&onLine](std::size_t number, std::string_view line) {
+        const std::string converted = Latin1ToUtf8(line);
+        onLine(number, std::string_view(converted));
+    });
 }
 
 } // namespace kelvora

@@ -114,6 +114,7 @@ TForm2::TForm2(TForm1& mainWindow)
     });
     connect(StringGrid1->verticalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int row) { RunHandler(this, [this, row] { StringGrid1DblClick(row + 1); }); });
+    StringGrid1->installEventFilter(this);
 }
 
 QString TForm2::Cell(int col, int row) const {
@@ -160,6 +161,20 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape)
         return;
     QDialog::keyPressEvent(event);
+}
+
+// The keys that open a row's details, as a double-click does. The grid's own activated()
+// signal is not used: styles that activate on a single click would open them on every click.
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            const int row = StringGrid1->currentRow() + 1;
+            RunHandler(this, [this, row] { StringGrid1DblClick(row); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm2::FormShow() {

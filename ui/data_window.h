@@ -45,12 +45,14 @@ public:
     // The grid's context menu: choose a list, load it and remember it for later runs.
     void LoadEventListClick();
     void LoadLocationTableClick();
-    // A double-click on a message row shows all its fields in numbers and words.
+    // A double-click on a message row, or Return, Enter or Space on it, shows all its fields
+    // in numbers and words.
     void StringGrid1DblClick(int row);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fillMessageRows();

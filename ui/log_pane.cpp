@@ -8,8 +8,10 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QStyle>
@@ -36,8 +38,9 @@ struct LaidOutLine {
 
 namespace {
 
-constexpr char16_t kCarriageReturnPicture = u'\u240D';
-constexpr char16_t kLineFeedPicture = u'\u240A';
+// Unicode's Control Pictures block: U+2400 + byte for the C0 controls, U+2421 for DEL.
+constexpr char16_t kFirstControlPicture = u'\u2400';
+constexpr char16_t kDeletePicture = u'\u2421';
 
 // Fonts for the characters that Liberation Sans lacks: FreeSans has the control pictures
 // (U+2400 to U+2426), which DejaVu Sans has not; DejaVu Sans has most other symbols.
@@ -89,6 +92,37 @@ private:
 
 qsizetype columnCount(const PaneLineStore& store, std::uint64_t number) {
     return static_cast<qsizetype>(store.Utf16Length(number - store.FirstNumber()));
+}
+
+// A pane's selection offered to other programs, read from the pane when one asks. By then the
+// pane may be gone or have another selection, or lines may have left it: what is offered is
+// what the pane has selected at that moment, if anything.
+class PaneSelectionData : public QMimeData {
+public:
+    explicit PaneSelectionData(const LogPane* pane) : pane_(pane) {}
+
+    [[nodiscard]] QStringList formats() const override {
+        return selected() ? QStringList{kPlainText} : QStringList{};
+    }
+
+protected:
+    [[nodiscard]] QVariant retrieveData(const QString& format, QMetaType) const override {
+        if (format != kPlainText || !selected())
+            return {};
+        return pane_->SelectedText();
+    }
+
+private:
+    static inline const QString kPlainText = QStringLiteral("text/plain");
+
+    [[nodiscard]] bool selected() const { return pane_ && pane_->HasSelection(); }
+
+    QPointer<const LogPane> pane_;
+};
+
+// C1 controls have no pictures of their own, and fonts draw them as empty boxes.
+bool isC1Control(std::uint8_t byte) {
+    return byte >= 0x80 && byte <= 0x9F;
 }
 
 } // namespace
@@ -200,6 +234,12 @@ void LogPane::Flush() {
         setTopIndex(top > shownFirst_ ? top - shownFirst_ : 0);
     moveViewport();
     updateLines(std::max(shownBefore, shownFirst_), shownEnd_);
+    // A caret whose line has left stands at the start of the oldest line kept, as Cursor()
+    // says, and that row was painted without it.
+    if (cursor_.line < shownFirst_) {
+        cursor_ = Cursor();
+        updateLines(cursor_.line, cursor_.line + 1);
+    }
     emit LinesShown();
 }
 
@@ -327,6 +367,11 @@ void LogPane::paintEvent(QPaintEvent* event) {
     selected.format.setForeground(palette().brush(QPalette::HighlightedText));
     // Only the rows the paint asks for are drawn: after a scroll that is the uncovered strip.
     const QRect area = event->rect();
+    // The caret shows where the keys extend the selection from. It is drawn with its line, so
+    // a paint of other rows (the new lines of a flood) neither draws nor costs it.
+    const bool caretShown = hasFocus();
+    const PanePosition caret = Cursor();
+    const int caretWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
     const int rows = visibleRows();
     const int firstRow = std::max(0, (area.top() - kMargin) / height);
     const int lastRow = std::min(rows, (area.bottom() - kMargin) / height);
@@ -358,7 +403,12 @@ void LogPane::paintEvent(QPaintEvent* event) {
                               selected.start;
             selections.append(selected);
         }
-        text.layout.draw(&painter, QPointF(left, kMargin + row * height), selections);
+        const QPointF origin(left, kMargin + row * height);
+        text.layout.draw(&painter, origin, selections);
+        if (caretShown && number == caret.line) {
+            const qreal x = origin.x() + text.line.cursorToX(static_cast<int>(caret.column));
+            painter.fillRect(QRectF(x, origin.y(), caretWidth, height), palette().text());
+        }
         widest = std::max(widest, static_cast<int>(std::ceil(text.line.naturalTextWidth())));
     }
     laidOut_ = std::move(laidOut);
@@ -441,7 +491,12 @@ void LogPane::SelectAll() {
 void LogPane::selectionChanged() {
     viewport()->update();
     if (HasSelection() && QApplication::clipboard()->supportsSelection())
-        QApplication::clipboard()->setText(SelectedText(), QClipboard::Selection);
+        QApplication::clipboard()->setMimeData(SelectionMimeData().release(),
+                                               QClipboard::Selection);
+}
+
+std::unique_ptr<QMimeData> LogPane::SelectionMimeData() const {
+    return std::make_unique<PaneSelectionData>(this);
 }
 
 QString LogPane::SelectedText() const {
@@ -601,7 +656,7 @@ void LogPane::logToFile() {
         return;
     QString error;
     if (!StartLog(path, error))
-        emit ErrorRaised(error);
+        emit ErrorRaised(WordLogFailures({{path, error}}, true).constFirst());
 }
 
 bool LogPane::SaveTo(const QString& path, QString& error) const {
@@ -634,14 +689,13 @@ bool LogPane::SaveTo(const QString& path, QString& error) const {
     return true;
 }
 
-bool LogPane::StartLog(const QString& path, QString& error) {
+bool LogPane::StartLog(const QString& path, QString& reason) {
     StopLog();
     auto log = std::make_unique<PaneLog>(path);
-    if (!log->Open(error)) {
-        error = tr("Cannot log to %1: %2").arg(path, error);
+    if (!log->Open(reason))
         return false;
-    }
-    connect(log.get(), &PaneLog::Failed, this, &LogPane::ErrorRaised);
+    connect(log.get(), &PaneLog::Failed, this,
+            [this, path](const QString& why) { emit LogFailed(path, why); });
     log_ = std::move(log);
     return true;
 }
@@ -720,15 +774,21 @@ PanePosition LogPane::PositionAt(std::uint64_t offset) const {
 QString PaneLineFromBytes(std::span<const std::uint8_t> bytes) {
     if (!bytes.empty() && bytes.back() == '\r')
         bytes = bytes.first(bytes.size() - 1);
-    QString line(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    const auto c1 = std::count_if(bytes.begin(), bytes.end(), isC1Control);
+    QString line(static_cast<qsizetype>(bytes.size()) + 3 * c1, Qt::Uninitialized);
     QChar* out = line.data();
     for (std::uint8_t byte : bytes) {
-        if (byte == '\r')
-            *out++ = QChar(kCarriageReturnPicture);
-        else if (byte == '\n')
-            *out++ = QChar(kLineFeedPicture);
-        else
+        if (byte < 0x20) {
+            *out++ = QChar(kFirstControlPicture + byte);
+        } else if (byte == 0x7F) {
+            *out++ = QChar(kDeletePicture);
+        } else if (isC1Control(byte)) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            for (char c : {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]})
+                *out++ = QLatin1Char(c);
+        } else {
             *out++ = QChar(byte);
+        }
     }
     return line;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QMenu;
+class QMimeData;
 
 namespace kelvora {
 
@@ -72,7 +73,8 @@ public:
     [[nodiscard]] QString SelectedText() const;
     // The text from one position to a later one, lines joined by newlines; empty otherwise.
     [[nodiscard]] QString TextBetween(PanePosition from, PanePosition to) const;
-    [[nodiscard]] bool HasSelection() const { return anchor_ != cursor_; }
+    // Ends whose lines have left stand at the start of the oldest line kept.
+    [[nodiscard]] bool HasSelection() const { return Anchor() != Cursor(); }
     [[nodiscard]] PanePosition Cursor() const { return clamped(cursor_); }
     [[nodiscard]] PanePosition Anchor() const { return clamped(anchor_); }
     // The selection's start and end, in the order of the text.
@@ -82,12 +84,17 @@ public:
         return anchor < cursor ? std::pair{anchor, cursor} : std::pair{cursor, anchor};
     }
     void Copy() const;
+    // The selection as other programs get it through the X11 primary selection. Its text is
+    // built when one asks for it, from what is selected then: a selection of a long pane runs
+    // to a hundred megabytes of text, and most selections are never pasted.
+    [[nodiscard]] std::unique_ptr<QMimeData> SelectionMimeData() const;
 
     // The lines as UTF-8 text, one line end after each; false with the reason in error.
     bool SaveTo(const QString& path, QString& error) const;
-    // From now on every appended line is also written to the file; false with the reason in
-    // error. Starting another log ends the one before.
-    bool StartLog(const QString& path, QString& error);
+    // From now on every appended line is also written to the file; false with the reason why
+    // not (without the path). Starting another log ends the one before; a log that stops
+    // writing later says so by LogFailed.
+    bool StartLog(const QString& path, QString& reason);
     void StopLog();
     [[nodiscard]] bool IsLogging() const;
 
@@ -107,6 +114,8 @@ signals:
     void LinesShown();
     // Something the user asked for failed; the window shows it in its error display.
     void ErrorRaised(const QString& message);
+    // The log at path stopped writing, for the reason given.
+    void LogFailed(const QString& path, const QString& reason);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -167,9 +176,15 @@ private:
     mutable OffsetHint hint_;
 };
 
-// The pane text of a unit's bytes, taken as Latin-1. A CR at the end is not shown (it would
-// otherwise end the line twice); a CR or LF inside the unit is shown as a control picture so
-// that one unit stays one line of the pane.
+// The pane text of a unit's bytes. The receiver sends bytes, not UTF-8; each byte is shown
+// by something visible, and one unit stays one line of the pane:
+//   0x00 to 0x1F  its control picture, U+2400 + byte (NUL ␀, LF ␊, CR ␍, ESC ␛)
+//   0x7F          ␡ (U+2421)
+//   0x80 to 0x9F  the four characters \xNN, NN in upper-case hexadecimal (C1 controls have
+//                 no pictures)
+//   0xA0 to 0xFF  the Latin-1 character, as 0x20 to 0x7E are ASCII
+// A CR at the end is not shown: it would end the line twice. Copying and saving a pane give
+// this text, as it is shown.
 QString PaneLineFromBytes(std::span<const std::uint8_t> bytes);
 
 // The fonts of a pane: the family asked for, then ones that have the control pictures and

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -49,22 +50,27 @@ int main(int argc, char* argv[]) {
     // Lives until the end of main, so that a signal during the shutdown cannot cut it short.
     kelvora::QuitOnSignal quitOnSignal;
     QString error;
+    QStringList problems;
     const QSettings settings(kelvora::kApplicationTitle, kelvora::kApplicationTitle);
+    if (settings.status() != QSettings::NoError)
+        problems << QStringLiteral("The settings file %1 could not be read; the defaults apply")
+                        .arg(settings.fileName());
     const std::optional<kelvora::PaneOptions> paneOptions =
-        kelvora::ReadPaneOptions(line.options.panes, settings, error);
+        kelvora::ReadPaneOptions(line.options.panes, settings, error, problems);
     if (!paneOptions) {
         std::fprintf(stderr, "kelvora: %s\n", qPrintable(error));
         return 2;
     }
     try {
         kelvora::TForm1 form1;
-        form1.ApplyPaneOptions(*paneOptions);
+        problems << form1.ApplyPaneOptions(*paneOptions);
         auto* form2 = new kelvora::TForm2(form1);
         form1.SetDataWindow(form2);
-        for (const QString& report :
-             form2->LoadStartupWording(line.options.eventList, line.options.locationTable)) {
-            std::fprintf(stderr, "kelvora: %s\n", qPrintable(report));
-        }
+        problems << form2->LoadStartupWording(line.options.eventList, line.options.locationTable);
+        // Said on stderr for scripts as well, and in the window once it shows.
+        for (const QString& problem : problems)
+            std::fprintf(stderr, "kelvora: %s\n", qPrintable(problem));
+        QTimer::singleShot(0, &form1, [&form1, &problems] { form1.ShowStartupProblems(problems); });
         quitOnSignal.SetWindow(&form1);
         centreOnScreen(form1);
         form1.show();
@@ -76,8 +82,10 @@ int main(int argc, char* argv[]) {
         QApplication::exec();
     } catch (const std::exception& error) {
         kelvora::ShowApplicationError(nullptr, QString::fromUtf8(error.what()));
+        return 1;
     } catch (...) {
         kelvora::ShowApplicationError(nullptr, QString());
+        return 1;
     }
     // 128 plus the signal's number after SIGTERM, SIGINT or SIGHUP, as a shell reports a
     // process that a signal ended, although the port and the logs were closed as usual.

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QValidator>
+#include <utility>
 
 namespace kelvora {
 
@@ -251,11 +252,16 @@ void TForm1::connectHandlers() {
     on(TmcMemo, &LogPane::DoubleClicked, &TForm1::TmcMemoDblClick);
     on(GpsMemo, &LogPane::DoubleClicked, &TForm1::GpsMemoDblClick);
     // Queued: a pane may report while it takes a line, and the message box waits for the user.
-    for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo})
+    for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo}) {
         connect(
             pane, &LogPane::ErrorRaised, this,
             [this](const QString& message) { ShowApplicationError(this, message); },
             Qt::QueuedConnection);
+        connect(pane, &LogPane::LogFailed, this, &TForm1::logFailed);
+    }
+    LogFailureTimer.setSingleShot(true);
+    LogFailureTimer.setInterval(PaneLog::kFlushIntervalMs + 250);
+    on(&LogFailureTimer, &QTimer::timeout, &TForm1::reportLogFailures);
     on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
     on(SendButton1, &QPushButton::clicked, &TForm1::SendButton1Click);
     on(SendButton2, &QPushButton::clicked, &TForm1::SendButton2Click);
@@ -397,26 +403,39 @@ void TForm1::FormClose() {
     TmcData.reset();
 }
 
-void TForm1::ApplyPaneOptions(const PaneOptions& options) {
+QStringList TForm1::ApplyPaneOptions(const PaneOptions& options) {
     for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo})
         pane->SetBudget(options.budget);
     if (options.logDir.isEmpty())
-        return;
-    if (!QDir().mkpath(options.logDir)) {
-        ShowApplicationError(
-            this, QStringLiteral("Cannot create the log directory %1").arg(options.logDir));
-        return;
-    }
-    // The three logs mostly fail for one cause: one box says it for all.
+        return {};
+    if (!QDir().mkpath(options.logDir))
+        return {QStringLiteral("Cannot create the log directory %1").arg(options.logDir)};
     const qint64 started = QDateTime::currentMSecsSinceEpoch();
-    QStringList failures;
+    QList<LogFailure> failures;
     for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo}) {
-        QString error;
-        if (!pane->StartLog(PaneLogPath(options.logDir, pane->objectName(), started), error))
-            failures << error;
+        const QString path = PaneLogPath(options.logDir, pane->objectName(), started);
+        QString reason;
+        if (!pane->StartLog(path, reason))
+            failures.append({path, reason});
     }
-    if (!failures.isEmpty())
-        ShowApplicationError(this, failures.join(QLatin1Char('\n')));
+    return WordLogFailures(failures, true);
+}
+
+void TForm1::ShowStartupProblems(const QStringList& problems) {
+    if (!problems.isEmpty())
+        ShowApplicationError(this, problems.join(QLatin1Char('\n')));
+}
+
+void TForm1::logFailed(const QString& path, const QString& reason) {
+    LogFailures.append({path, reason});
+    if (!LogFailureTimer.isActive())
+        LogFailureTimer.start();
+}
+
+void TForm1::reportLogFailures() {
+    const QStringList lines = WordLogFailures(std::exchange(LogFailures, {}), false);
+    if (!lines.isEmpty())
+        ShowApplicationError(this, lines.join(QLatin1Char('\n')));
 }
 
 void TForm1::SendMemoDblClick() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm_functions.h"
+#include "pane_log.h"
 #include "pane_options.h"
 #include "read_functions.h"
 #include "receive_view.h"
@@ -41,9 +42,11 @@ public:
     // Chooses the port named comName (in any case) and opens it once the event loop runs, as
     // a click on Open would; false, with nothing done, if the list has no such port.
     bool OpenAtStart(const QString& comName);
-    // Sets each pane's line budget and, with a log directory, starts a log per pane; a log
-    // that cannot be started is shown in the error display.
-    void ApplyPaneOptions(const PaneOptions& options);
+    // Sets each pane's line budget and, with a log directory, starts a log per pane; returns
+    // what could not be started, one line per cause, for ShowStartupProblems.
+    [[nodiscard]] QStringList ApplyPaneOptions(const PaneOptions& options);
+    // What went wrong while the program started (settings, lists, logs), in one error display.
+    void ShowStartupProblems(const QStringList& problems);
     // The message table, or nullptr once the window has closed.
     [[nodiscard]] const KelvoraDataFunctions* GetTmcData() const { return TmcData.get(); }
     [[nodiscard]] bool IsPortOpen() const { return PortOpen; }
@@ -92,6 +95,8 @@ private:
     void showPortState(bool open);
     void sendFiveByteCommand(const std::array<QLineEdit*, 5>& fields);
     void logSent(const std::string& line);
+    void logFailed(const QString& path, const QString& reason);
+    void reportLogFailures();
 
     QLabel* Label3 = nullptr;
     QLabel* Label2 = nullptr;
@@ -133,6 +138,10 @@ private:
     QPushButton* SettingsButton = nullptr;
     QPushButton* ExitButton = nullptr;
     QTimer GpsTimer{this};
+    // Pane logs that stopped writing, gathered for one flush interval: a full disk stops
+    // every pane's log within one, and one display says it for all.
+    QList<LogFailure> LogFailures;
+    QTimer LogFailureTimer{this};
 
     // A frame caption as the last frame set it, shown once its hand-over is done.
     struct PendingCaption {

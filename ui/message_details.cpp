@@ -12,6 +12,9 @@ MessageDetails::MessageDetails(QWidget* parent, int place, const TmcMessage& mes
                                const TmcWording& wording)
     : QDialog(parent) {
     setObjectName(QStringLiteral("MessageDetails"));
+    // A dialog is a window of its own and would take the application's font: it reads as part
+    // of the window that opened it.
+    setAttribute(Qt::WA_WindowPropagation);
     setWindowTitle(QStringLiteral("TMC Message %1").arg(place));
     const MessageWords words = DescribeMessage(message, wording);
 

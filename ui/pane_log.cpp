@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -22,6 +23,36 @@ std::optional<QString> NotARegularFile(const QString& path) {
     if (target.exists() && !target.isFile())
         return kNotARegularFile;
     return std::nullopt;
+}
+
+QStringList WordLogFailures(const QList<LogFailure>& failures, bool opening) {
+    struct Cause {
+        QString dir;
+        QString reason;
+        QStringList paths;
+    };
+    QList<Cause> causes;
+    for (const LogFailure& failure : failures) {
+        const QString dir = QFileInfo(failure.path).absolutePath();
+        auto same = std::find_if(causes.begin(), causes.end(), [&](const Cause& cause) {
+            return cause.dir == dir && cause.reason == failure.reason;
+        });
+        if (same == causes.end())
+            causes.append({dir, failure.reason, {failure.path}});
+        else if (!same->paths.contains(failure.path))
+            same->paths.append(failure.path);
+    }
+    QStringList lines;
+    for (const Cause& cause : causes) {
+        const QString target =
+            cause.paths.size() == 1
+                ? cause.paths.first()
+                : QStringLiteral("%1 files in %2").arg(cause.paths.size()).arg(cause.dir);
+        lines << (opening ? QStringLiteral("Cannot log to %1: %2")
+                          : QStringLiteral("Logging to %1 stopped: %2"))
+                     .arg(target, cause.reason);
+    }
+    return lines;
 }
 
 PaneLog::PaneLog(const QString& path, QObject* parent) : QObject(parent), path_(path) {
@@ -93,12 +124,11 @@ void PaneLog::Flush() {
     while (written < buffer_.size()) {
         const qint64 n = file_.write(buffer_.constData() + written, buffer_.size() - written);
         if (n <= 0) {
-            const QString message =
-                QStringLiteral("Logging to %1 stopped: %2").arg(path_, file_.errorString());
+            const QString reason = file_.errorString();
             buffer_.clear();
             file_.close();
             flushTimer_.stop();
-            emit Failed(message);
+            emit Failed(reason);
             return;
         }
         written += static_cast<qsizetype>(n);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <optional>
 
@@ -19,6 +20,18 @@ namespace kelvora {
 // milliseconds). Lines are gathered in memory and written at least every kFlushIntervalMs,
 // or sooner once kFlushBytes have gathered, so the main thread never waits on the disk per
 // line. A failed write ends the log and is reported once by Failed.
+// A pane log that could not be opened, or that stopped writing.
+struct LogFailure {
+    QString path;
+    QString reason;
+};
+
+// The failures worded for the error display, one line per cause: the logs of one directory
+// that failed for one reason share a line, since the three panes' logs mostly fail together
+// (a missing or read-only directory, a full disk). opening: they could not be opened; else
+// they stopped while writing.
+[[nodiscard]] QStringList WordLogFailures(const QList<LogFailure>& failures, bool opening);
+
 class PaneLog : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +53,7 @@ public:
     [[nodiscard]] static QByteArray TimeStamp(qint64 msecsSinceEpoch);
 
 signals:
-    void Failed(const QString& message);
+    void Failed(const QString& reason);
 
 private:
     QString path_;

@@ -46,21 +46,29 @@ PaneArguments PaneArgumentsFrom(const QCommandLineParser& parser) {
 }
 
 std::optional<PaneOptions> ReadPaneOptions(const PaneArguments& arguments,
-                                           const QSettings& settings, QString& error) {
+                                           const QSettings& settings, QString& error,
+                                           QStringList& warnings) {
     PaneOptions options;
-    const bool given = arguments.lines.has_value();
-    const QString budget = given ? *arguments.lines : settings.value(kPaneLinesSetting).toString();
-    if (given || !budget.isEmpty()) {
-        const std::optional<std::uint64_t> lines = budgetFrom(budget);
+    const auto unusable = [](const QString& source, const QString& value) {
+        return QStringLiteral("%1 must be a number of lines from 1 to %2, not \"%3\"")
+            .arg(source)
+            .arg(PaneOptions::kMaxBudget)
+            .arg(value);
+    };
+    if (arguments.lines) {
+        const std::optional<std::uint64_t> lines = budgetFrom(*arguments.lines);
         if (!lines) {
-            error = QStringLiteral("%1 must be a number of lines from 1 to %2, not \"%3\"")
-                        .arg(given ? QStringLiteral("--") + kPaneLinesOption
-                                   : QStringLiteral("The setting ") + kPaneLinesSetting)
-                        .arg(PaneOptions::kMaxBudget)
-                        .arg(budget);
+            error = unusable(QStringLiteral("--") + kPaneLinesOption, *arguments.lines);
             return std::nullopt;
         }
         options.budget = *lines;
+    } else if (const QString setting = settings.value(kPaneLinesSetting).toString();
+               !setting.isEmpty()) {
+        if (const std::optional<std::uint64_t> lines = budgetFrom(setting))
+            options.budget = *lines;
+        else
+            warnings << unusable(QStringLiteral("The setting ") + kPaneLinesSetting, setting) +
+                            QStringLiteral("; each pane keeps %1 lines").arg(options.budget);
     }
     if (arguments.logDir) {
         options.logDir = *arguments.logDir;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -30,9 +31,12 @@ void AddPaneOptions(QCommandLineParser& parser);
 [[nodiscard]] PaneArguments PaneArgumentsFrom(const QCommandLineParser& parser);
 
 // The options from the command line's values, the budget falling back to the setting and then
-// to the default; nothing, with the reason in error, if a value is not usable.
+// to the default; nothing, with the reason in error, if a value on the command line is not
+// usable. A setting that is not usable is left aside with a line in warnings: a settings file
+// edited by hand must not keep the program from starting.
 std::optional<PaneOptions> ReadPaneOptions(const PaneArguments& arguments,
-                                           const QSettings& settings, QString& error);
+                                           const QSettings& settings, QString& error,
+                                           QStringList& warnings);
 
 // The file that --log-dir gives a pane in a run that started at the given time.
 QString PaneLogPath(const QString& dir, const QString& paneName, qint64 startMsecsSinceEpoch);

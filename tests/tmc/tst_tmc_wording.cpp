@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using kelvora::EventList;
 using kelvora::LoadNotes;
 using kelvora::LocationTable;
@@ -46,12 +49,41 @@ QString Sentence(const TmcMessage& message, const EventList* events,
     return QString::fromStdString(kelvora::MessageSentence(message, {events, locations}));
 }
 
+// How a test makes the file it names.
+enum class Make { Nothing, Bytes, Directory, Sparse, Fifo };
+
+// Makes path as asked: the bytes written, a directory, a sparse file of `size` bytes (no
+// blocks written, so quick at any size) or a FIFO that no one writes to.
+void MakeFile(const QString& path, Make make, const QByteArray& bytes, qint64 size) {
+    QFile file(path);
+    switch (make) {
+    case Make::Nothing:
+        return;
+    case Make::Bytes:
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+        QCOMPARE(file.write(bytes), bytes.size());
+        return;
+    case Make::Directory:
+        QVERIFY(QDir().mkdir(path));
+        return;
+    case Make::Sparse:
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+        QCOMPARE(::ftruncate(file.handle(), static_cast<off_t>(size)), 0);
+        return;
+    case Make::Fifo:
+        QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+        return;
+    }
+}
+
 // A small table in the exchange format: three points of one road in a row, one area.
 const QByteArray kNames = "CID;LID;NID;NAME;NCOMMENT;OFFICIALNAME\n58;1;1;A-Stadt;;\n"
                           "58;1;2;B-Dorf;;\n58;1;3;C-Kreuz;;\n58;1;4;Nord;;\n58;1;5;Süd;;\n"
                           "58;1;6;Landkreis;;\n";
 
 } // namespace
+
+Q_DECLARE_METATYPE(Make)
 
 class TmcWordingTest : public QObject {
     Q_OBJECT
@@ -67,6 +99,8 @@ private slots:
     void locationTableThatCannotBeLoaded();
     void sentences_data();
     void sentences();
+    void roadNumbersAndNames_data();
+    void roadNumbersAndNames();
     void multiGroupMessageFromGroups();
     void routeLengths();
     void fieldsInWords();
@@ -125,27 +159,40 @@ void TmcWordingTest::eventListLines() {
 }
 
 void TmcWordingTest::eventListThatCannotBeLoaded_data() {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<Make>("make");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("error"); // after "DIR/events.txt"
 
-    QTest::newRow("missing file") << "none.txt" << QByteArray() << "Cannot read the event list";
-    QTest::newRow("a directory") << "." << QByteArray() << "Cannot read the event list";
-    QTest::newRow("header only") << "events.txt" << QByteArray("Code;Text\n") << "holds no events";
-    QTest::newRow("empty") << "events.txt" << QByteArray("") << "holds no events";
+    const qint64 limit = EventList::kMaxFileBytes;
+    QTest::newRow("missing file") << Make::Nothing << QByteArray() << 0LL
+                                  << ": No such file or directory.";
+    QTest::newRow("a directory") << Make::Directory << QByteArray() << 0LL
+                                 << ": not a regular file.";
+    QTest::newRow("a FIFO, refused without waiting for a writer")
+        << Make::Fifo << QByteArray() << 0LL << ": not a regular file.";
+    QTest::newRow("64 GiB, refused before it is read")
+        << Make::Sparse << QByteArray() << (64LL << 30) << ": larger than 4 MiB.";
+    QTest::newRow("one byte over the limit")
+        << Make::Sparse << QByteArray() << limit + 1 << ": larger than 4 MiB.";
+    // Read whole: a single line of NUL bytes, which is no event.
+    QTest::newRow("at the limit") << Make::Sparse << QByteArray() << limit << " holds no events.";
+    QTest::newRow("header only") << Make::Bytes << QByteArray("Code;Text\n") << 0LL
+                                 << " holds no events.";
+    QTest::newRow("empty") << Make::Bytes << QByteArray("") << 0LL << " holds no events.";
 }
 
 void TmcWordingTest::eventListThatCannotBeLoaded() {
-    QFETCH(QString, name);
+    QFETCH(Make, make);
     QFETCH(QByteArray, bytes);
+    QFETCH(qint64, size);
     QFETCH(QString, error);
     QTemporaryDir dir;
-    if (name == "events.txt") {
-        WriteFiles(dir.path(), {{name, bytes}});
-    }
+    const QString file = dir.filePath("events.txt");
+    MakeFile(file, make, bytes, size);
     LoadNotes notes;
-    QVERIFY(!EventList::Load(Path(dir.filePath(name)), notes));
-    QVERIFY2(QString::fromStdString(notes.error).contains(error), notes.error.c_str());
+    QVERIFY(!EventList::Load(Path(file), notes));
+    QVERIFY2(QString::fromStdString(notes.error).endsWith(file + error), notes.error.c_str());
 }
 
 void TmcWordingTest::locationTableFiles_data() {
@@ -221,6 +268,26 @@ void TmcWordingTest::locationTableFiles_data() {
     QTest::newRow("a file without the LCD column")
         << noLcd << 4 << "P1.1;;C-Kreuz;;Landkreis;10;12"
         << "ROADS.DAT: no column LCD in the header line 1; file passed over";
+
+    Files noNegative = table;
+    noNegative["POFFSETS.DAT"] = "CID;TABCD;LCD;POS_OFF_LCD\n58;1;10;11\n58;1;11;12\n58;1;12;\n";
+    QTest::newRow("offsets without NEG_OFF_LCD")
+        << noNegative << 5 << "P1.1;A 9;C-Kreuz;;Landkreis;0;12"
+        << "POFFSETS.DAT: no column NEG_OFF_LCD in the header line 1, read without it";
+
+    // Point 13 gives its code and nothing after it: a row cut short.
+    Files trimmed = table;
+    trimmed["POINTS.DAT"] = "CID;TABCD;LCD;CLASS;TCD;STCD;N2ID;POL_LCD\n58;1;10;P;1;3;;30\n"
+                            "58;1;11;P;1;1;;30\n58;1;12;P;1;3;;30\n58;1;13\n";
+    QTest::newRow("points without names and road, a row short of fields")
+        << trimmed << 5 << "P1.1;;;;Landkreis;10;12"
+        << "POINTS.DAT: no columns N1ID, ROA_LCD in the header line 1, read without them; "
+           "skipped 1 line that could not be read (line 5)";
+
+    Files trailing = table;
+    trailing["POFFSETS.DAT"] = "CID;TABCD;LCD;NEG_OFF_LCD;POS_OFF_LCD;;\n58;1;10;;11\n"
+                               "58;1;11;10;12\n58;1;12;11;\n";
+    QTest::newRow("header line ending in separators") << trailing << 5 << want << "";
 }
 
 void TmcWordingTest::locationTableFiles() {
@@ -248,43 +315,43 @@ void TmcWordingTest::locationTableFiles() {
 void TmcWordingTest::locationTableThatCannotBeLoaded_data() {
     QTest::addColumn<Files>("files");
     QTest::addColumn<QString>("subdirectory");
+    QTest::addColumn<Make>("points"); // how POINTS.DAT is made beside the files
     QTest::addColumn<QString>("error");
-    QTest::addColumn<QString>("warnings");
+    QTest::addColumn<QString>("warnings"); // DIR for the table's directory
 
-    QTest::newRow("missing directory") << Files{} << "none"
-                                       << "Cannot read the location table"
-                                       << "";
+    QTest::newRow("missing directory")
+        << Files{} << "none" << Make::Nothing << "Cannot read the location table"
+        << "";
     QTest::newRow("no table files") << Files{{"NAMES.DAT", kNames}, {"notes.md", "x"}} << ""
-                                    << "no POINTS, SEGMENTS, ROADS or area file"
+                                    << Make::Nothing << "no POINTS, SEGMENTS, ROADS or area file"
                                     << "";
     QTest::newRow("header only") << Files{{"NAMES.DAT", kNames},
-                                          {"POINTS.DAT", "CID;TABCD;LCD;CLASS;TCD;STCD\n"}}
-                                 << ""
-                                 << "holds no locations"
+                                          {"POINTS.DAT",
+                                           "CID;TABCD;LCD;CLASS;TCD;STCD;N1ID;ROA_LCD\n"}}
+                                 << "" << Make::Nothing << "holds no locations"
                                  << "";
-    QTest::newRow("a file that cannot be read") << Files{{"NAMES.DAT", kNames}} << "POINTS.DAT"
-                                                << "holds no locations"
-                                                << "Cannot read";
+    QTest::newRow("a file that cannot be read")
+        << Files{{"NAMES.DAT", kNames}} << "" << Make::Directory << "holds no locations"
+        << "Cannot read DIR/POINTS.DAT: not a regular file.";
+    QTest::newRow("a file over the limit")
+        << Files{{"NAMES.DAT", kNames}} << "" << Make::Sparse << "holds no locations"
+        << "Cannot read DIR/POINTS.DAT: larger than 64 MiB.";
 }
 
 void TmcWordingTest::locationTableThatCannotBeLoaded() {
     QFETCH(Files, files);
     QFETCH(QString, subdirectory);
+    QFETCH(Make, points);
     QFETCH(QString, error);
     QFETCH(QString, warnings);
     QTemporaryDir dir;
     WriteFiles(dir.path(), files);
-    QString path = dir.path();
-    if (subdirectory == "POINTS.DAT") {
-        // A directory where the file should be: present, but not readable as a file.
-        QVERIFY(QDir(dir.path()).mkdir(subdirectory));
-    } else if (!subdirectory.isEmpty()) {
-        path = dir.filePath(subdirectory);
-    }
+    MakeFile(dir.filePath("POINTS.DAT"), points, {},
+             static_cast<qint64>(LocationTable::kMaxFileBytes) + 1);
     LoadNotes notes;
-    QVERIFY(!LocationTable::Load(Path(path), notes));
+    QVERIFY(!LocationTable::Load(Path(dir.filePath(subdirectory)), notes));
     QVERIFY2(QString::fromStdString(notes.error).contains(error), notes.error.c_str());
-    QVERIFY2(Joined(notes.warnings).contains(warnings), qPrintable(Joined(notes.warnings)));
+    QCOMPARE(Joined(notes.warnings).replace(dir.path(), "DIR"), warnings);
 }
 
 void TmcWordingTest::sentences_data() {
@@ -335,6 +402,48 @@ void TmcWordingTest::sentences() {
     QCOMPARE(Joined(notes.warnings), QString());
     QCOMPARE(Sentence(message, withLists ? &*events : nullptr, withLists ? &*locations : nullptr),
              sentence);
+}
+
+void TmcWordingTest::roadNumbersAndNames_data() {
+    QTest::addColumn<int>("location");
+    QTest::addColumn<int>("extent");
+    QTest::addColumn<QString>("sentence");
+
+    QTest::newRow("point named through its street, road with a number")
+        << 114 << 0 << "1 Käpykatu: event 701";
+    QTest::newRow("extent that ends at the point named through its street")
+        << 114 << 1 << "1 Käpykatu, Mäntytie to Käpykatu: event 701";
+    QTest::newRow("named point, road with a number only") << 115 << 0 << "1, Mäntytie: event 701";
+    QTest::newRow("no name from the point or its road") << 116 << 0 << "1, location 116: event 701";
+    QTest::newRow("road with a number and a name") << 120 << 0 << "4 Kehä I, Leppävaara: event 701";
+    QTest::newRow("road with a name only") << 121 << 0 << "Hämeentie: event 701";
+}
+
+void TmcWordingTest::roadNumbersAndNames() {
+    QFETCH(int, location);
+    QFETCH(int, extent);
+    QFETCH(QString, sentence);
+    // Road 200 has a number only; the street of point 114 is named by the point itself.
+    // Road 210 has a number and a name, road 220 a name only.
+    const Files files{{"NAMES.DAT", "NID;NAME\n1;Käpykatu\n2;Mäntytie\n3;Kehä I\n4;Leppävaara\n"
+                                    "5;Hämeentie\n"},
+                      {"ROADS.DAT",
+                       "CID;TABCD;LCD;CLASS;TCD;STCD;ROADNUMBER;RNID;N1ID;N2ID\n"
+                       "6;17;200;L;1;1;1;0;0;0\n6;17;210;L;1;1;4;3;0;0\n6;17;220;L;2;1;;5;0;0\n"},
+                      {"POINTS.DAT", "CID;TABCD;LCD;CLASS;TCD;STCD;RNID;N1ID;N2ID;ROA_LCD\n"
+                                     "6;17;114;P;1;11;1;0;0;200\n6;17;115;P;1;11;0;2;0;200\n"
+                                     "6;17;116;P;1;11;0;0;0;200\n6;17;120;P;1;11;0;4;0;210\n"
+                                     "6;17;121;P;1;11;0;0;0;220\n"},
+                      {"POFFSETS.DAT", "CID;TABCD;LCD;NEG_OFF_LCD;POS_OFF_LCD\n6;17;114;0;115\n"}};
+    QTemporaryDir dir;
+    WriteFiles(dir.path(), files);
+    LoadNotes notes;
+    const auto table = LocationTable::Load(Path(dir.path()), notes);
+    QVERIFY2(table, notes.error.c_str());
+    QCOMPARE(Joined(notes.warnings), QString());
+    const TmcMessage message{static_cast<std::uint16_t>(location), static_cast<std::int8_t>(extent),
+                             0, 701};
+    QCOMPARE(Sentence(message, nullptr, &*table), sentence);
 }
 
 void TmcWordingTest::multiGroupMessageFromGroups() {

@@ -1,7 +1,10 @@
 // kelvora's command line and its start without a display, run as the program itself.
 
 #include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -73,6 +76,41 @@ private slots:
         QCOMPARE(err.count(". "), 0);
         QVERIFY(err.endsWith(".\n"));
         QVERIFY(err.contains("xvfb-run ./run.sh"));
+    }
+
+    // What goes wrong at start (a bad setting, a remembered list that is gone, logs that cannot
+    // be made) is said, and the window starts all the same and runs until it is ended.
+    void startsDespiteWhatTheStartFinds() {
+        QTemporaryDir home;
+        QSettings settings(home.filePath("Kelvora/Kelvora.conf"), QSettings::IniFormat);
+        settings.setValue("Panes/Lines", "abc");
+        settings.setValue("TmcWording/EventList", home.filePath("gone/events.txt"));
+        settings.sync();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_CONFIG_HOME", home.path());
+        QProcess kelvora;
+        kelvora.setProcessEnvironment(environment);
+        kelvora.setChildProcessModifier([] {
+            sigset_t term;
+            sigemptyset(&term);
+            sigaddset(&term, SIGTERM);
+            sigprocmask(SIG_UNBLOCK, &term, nullptr);
+            std::signal(SIGTERM, SIG_DFL);
+        });
+        kelvora.start(QStringLiteral(KELVORA_PATH), {"--log-dir", "/proc"});
+        QVERIFY(kelvora.waitForStarted(5000));
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += kelvora.readAllStandardError()).count('\n') >= 3, 10000);
+        QVERIFY2(err.contains("kelvora: The setting Panes/Lines must be a number") &&
+                     err.contains("kelvora: Cannot log to 3 files in /proc: ") &&
+                     err.contains("kelvora: Cannot read the event list"),
+                 err.constData());
+        QVERIFY2(!kelvora.waitForFinished(500), err.constData());
+        kelvora.terminate();
+        QVERIFY(kelvora.waitForFinished(10000));
+        QCOMPARE(kelvora.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(kelvora.exitCode(), 128 + SIGTERM);
     }
 };
 

@@ -211,6 +211,8 @@ private slots:
     void rowsReadInPlainWords_data();
     void rowsReadInPlainWords();
     void doubleClickShowsDetails();
+    void keysOnARowShowDetailsInTheWindowsFont_data();
+    void keysOnARowShowDetailsInTheWindowsFont();
     void contextMenuLoadsAndRemembersTheLists();
     void aListThatFailsKeepsTheOneBefore();
 
@@ -464,6 +466,50 @@ void TestDataWindow::doubleClickShowsDetails() {
             row[6] = "4";
             return row;
         }());
+    });
+}
+
+void TestDataWindow::keysOnARowShowDetailsInTheWindowsFont_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+// The keys on the grid's current row do what a double-click does; the details read in the
+// data window's font, not the application's.
+void TestDataWindow::keysOnARowShowDetailsInTheWindowsFont() {
+    QFETCH(int, key);
+    WindowFixture fixture;
+    fixture.open();
+    QVERIFY(feed(fixture, singleGroup(kAtLeverkusen) + lengthGroup(4), 2));
+
+    whileShown(fixture, [&] {
+        const QFont windowFont = fixture.form2->font();
+        QVERIFY(windowFont != QApplication::font());
+        QString title;
+        QFont dialogFont;
+        QFont fieldsFont;
+        auto details = answerNext<QDialog>("MessageDetails", [&](QDialog& dialog) {
+            title = dialog.windowTitle();
+            dialogFont = dialog.font();
+            fieldsFont = dialog.findChild<QTableWidget*>("Fields")->font();
+            dialog.reject();
+        });
+        grid(fixture)->setCurrentCell(0, 4);
+        QTest::keyClick(grid(fixture), Qt::Key(key));
+        QVERIFY(details->seen);
+        QCOMPARE(title, QStringLiteral("TMC Message 1"));
+        QCOMPARE(dialogFont, windowFont);
+        QCOMPARE(fieldsFont, windowFont);
+
+        // An empty row has nothing to show; a dialog would wait here for its answer.
+        auto nothing =
+            answerNext<QDialog>("MessageDetails", [](QDialog& dialog) { dialog.reject(); });
+        grid(fixture)->setCurrentCell(1, 4);
+        QTest::keyClick(grid(fixture), Qt::Key(key));
+        QVERIFY(!nothing->seen);
+        QVERIFY(fixture.form2->isVisible());
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
@@ -230,9 +231,11 @@ private slots:
         QVERIFY(serveUntil([&] { return f.pane("GpsMemo").contains("$GPGGA,after*1E"); }, 120000));
         device.join();
         qInfo("%lld bytes of noise read in %lld ms", qlonglong(noise.size()), clock.elapsed());
-        // Each unit handed on fits its buffer with the zero byte behind it.
+        // Each unit handed on fits its buffer with the zero byte behind it. A byte 0x80 to 0x9F
+        // shows as the four characters \xNN.
+        static const QRegularExpression c1(QStringLiteral(R"(\\x[89][0-9A-F])"));
         for (const QString& line : f.pane("GpsMemo"))
-            QVERIFY(line.size() <= 4094);
+            QVERIFY2(line.size() - 3 * line.count(c1) <= 4094, qPrintable(line.left(80)));
         for (const QString& line : f.pane("TmcMemo").mid(kTmcHelpLines))
             QVERIFY(line.startsWith("Rx ") && line.size() <= 20 + 3 * 4095);
         QVERIFY2(longestGap < 500, qPrintable(QString("event loop kept from its timer for %1 ms "

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QCommandLineParser>
 #include <QMenu>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
@@ -70,6 +71,14 @@ struct ShownPane {
             pane.AppendLine(numbered(i));
         pane.Flush();
     }
+    // The pane takes the keyboard, as after a click into its window.
+    [[nodiscard]] bool takeFocus() {
+        pane.activateWindow();
+        if (!QTest::qWaitForWindowActive(&pane))
+            return false;
+        pane.setFocus();
+        return pane.hasFocus();
+    }
     QScrollBar* vertical() const { return pane.verticalScrollBar(); }
     bool atBottom() const { return vertical()->value() == vertical()->maximum(); }
     LogPane pane;
@@ -103,6 +112,12 @@ protected:
         return false;
     }
 };
+
+// The pane text of a unit's bytes.
+QString shownBytes(const QByteArray& bytes) {
+    return PaneLineFromBytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                       static_cast<std::size_t>(bytes.size())));
+}
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -210,14 +225,25 @@ private slots:
         QTest::addColumn<int>("scrollUp");
         QTest::addColumn<int>("left");
         QTest::addColumn<QList<int>>("batches");
-        QTest::newRow("following, a few lines a time") << 0 << false << 0 << 0 << QList{1, 3, 2, 5};
-        QTest::newRow("following, more than a view at once") << 0 << false << 0 << 0 << QList{80};
-        QTest::newRow("view not full yet") << 0 << true << 0 << 0 << QList{2, 3, 4};
-        QTest::newRow("filling the view and moving on") << 0 << true << 0 << 0 << QList{20, 15};
-        QTest::newRow("scrolled up") << 0 << false << 10 << 0 << QList{3, 7, 40};
-        QTest::newRow("scrolled right") << 0 << false << 0 << 30 << QList{2, 6};
-        QTest::newRow("oldest lines leaving the view") << 60 << false << 50 << 0 << QList{4, 9, 30};
-        QTest::newRow("lines leaving while following") << 60 << false << 0 << 12 << QList{5, 70};
+        // With the focus, the pane shows its caret, here on the third line in view.
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("following, a few lines a time")
+            << 0 << false << 0 << 0 << QList{1, 3, 2, 5} << false;
+        QTest::newRow("following, more than a view at once")
+            << 0 << false << 0 << 0 << QList{80} << false;
+        QTest::newRow("view not full yet") << 0 << true << 0 << 0 << QList{2, 3, 4} << false;
+        QTest::newRow("filling the view and moving on")
+            << 0 << true << 0 << 0 << QList{20, 15} << false;
+        QTest::newRow("scrolled up") << 0 << false << 10 << 0 << QList{3, 7, 40} << false;
+        QTest::newRow("scrolled right") << 0 << false << 0 << 30 << QList{2, 6} << false;
+        QTest::newRow("oldest lines leaving the view")
+            << 60 << false << 50 << 0 << QList{4, 9, 30} << false;
+        QTest::newRow("lines leaving while following")
+            << 60 << false << 0 << 12 << QList{5, 70} << false;
+        QTest::newRow("caret on a line scrolling away")
+            << 0 << false << 0 << 0 << QList{1, 2, 30} << true;
+        QTest::newRow("caret on lines leaving")
+            << 60 << false << 50 << 0 << QList{1, 4, 30} << true;
     }
 
     void partialRepaintsLeaveWhatAFullRepaintDraws() {
@@ -226,6 +252,7 @@ private slots:
         QFETCH(int, scrollUp);
         QFETCH(int, left);
         QFETCH(QList<int>, batches);
+        QFETCH(bool, focused);
         ShownPane shown;
         QVERIFY2(!pixelsShown(&shown.pane).isNull(), "the backing store is not an image");
         if (budget > 0)
@@ -237,6 +264,11 @@ private slots:
         QTest::qWait(LogPane::kRepaintIntervalMs);
         shown.vertical()->setValue(shown.vertical()->value() - scrollUp);
         shown.pane.horizontalScrollBar()->setValue(left);
+        if (focused) {
+            QVERIFY(shown.takeFocus());
+            const PanePosition caret{shown.pane.TopLine() + 2, 3};
+            shown.pane.Select(caret, caret);
+        }
         int next = 1000;
         for (int count : batches) {
             shown.append(next, count);
@@ -363,20 +395,134 @@ private slots:
         QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("\nRx 10/10:  3F"));
     }
 
-    void controlPicturesAreDrawnFromAFontThatHasThem() {
+    // A unit stays one line of the pane, and every byte of it shows.
+    void bytesAreShownAsTheyCame_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ASCII") << QByteArray("$GPGGA,1*4B") << "$GPGGA,1*4B";
+        QTest::newRow("CR and LF inside, CR at the end not shown")
+            << QByteArray("a\rb\nc\r") << "a␍b␊c";
+        QTest::newRow("only CRs") << QByteArray("\r\r") << "␍";
+        QTest::newRow("NUL") << QByteArray("a\0b", 3) << "a␀b";
+        QTest::newRow("ESC and unit separator") << QByteArray("\x1B[0m\x1F") << "␛[0m␟";
+        QTest::newRow("DEL") << QByteArray("~\x7F") << "~␡";
+        QTest::newRow("C1 controls") << QByteArray("a\x80\x85\x9F") << "a\\x80\\x85\\x9F";
+        QTest::newRow("Latin-1") << QByteArray("\xA0\xB0\xE4\xFF") << "\u00A0°äÿ";
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+    void bytesAreShownAsTheyCame() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(shownBytes(bytes), shown);
+    }
+
+    // What each byte is shown as, the pane's fonts draw: the family asked for or one of its
+    // fallbacks, never a font that fontconfig picks, and never a glyph 0 (an empty box).
+    void everyByteIsDrawnByThePaneFonts_data() {
+        QTest::addColumn<int>("byte");
+        for (int byte = 0; byte < 256; ++byte)
+            QTest::addRow("0x%02X", byte) << byte;
+    }
+    void everyByteIsDrawnByThePaneFonts() {
+        QFETCH(int, byte);
         QFont base(QStringLiteral("Liberation Sans"));
         base.setPixelSize(10);
-        QTextLayout layout(QStringLiteral("$GP\u240D\u240A"), PaneFont(base));
+        const QFont font = PaneFont(base);
+        // The bar keeps a CR from being the unit's last byte.
+        const QString shown = shownBytes(QByteArray(1, char(byte)) + '|');
+        QTextLayout layout(shown, font);
         layout.beginLayout();
         layout.createLine();
         layout.endLayout();
-        bool pictures = false;
+        qsizetype glyphs = 0;
         for (const QGlyphRun& run : layout.glyphRuns()) {
+            const QString family = run.rawFont().familyName();
+            QVERIFY2(font.families().contains(family),
+                     qPrintable(family + " is none of " + font.families().join(", ")));
             for (quint32 glyph : run.glyphIndexes())
-                QVERIFY2(glyph != 0, qPrintable(run.rawFont().familyName() + " lacks a glyph"));
-            pictures = pictures || run.rawFont().familyName() == QStringLiteral("FreeSans");
+                QVERIFY2(glyph != 0, qPrintable(family + " lacks a glyph of " + shown));
+            glyphs += run.glyphIndexes().size();
         }
-        QVERIFY(pictures);
+        QEXPECT_FAIL("0xAD",
+                     "the soft hyphen is a Latin-1 character drawn only where a line breaks",
+                     Continue);
+        QCOMPARE(glyphs, shown.size());
+    }
+
+    // Copying and saving give the text as the pane shows it, control pictures and all.
+    void copyAndSaveGiveTheShownText() {
+        QTemporaryDir dir;
+        ShownPane shown;
+        shown.pane.Clear();
+        shown.pane.AppendLine(shownBytes(QByteArray("$GP\0\x1B\x7F\x85\xE4,1\r", 11)));
+        const QString seen = QStringLiteral("$GP␀␛␡\\x85ä,1");
+        shown.pane.SelectAll();
+        shown.pane.Copy();
+        QCOMPARE(QApplication::clipboard()->text(), seen);
+        QString error;
+        QVERIFY(shown.pane.SaveTo(dir.filePath("pane.txt"), error));
+        QCOMPARE(readFile(dir.filePath("pane.txt")), (seen + '\n').toUtf8());
+    }
+
+    // Other programs get the selection when they paste it: its text is made then, from what
+    // the pane has selected at that moment, so that selecting costs nothing on a long pane.
+    void offeredSelectionIsReadWhenAsked() {
+        auto pane = std::make_unique<LogPane>();
+        for (const char* line : {"first line", "second line", "third"})
+            pane->AppendLine(QString::fromLatin1(line));
+        pane->Flush();
+        pane->Select({0, 0}, {1, 6});
+        const std::unique_ptr<QMimeData> offered = pane->SelectionMimeData();
+        QCOMPARE(offered->formats(), QStringList{"text/plain"});
+        QCOMPARE(offered->text(), QStringLiteral("first line\nsecond"));
+        pane->Select({1, 7}, {2, 5});
+        QCOMPARE(offered->text(), QStringLiteral("line\nthird"));
+
+        // Selected lines leave: the rest stays selected; once both ends have left, none.
+        pane->SetBudget(1);
+        QCOMPARE(offered->text(), QStringLiteral("third"));
+        pane->Select({2, 0}, {2, 2});
+        pane->AppendLine(QStringLiteral("fourth"));
+        pane->Flush();
+        QVERIFY(!pane->HasSelection());
+        QCOMPARE(offered->formats(), QStringList());
+
+        pane->Select({3, 0}, {3, 3});
+        QCOMPARE(offered->text(), QStringLiteral("fou"));
+        pane->Select({3, 1}, {3, 1});
+        QVERIFY(!offered->hasText());
+        pane->Select({3, 0}, {3, 3});
+        pane.reset();
+        QVERIFY(!offered->hasText());
+        QCOMPARE(offered->text(), QString());
+    }
+
+    // With the keyboard, the pane shows a caret where the keys extend the selection from.
+    void caretShowsWhereTheKeysSelectFrom() {
+        ShownPane shown;
+        shown.pane.Clear();
+        for (const char* line : {"$GPGGA,1", "", "$GPGGA,2"})
+            shown.pane.AppendLine(QString::fromLatin1(line));
+        shown.pane.Flush();
+        const int row = shown.pane.LineHeight();
+        const QColor text = shown.pane.palette().color(QPalette::Text);
+        // Pixels in the text's colour at the start of the empty second line.
+        const auto caretPixels = [&] {
+            const QImage image = shown.pane.viewport()->grab().toImage();
+            int pixels = 0;
+            for (int y = LogPane::kMargin + row; y < LogPane::kMargin + 2 * row; ++y)
+                pixels += image.pixelColor(LogPane::kMargin, y) == text ? 1 : 0;
+            return pixels;
+        };
+        shown.pane.Select({1, 0}, {1, 0});
+        QVERIFY(shown.takeFocus());
+        QCOMPARE(caretPixels(), row);
+        QTest::keyClick(&shown.pane, Qt::Key_Down);
+        QCOMPARE(caretPixels(), 0);
+        QTest::keyClick(&shown.pane, Qt::Key_Up);
+        QCOMPARE(caretPixels(), row);
+        shown.pane.clearFocus();
+        QCOMPARE(caretPixels(), 0);
     }
 
     void savesTheLinesAsUtf8() {
@@ -444,7 +590,8 @@ private slots:
             return;
         }
         QVERIFY(!written);
-        QVERIFY2(error.contains(path) && error.contains("not a regular file"), qPrintable(error));
+        QVERIFY2(error.contains("not a regular file") && (log || error.contains(path)),
+                 qPrintable(error));
         struct stat fifo {};
         if (target.contains("FIFO"))
             QVERIFY(stat(QFile::encodeName(dir.filePath("fifo")).constData(), &fifo) == 0 &&
@@ -484,7 +631,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("gps.log");
         ShownPane shown;
-        QSignalSpy errors(&shown.pane, &LogPane::ErrorRaised);
+        QSignalSpy errors(&shown.pane, &LogPane::LogFailed);
         QString error;
         QVERIFY(shown.pane.StartLog(path, error));
         const FileSizeLimit full(64 * 1024);
@@ -493,8 +640,8 @@ private slots:
             QTest::qWait(PaneLog::kFlushIntervalMs / 4);
         }
         QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, PaneLog::kFlushIntervalMs + 500);
-        QVERIFY2(errors.first().first().toString().contains(path),
-                 qPrintable(errors.first().first().toString()));
+        QCOMPARE(errors.first().first().toString(), path);
+        QVERIFY(!errors.first().last().toString().isEmpty());
         QVERIFY(!shown.pane.IsLogging());
         shown.append(30000, 10);
         QTest::qWait(PaneLog::kFlushIntervalMs + 100);
@@ -508,23 +655,31 @@ private slots:
         QTest::addColumn<qulonglong>("budget");
         QTest::addColumn<QString>("logDir");
         QTest::addColumn<bool>("usable");
+        QTest::addColumn<bool>("warned");
         QTest::newRow("default") << QStringList{} << QString() << qulonglong(1'000'000) << QString()
-                                 << true;
-        QTest::newRow("setting") << QStringList{} << "5000" << qulonglong(5000) << QString()
-                                 << true;
+                                 << true << false;
+        QTest::newRow("setting") << QStringList{} << "5000" << qulonglong(5000) << QString() << true
+                                 << false;
         QTest::newRow("command line before setting")
             << QStringList{"--pane-lines", "100000"} << "5000" << qulonglong(100'000) << QString()
-            << true;
+            << true << false;
+        QTest::newRow("command line before a bad setting")
+            << QStringList{"--pane-lines", "100000"} << "abc" << qulonglong(100'000) << QString()
+            << true << false;
         QTest::newRow("log dir") << QStringList{"--log-dir", "/tmp/logs"} << QString()
-                                 << qulonglong(1'000'000) << "/tmp/logs" << true;
+                                 << qulonglong(1'000'000) << "/tmp/logs" << true << false;
         QTest::newRow("zero") << QStringList{"--pane-lines", "0"} << QString() << qulonglong(0)
-                              << QString() << false;
-        QTest::newRow("not a number")
-            << QStringList{"--pane-lines=many"} << QString() << qulonglong(0) << QString() << false;
+                              << QString() << false << false;
+        QTest::newRow("not a number") << QStringList{"--pane-lines=many"} << QString()
+                                      << qulonglong(0) << QString() << false << false;
         QTest::newRow("too many") << QStringList{"--pane-lines", "100000001"} << QString()
-                                  << qulonglong(0) << QString() << false;
-        QTest::newRow("bad setting")
-            << QStringList{} << "-3" << qulonglong(0) << QString() << false;
+                                  << qulonglong(0) << QString() << false << false;
+        // A setting that cannot be used leaves the default and a warning, never an exit.
+        QTest::newRow("negative setting")
+            << QStringList{} << "-3" << qulonglong(1'000'000) << QString() << true << true;
+        QTest::newRow("setting not a number")
+            << QStringList{"--log-dir", "/tmp/logs"} << "abc" << qulonglong(1'000'000)
+            << "/tmp/logs" << true << true;
     }
     void paneOptions() {
         QFETCH(QStringList, arguments);
@@ -532,6 +687,7 @@ private slots:
         QFETCH(qulonglong, budget);
         QFETCH(QString, logDir);
         QFETCH(bool, usable);
+        QFETCH(bool, warned);
         QTemporaryDir dir;
         QSettings settings(dir.filePath("kelvora.conf"), QSettings::IniFormat);
         if (!setting.isEmpty())
@@ -540,8 +696,9 @@ private slots:
         AddPaneOptions(parser);
         QVERIFY(parser.parse(QStringList{"kelvora"} + arguments));
         QString error;
+        QStringList warnings;
         const std::optional<PaneOptions> options =
-            ReadPaneOptions(PaneArgumentsFrom(parser), settings, error);
+            ReadPaneOptions(PaneArgumentsFrom(parser), settings, error, warnings);
         QCOMPARE(options.has_value(), usable);
         if (!usable) {
             QVERIFY(!error.isEmpty());
@@ -549,6 +706,10 @@ private slots:
         }
         QCOMPARE(qulonglong(options->budget), budget);
         QCOMPARE(options->logDir, logDir);
+        QCOMPARE(warnings.size(), warned ? 1 : 0);
+        if (warned)
+            QVERIFY2(warnings.first().contains("Panes/Lines") && warnings.first().contains(setting),
+                     qPrintable(warnings.first()));
     }
 
     // A log directory that cannot be made is said once; the other options still hold.
@@ -558,20 +719,45 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         WindowFixture f;
-        auto seen = answerNextMessageBox("ErrorDisplay");
-        f.form1->ApplyPaneOptions({50, dir.filePath("file/logs")});
-        QVERIFY(seen->shown);
-        QVERIFY2(seen->text.contains(dir.filePath("file/logs")), qPrintable(seen->text));
+        const QStringList problems = f.form1->ApplyPaneOptions({50, dir.filePath("file/logs")});
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().contains(dir.filePath("file/logs")),
+                 qPrintable(problems.first()));
         for (const char* pane : {"GpsMemo", "SendMemo", "TmcMemo"}) {
             QCOMPARE(f.control<LogPane>(pane)->Budget(), std::uint64_t(50));
             QVERIFY(!f.control<LogPane>(pane)->IsLogging());
         }
     }
 
+    // The three logs fail for one cause, at start or on a full disk: one line, one display.
+    void logsFailingForOneCauseAreSaidOnce() {
+        WindowFixture f;
+        const QStringList atStart = f.form1->ApplyPaneOptions({50, QStringLiteral("/proc")});
+        QCOMPARE(atStart.size(), 1);
+        QVERIFY2(atStart.first().startsWith("Cannot log to 3 files in /proc: "),
+                 qPrintable(atStart.first()));
+
+        QTemporaryDir dir;
+        QVERIFY(f.form1->ApplyPaneOptions({50'000, dir.path()}).isEmpty());
+        auto seen = answerNextMessageBox("ErrorDisplay");
+        {
+            const FileSizeLimit full(64 * 1024);
+            for (const char* pane : {"GpsMemo", "SendMemo", "TmcMemo"})
+                for (int i = 0; i < 5000; ++i)
+                    f.control<LogPane>(pane)->AppendLine(numbered(i));
+            QTRY_VERIFY_WITH_TIMEOUT(seen->shown, 3 * PaneLog::kFlushIntervalMs);
+        }
+        QVERIFY2(seen->text.startsWith("Logging to 3 files in " + dir.path() + " stopped: ") &&
+                     seen->text.count('\n') == 0,
+                 qPrintable(seen->text));
+        for (const char* pane : {"GpsMemo", "SendMemo", "TmcMemo"})
+            QVERIFY(!f.control<LogPane>(pane)->IsLogging());
+    }
+
     void logDirLogsEveryPaneFromTheStart() {
         QTemporaryDir dir;
         WindowFixture f;
-        f.form1->ApplyPaneOptions({500, dir.filePath("logs")});
+        QCOMPARE(f.form1->ApplyPaneOptions({500, dir.filePath("logs")}), QStringList());
         QCOMPARE(f.control<LogPane>("GpsMemo")->Budget(), std::uint64_t(500));
         f.open();
         f.pty.write("$GPGGA,1*4B\r\n");
