@@ -273,8 +273,34 @@ void peerPaced(const Results& r, Table& t, const std::string& test, const std::s
                      spreadText(r, base + ".rss_bytes_per_unit", 0) + " B/unit, load " +
                      spreadText(r, base + ".load", 1));
     }
+    for (const char* reader : kPeerReaders) {
+        const std::string requests = key + "." + reader + ".x_requests_per_s";
+        if (!r.All(requests).empty())
+            t.Figure(title + ": " + readerName(reader) + ", X requests a second (behind xtrace)",
+                     spreadText(r, requests, 0));
+    }
     kelvoraMemoryGoal(r, t, key, title);
     cpuAgainstCuteCom(r, t, key, title, maxCpuOverCuteCom);
+}
+
+// Latency of units written byte by byte at the baud rate: a few a second, each after a quiet
+// spell, or back to back as a busy receiver sends them.
+void latency(const Results& r, Table& t, const std::string& key, double maxMedianMs,
+             double maxP99Ms) {
+    const auto units = r.Median(key + ".units");
+    if (!units)
+        return;
+    const std::string rate = grouped(r.Median(key + ".per_second").value_or(NAN)) + " a second";
+    t.Figure("Units written at " + grouped(r.Median(key + ".baud").value_or(NAN)) + " baud, " +
+                 rate,
+             grouped(*units) + " (" + grouped(r.Median(key + ".seen").value_or(NAN)) + " seen)");
+    const auto median = r.Median(key + ".median_ms");
+    t.Goal("Latency median, " + rate, median, false, maxMedianMs, opt(median, 1, " ms"),
+           "<= " + fixed(maxMedianMs, 0) + " ms");
+    const auto p99 = r.Median(key + ".p99_ms");
+    t.Goal("Latency 99th percentile, " + rate, p99, false, maxP99Ms, opt(p99, 1, " ms"),
+           "<= " + fixed(maxP99Ms, 0) + " ms");
+    t.Figure("Latency maximum, " + rate, opt(r.Median(key + ".max_ms"), 1, " ms"));
 }
 
 } // namespace
@@ -318,22 +344,16 @@ int main(int argc, char** argv) {
         peerFlood(r, t, "frames", "Simulator frames flood", 1.0, std::nullopt, std::nullopt);
         peerFlood(r, t, "frames-pi", "Frames flood, PI changing every frame", std::nullopt,
                   std::nullopt, std::nullopt);
-        peerPaced(r, t, "paced-nmea", "NMEA paced at 921600 baud", 1.0);
-        peerPaced(r, t, "paced-pi", "Frames, PI changing every frame, paced at 921600 baud", 1.0);
+        peerPaced(r, t, "paced-nmea", "NMEA paced at 921600 baud", 0.8);
+        peerPaced(r, t, "paced-pi", "Frames, PI changing every frame, paced at 921600 baud", 0.8);
         peerPaced(r, t, "paced-38400", "Simulator mix paced at 38400 baud", std::nullopt);
+        peerPaced(r, t, "paced-38400-station", "One station's frames and NMEA paced at 38400 baud",
+                  0.8);
     }
 
     t.Section("Latency, last byte written to line in the pane's document");
-    auto units = r.Median("latency.units");
-    t.Figure("Units written at " + grouped(r.Median("latency.baud").value_or(NAN)) + " baud, " +
-                 grouped(r.Median("latency.per_second").value_or(NAN)) + " a second",
-             grouped(units.value_or(NAN)) + " (" + grouped(r.Median("latency.seen").value_or(NAN)) +
-                 " seen)");
-    auto latencyMedian = r.Median("latency.median_ms");
-    t.Goal("Latency median", latencyMedian, false, 10, opt(latencyMedian, 1, " ms"), "<= 10 ms");
-    auto p99 = r.Median("latency.p99_ms");
-    t.Goal("Latency 99th percentile", p99, false, 50, opt(p99, 1, " ms"), "<= 50 ms");
-    t.Figure("Latency maximum", opt(r.Median("latency.max_ms"), 1, " ms"));
+    latency(r, t, "latency", 10, 50);
+    latency(r, t, "latency_steady", 20, 40);
 
     t.Section("Log pane");
     auto at0 = r.Median("pane.append_us.0");

@@ -3,8 +3,8 @@
 // byte by byte at the baud rate, a few units a second, and watches the documents of the
 // real window in the same process.
 //
-// latency --trace FILE --units N --per-second R --baud B
-//   latency.median_ms, latency.p99_ms, latency.max_ms, latency.units, latency.seen
+// latency --trace FILE --units N --per-second R --baud B [--key NAME]
+//   NAME.median_ms, NAME.p99_ms, NAME.max_ms, NAME.units, NAME.seen (NAME is "latency")
 
 #include "bench_support.h"
 #include "main_window.h"
@@ -38,6 +38,7 @@ int MeasureLatency(const Arguments& args) {
     const long long count = args.Number("--units", 300);
     const long long perSecond = args.Number("--per-second", 10);
     const long long baud = args.Number("--baud", 38400);
+    const std::string key = args.Text("--key", "latency");
     auto trace = ReadTrace(tracePath);
     if (!trace || trace->units.empty()) {
         Note("latency: cannot read the trace " + tracePath);
@@ -112,13 +113,13 @@ int MeasureLatency(const Arguments& args) {
     for (std::size_t i = 0; i < units.size(); ++i)
         if (seen[i] != Clock::time_point{})
             latencies.push_back(MillisecondsBetween(written[i], seen[i]));
-    Emit("latency.units", static_cast<double>(units.size()));
-    Emit("latency.seen", static_cast<double>(latencies.size()));
-    Emit("latency.baud", static_cast<double>(baud));
-    Emit("latency.per_second", static_cast<double>(perSecond));
-    Emit("latency.median_ms", Median(latencies));
-    Emit("latency.p99_ms", Percentile(latencies, 0.99));
-    Emit("latency.max_ms", Percentile(latencies, 1.0));
+    Emit(key + ".units", static_cast<double>(units.size()));
+    Emit(key + ".seen", static_cast<double>(latencies.size()));
+    Emit(key + ".baud", static_cast<double>(baud));
+    Emit(key + ".per_second", static_cast<double>(perSecond));
+    Emit(key + ".median_ms", Median(latencies));
+    Emit(key + ".p99_ms", Percentile(latencies, 0.99));
+    Emit(key + ".max_ms", Percentile(latencies, 1.0));
     return latencies.size() == units.size() ? 0 : 1;
 }
 

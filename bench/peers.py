@@ -144,6 +144,34 @@ class Display:
         self.process.wait()
 
 
+class TracedDisplay:
+    """An xtrace proxy in front of a display, so that the X requests of the one client behind it
+    can be counted: xtrace writes a line per request ("...:<:...: Request(n): Name ...")."""
+
+    def __init__(self, display, number, log):
+        self.name = f":{number}"
+        self.log = log
+        self.process = subprocess.Popen(
+            ["xtrace", "-n", "-k", "-d", display.name, "-D", self.name, "-o", log],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                raise RuntimeError("xtrace did not start")
+            time.sleep(0.05)
+
+    def requests(self):
+        try:
+            with open(self.log, errors="replace") as f:
+                return sum(1 for line in f if ":<:" in line and "Request(" in line)
+        except OSError:
+            return 0
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
 class Reader:
     """One reader process on a terminal."""
 
@@ -329,6 +357,28 @@ def changing_pi_frames(count):
     return bytes(out)
 
 
+def one_station(data):
+    """The stream with the PI code of every RDS frame set to one station's: a receiver tuned to
+    one station all day. Longer frames (command answers) stay as they are."""
+    out = bytearray()
+    start = 0
+    while True:
+        first = data.find(b"\x3f", start)
+        if first < 0:
+            break
+        last = data.find(b"\x3f", first + 1)
+        if last < 0:
+            break
+        out += data[start:first]
+        frame = bytearray(data[first:last + 1])
+        if len(frame) == 10:
+            frame[1:3] = b"\xd3\x92"
+        out += frame
+        start = last + 1
+    out += data[start:]
+    return bytes(out)
+
+
 def count_units(data):
     return data.count(b"\r\n") + data.count(b"\x3f") // 2
 
@@ -345,7 +395,10 @@ def main():
                         help="seconds of each paced stream at 921600 baud; 1.5 times as many "
                              "at 38400 (default 8, 3 with --quick)")
     parser.add_argument("--readers", default="kelvora,cutecom,gpsd,plain,bulk")
-    parser.add_argument("--tests", default="nmea,mix,frames,frames-pi,paced-nmea,paced-pi,paced-38400")
+    parser.add_argument("--tests", default="nmea,mix,frames,frames-pi,paced-nmea,paced-pi,paced-38400,paced-38400-station")
+    parser.add_argument("--xrequests", action="store_true",
+                        help="after the rounds, one more run of each paced test per shown "
+                             "window behind xtrace, counting its X requests a second")
     args = parser.parse_args()
     args.window = os.path.join(args.build, "bench", "kelvora-bench-window")
     args.readloop = os.path.join(args.build, "bench", "kelvora-bench-readloop")
@@ -366,7 +419,9 @@ def main():
     streams["paced-nmea"] = streams["nmea"][: wire * paced_seconds]
     streams["paced-pi"] = changing_pi_frames(wire * paced_seconds // 10)
     streams["paced-38400"] = streams["mix"][: 3840 * paced_seconds * 3 // 2]
-    rates = {"paced-nmea": wire, "paced-pi": wire, "paced-38400": 3840}
+    streams["paced-38400-station"] = one_station(streams["paced-38400"])
+    rates = {"paced-nmea": wire, "paced-pi": wire, "paced-38400": 3840,
+             "paced-38400-station": 3840}
     for name, data in streams.items():
         emit(f"peers.{name}.bytes", len(data))
         emit(f"peers.{name}.units", count_units(data))
@@ -380,6 +435,7 @@ def main():
         "paced-nmea": [r for r in readers if r in ("kelvora", "cutecom", "gpsd")],
         "paced-pi": [r for r in readers if r in ("kelvora", "cutecom")],
         "paced-38400": [r for r in readers if r in ("kelvora", "cutecom")],
+        "paced-38400-station": [r for r in readers if r in ("kelvora", "cutecom")],
     }
     display = Display(90 + os.getpid() % 50)
     try:
@@ -437,9 +493,45 @@ def main():
                         if value > 0:
                             emit(f"peers.{test}.ratio.{figure}.kelvora_over_{kind}",
                                  figures["kelvora"][figure] / value)
+        if args.xrequests:
+            count_x_requests(args, tests, applies, streams, rates, display)
     finally:
         display.close()
     return 0
+
+
+def count_x_requests(args, tests, applies, streams, rates, display):
+    """X requests a second of each shown window over a paced run, each behind its own xtrace
+    proxy. Not timed with the rounds: the proxy itself costs processor time."""
+    for test in tests:
+        if test not in rates:
+            continue
+        for kind in applies[test]:
+            if kind not in ("kelvora", "cutecom"):
+                continue
+            log = os.path.join(args.work, f"xtrace-{test}-{kind}.log")
+            proxy = TracedDisplay(display, display_number(display) + 1, log)
+            terminal = Terminal()
+            reader = None
+            try:
+                reader = Reader(kind, terminal, args, proxy)
+                before = proxy.requests()
+                paced(terminal, reader, streams[test], rates[test], [])
+                seconds = len(streams[test]) / rates[test]
+                per_second = (proxy.requests() - before) / seconds
+                emit(f"peers.{test}.{kind}.x_requests_per_s", per_second)
+                note(f"xtrace {test} {kind}: {per_second:.0f} requests/s")
+            except RuntimeError as error:
+                note(f"xtrace {test} {kind}: {error}")
+            finally:
+                if reader:
+                    reader.close()
+                terminal.close()
+                proxy.close()
+
+
+def display_number(display):
+    return int(display.name.lstrip(":"))
 
 
 if __name__ == "__main__":

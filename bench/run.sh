@@ -67,6 +67,9 @@ step "pure paths (Google Benchmark)" "$build/bench/kelvora-bench-pure" \
     --stream-trace "$out/window-mix.trace" --benchmark_min_time=$min_time
 step "latency at 38400 baud" "$window" latency --trace "$out/window-mix.trace" \
     --units $latency_units --per-second 10 --baud 38400
+# Back to back: more units a second than the line carries, so each waits for the paint cadence.
+step "latency at 38400 baud, steady stream" "$window" latency --trace "$out/window-mix.trace" \
+    --units $((latency_units * 5)) --per-second 200 --baud 38400 --key latency_steady
 step "pane append cost" "$window" pane-append --batch 2000 --batches 9
 step "pane scroll" "$window" pane-scroll --lines $pane_lines --jumps 200 --length 68
 step "pane memory" "$window" pane-memory --lines $pane_lines --length 68
@@ -80,16 +83,16 @@ step "location table load" "$build/bench/kelvora-bench-location-table" --locatio
 # process of its own under Xvfb. Skipped with BENCH_PEERS=0.
 if [ "${BENCH_PEERS:-1}" = 1 ]; then
     missing=()
-    for tool in cutecom gpsd Xvfb xdotool; do
+    for tool in cutecom gpsd Xvfb xdotool xtrace; do
         command -v "$tool" >/dev/null || missing+=("$tool")
     done
     if [ ${#missing[@]} -gt 0 ]; then
         echo "bench: installing ${missing[*]} for the peer comparison" >&2
         DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-            cutecom gpsd xvfb xdotool >&2
+            cutecom gpsd xvfb xdotool xtrace >&2
     fi
     step "peers (CuteCom, gpsd, read loops)" python3 bench/peers.py --build "$build" \
-        --work "$out/peers" --rounds $peer_rounds ${peer_quick:+--quick}
+        --work "$out/peers" --rounds $peer_rounds ${peer_quick:+--quick} --xrequests
 fi
 echo "machine.load_after=$(cut -d' ' -f1-3 /proc/loadavg)" >>"$results"
 

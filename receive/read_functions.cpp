@@ -93,6 +93,7 @@ void KelvoraReadFunctions::ShowNmeaLine() {
     // The line with its CR and without its LF.
     view_.AppendNmeaLine(lineOf(ReadModule.Buffers).first(ReadModule.Buffers.NmeaLength - 1));
     EvaluateNmeaSentence();
+    view_.NmeaLineHandled(lineOf(ReadModule.Buffers));
 }
 
 void KelvoraReadFunctions::ReportPortLost() {
@@ -106,6 +107,7 @@ void KelvoraReadFunctions::EvaluateNmeaSentence() {
 void KelvoraReadFunctions::ShowReceiverFrame() {
     view_.AppendFrameLine(ReceiverFrameLogLine(frameOf(ReadModule.Buffers)));
     DecodeReceiverFrame();
+    view_.FrameHandled(frameOf(ReadModule.Buffers));
 }
 
 void KelvoraReadFunctions::DecodeReceiverFrame() {

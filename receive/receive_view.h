@@ -22,6 +22,10 @@ public:
     // The device has gone away: the reader has stopped reading and ends once this returns.
     // Called once per reader, through the hand-over.
     virtual void PortLost() = 0;
+    // After the handlers of one NMEA line, whatever its checksum: the line up to its LF.
+    virtual void NmeaLineHandled(std::span<const std::uint8_t> /*line*/) {}
+    // After the handlers of one receiver frame: its bytes from the opening to the closing 0x3F.
+    virtual void FrameHandled(std::span<const std::uint8_t> /*frame*/) {}
     // Called once the handlers of the units handed over together have run (also when one of
     // them failed): the window may keep caption changes until here, since it cannot repaint in
     // between.

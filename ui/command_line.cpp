@@ -41,7 +41,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("Open the port named <port> in the port list, such as COM1, once the "
                        "window shows, as choosing it and clicking Open would."),
         QStringLiteral("port"));
-    parser.addOptions({eventList, locationTable, open});
+    const QCommandLineOption status(
+        QStringLiteral("status"),
+        QStringLiteral("Show the Receiver Status window (fix, satellites, RDS) beside the main "
+                       "window from the start."));
+    parser.addOptions({eventList, locationTable, open, status});
     AddPaneOptions(parser);
 
     CommandLine line;
@@ -76,6 +80,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     line.options.locationTable = parser.value(locationTable);
     line.options.panes = PaneArgumentsFrom(parser);
     line.options.openPort = parser.value(open);
+    line.options.showStatus = parser.isSet(status);
     return line;
 }
 

@@ -20,6 +20,8 @@ struct CommandLineOptions {
     PaneArguments panes;
     // The COM name of the port to open once the window shows; empty: none.
     QString openPort;
+    // Show the Receiver Status window once the main window shows.
+    bool showStatus = false;
 };
 
 // What the command line asks for: start with options, or print output and error and end

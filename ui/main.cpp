@@ -74,6 +74,8 @@ int main(int argc, char* argv[]) {
         quitOnSignal.SetWindow(&form1);
         centreOnScreen(form1);
         form1.show();
+        if (line.options.showStatus)
+            form1.ShowStatusWindow();
         if (!line.options.openPort.isEmpty() && !form1.OpenAtStart(line.options.openPort)) {
             std::fprintf(stderr, "kelvora: no port %s in the port list\n",
                          qPrintable(line.options.openPort));

@@ -6,8 +6,10 @@
 #include "help_texts.h"
 #include "list_com_ports.h"
 #include "log_pane.h"
+#include "status_window.h"
 #include "up_down_button.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -31,6 +33,8 @@ constexpr int kClientHeight = 606;
 constexpr std::int32_t kOpenBaudRate = 38400;
 constexpr int kGpsTimerIntervalMs = 5000;
 constexpr int kFrequencyDefault = 980;
+// I for information: no field of the window takes Ctrl+I for itself.
+const QKeySequence kStatusShortcut(Qt::CTRL | Qt::Key_I);
 
 const QString kPortUnavailable =
     QStringLiteral("The selected COM port is unavailable.\nTry another port, please!");
@@ -136,6 +140,33 @@ TForm1::TForm1(QWidget* parent)
     TmcData = std::make_unique<KelvoraDataFunctions>();
     setTabOrder();
     connectHandlers();
+    // One paint for the three panes and the captions: whatever arrived in between is painted
+    // together, at most once per few frames of the display.
+    Cadence.FollowScreen(screen());
+    for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo})
+        pane->SetCadence(&Cadence);
+    connect(&Cadence, &PaintCadence::Tick, this, &TForm1::applyCaptions);
+    StatusAction = new QAction(tr("Receiver Status…"), this);
+    StatusAction->setObjectName(QStringLiteral("StatusAction"));
+    StatusAction->setShortcut(kStatusShortcut);
+    StatusAction->setShortcutContext(Qt::WindowShortcut);
+    StatusAction->setToolTip(tr("The fix, the satellites and what the tuner hears on RDS"));
+    connect(StatusAction, &QAction::triggered, this, &TForm1::ShowStatusWindow);
+    addAction(StatusAction);
+    for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo})
+        pane->AddMenuAction(StatusAction);
+}
+
+void TForm1::ShowStatusWindow() {
+    if (!StatusForm) {
+        StatusForm = new StatusWindow(Status, this);
+        StatusForm->setFont(font());
+        // Its own shortcut brings it back in front of the main window.
+        StatusForm->addAction(StatusAction);
+    }
+    StatusForm->show();
+    StatusForm->raise();
+    StatusForm->activateWindow();
 }
 
 TForm1::~TForm1() {
@@ -298,6 +329,7 @@ void TForm1::OpenCloseButtonClick() {
             box.exec();
             return;
         }
+        Status.Reset(ReceiverStatus::Clock::now());
         ReadThread = std::make_unique<KelvoraReadFunctions>(false, Comm->GetHandle(), *this);
         ++ReadersStarted;
         PortOpen = true;
@@ -525,8 +557,8 @@ void TForm1::AppendFrameLine(std::string_view text) {
     TmcMemo->AppendLine(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-// The handlers of a batch of frames set the captions frame by frame; the labels take only the
-// last texts, once per batch, since nothing is painted in between.
+// The handlers set the captions frame by frame; the labels take only the latest texts, on the
+// window's paint cadence, since nothing is painted in between.
 void TForm1::SetPiCaption(std::string_view text) {
     PendingPi = {std::string(text), true};
 }
@@ -536,7 +568,17 @@ void TForm1::SetStationCaption(std::string_view text) {
 void TForm1::SetMessageCountCaption(std::string_view text) {
     PendingMessageCount = {std::string(text), true};
 }
+void TForm1::NmeaLineHandled(std::span<const std::uint8_t> line) {
+    Status.FeedNmeaLine(line, ReceiverStatus::Clock::now());
+}
+void TForm1::FrameHandled(std::span<const std::uint8_t> frame) {
+    Status.FeedFrame(frame, ReceiverStatus::Clock::now());
+}
 void TForm1::UnitsHandled() {
+    if (PendingPi.Set || PendingStation.Set || PendingMessageCount.Set)
+        Cadence.Request();
+}
+void TForm1::applyCaptions() {
     for (auto [label, pending] :
          {std::pair{LabelPI, &PendingPi}, std::pair{LabelStation, &PendingStation},
           std::pair{Label8A, &PendingMessageCount}}) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "comm_functions.h"
+#include "paint_cadence.h"
 #include "pane_log.h"
 #include "pane_options.h"
 #include "read_functions.h"
 #include "receive_view.h"
+#include "receiver_status.h"
 #include "tmc_table.h"
 
 #include <QFont>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <string>
 
+class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -26,6 +29,7 @@ namespace kelvora {
 QFont WindowFont();
 
 class LogPane;
+class StatusWindow;
 class TForm2;
 class UpDownButton;
 
@@ -51,6 +55,9 @@ public:
     [[nodiscard]] const KelvoraDataFunctions* GetTmcData() const { return TmcData.get(); }
     [[nodiscard]] bool IsPortOpen() const { return PortOpen; }
     [[nodiscard]] const KelvoraReadFunctions* GetReadThread() const { return ReadThread.get(); }
+    [[nodiscard]] const ReceiverStatus& GetReceiverStatus() const { return Status; }
+    // Shows the Receiver Status window, made on first use, and brings it to the front.
+    void ShowStatusWindow();
 
     // Event handlers, as the controls call them.
     void OpenCloseButtonClick();
@@ -78,6 +85,8 @@ public:
     KelvoraDataFunctions& TmcTable() override;
     void PortLost() override;
     void UnitsHandled() override;
+    void NmeaLineHandled(std::span<const std::uint8_t> line) override;
+    void FrameHandled(std::span<const std::uint8_t> frame) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -97,6 +106,7 @@ private:
     void logSent(const std::string& line);
     void logFailed(const QString& path, const QString& reason);
     void reportLogFailures();
+    void applyCaptions();
 
     QLabel* Label3 = nullptr;
     QLabel* Label2 = nullptr;
@@ -138,6 +148,11 @@ private:
     QPushButton* SettingsButton = nullptr;
     QPushButton* ExitButton = nullptr;
     QTimer GpsTimer{this};
+    PaintCadence Cadence{this};
+    // What the receiver tells of itself, for the status window; fed whether or not it shows.
+    ReceiverStatus Status{ReceiverStatus::Clock::now()};
+    StatusWindow* StatusForm = nullptr;
+    QAction* StatusAction = nullptr;
     // Pane logs that stopped writing, gathered for one flush interval: a full disk stops
     // every pane's log within one, and one display says it for all.
     QList<LogFailure> LogFailures;

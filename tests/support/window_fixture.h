@@ -63,8 +63,11 @@ public:
         QVERIFY(form1->IsPortOpen());
     }
     // Lets the main thread serve hand-overs until the pane holds count lines after its start.
+    // Until the pane holds count lines and the window has painted what arrived (captions too).
     bool waitForLines(const char* paneName, int count, int timeoutMs = 3000) const {
-        return serveUntil([&] { return pane(paneName).size() >= count; }, timeoutMs);
+        const auto* cadence = form1->findChild<PaintCadence*>();
+        return serveUntil([&] { return pane(paneName).size() >= count && !cadence->Pending(); },
+                          timeoutMs);
     }
 
     PseudoTerminal pty;

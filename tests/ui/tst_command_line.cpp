@@ -32,6 +32,8 @@ private slots:
             << "";
         QTest::newRow("help names open") << QStringList{"--help"} << 0 << "--open <port>"
                                          << "";
+        QTest::newRow("help names status") << QStringList{"--help"} << 0 << "--status"
+                                           << "";
         QTest::newRow("event list without its file") << QStringList{"--event-list"} << 2 << ""
                                                      << "Missing value after '--event-list'";
     }

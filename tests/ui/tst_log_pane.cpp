@@ -304,9 +304,14 @@ private slots:
         QTest::qWait(LogPane::kRepaintIntervalMs + 10);
         QSignalSpy shownSpy(&shown.pane, &LogPane::LinesShown);
         shown.pane.AppendLine(numbered(0));
+        // Shown in the next turn of the event loop, with whatever else that turn brings.
+        QCOMPARE(shownSpy.count(), 0);
+        for (int turn = 0; turn < 3 && shownSpy.count() == 0; ++turn)
+            QCoreApplication::processEvents();
         QCOMPARE(shownSpy.count(), 1);
         for (int i = 1; i < 1000; ++i)
             shown.pane.AppendLine(numbered(i));
+        QCoreApplication::processEvents();
         QCOMPARE(shownSpy.count(), 1);
         QVERIFY(shownSpy.wait(5 * LogPane::kRepaintIntervalMs));
         QCOMPARE(shown.pane.Lines().last(), numbered(999));

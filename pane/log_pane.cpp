@@ -154,8 +154,7 @@ LogPane::LogPane(QWidget* parent) : QAbstractScrollArea(parent) {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     horizontalScrollBar()->setSingleStep(20);
-    flushTimer_.setSingleShot(true);
-    connect(&flushTimer_, &QTimer::timeout, this, &LogPane::Flush);
+    SetCadence(&ownCadence_);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         // Only the user's scrolling decides whether the view follows new lines.
         if (!scrollingByProgram_)
@@ -188,20 +187,18 @@ void LogPane::enforceBudget() {
         store_.DropOldest(store_.Count() - budget_);
 }
 
+void LogPane::SetCadence(PaintCadence* cadence) {
+    if (cadence_)
+        disconnect(cadence_, &PaintCadence::Tick, this, &LogPane::Flush);
+    cadence_ = cadence;
+    connect(cadence_, &PaintCadence::Tick, this, &LogPane::Flush);
+}
+
 void LogPane::requestFlush() {
-    if (flushTimer_.isActive())
-        return;
-    // After a quiet spell a line is shown at once; under load the view catches up at most
-    // every kRepaintIntervalMs.
-    const qint64 since = sinceFlush_.isValid() ? sinceFlush_.elapsed() : kRepaintIntervalMs;
-    if (since >= kRepaintIntervalMs)
-        Flush();
-    else
-        flushTimer_.start(static_cast<int>(kRepaintIntervalMs - since));
+    cadence_->Request();
 }
 
 void LogPane::Clear() {
-    flushTimer_.stop();
     store_.Clear();
     anchor_ = cursor_ = {};
     hint_ = {};
@@ -219,8 +216,6 @@ void LogPane::Clear() {
 }
 
 void LogPane::Flush() {
-    flushTimer_.stop();
-    sinceFlush_.start();
     if (shownFirst_ == store_.FirstNumber() && shownEnd_ == store_.EndNumber())
         return;
     const std::uint64_t top = TopLine();
@@ -626,7 +621,20 @@ QMenu* LogPane::CreateContextMenu() {
     QAction* log = menu->addAction(tr("Log to File…"), this, &LogPane::logToFile);
     log->setCheckable(true);
     log->setChecked(IsLogging());
+    bool separated = false;
+    for (QAction* action : menuActions_) {
+        if (!action)
+            continue;
+        if (!separated)
+            menu->addSeparator();
+        separated = true;
+        menu->addAction(action);
+    }
     return menu;
+}
+
+void LogPane::AddMenuAction(QAction* action) {
+    menuActions_.append(action);
 }
 
 void LogPane::contextMenuEvent(QContextMenuEvent* event) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "paint_cadence.h"
 #include "pane_line_store.h"
 #include "pane_options.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <cstdint>
@@ -17,6 +20,8 @@
 
 class QMenu;
 class QMimeData;
+
+class QAction;
 
 namespace kelvora {
 
@@ -33,15 +38,17 @@ struct PanePosition {
 // A read-only log pane for long runs. It keeps its lines compactly (PaneLineStore), at most
 // Budget() of them, the oldest leaving first, and paints only the lines in view.
 //
-// A line is stored the moment it is appended; the view catches up at once when the pane has
-// been quiet for kRepaintIntervalMs, otherwise at most every kRepaintIntervalMs, because
-// repainting per line costs far more than the line itself when a fast serial line floods it.
+// A line is stored the moment it is appended; the view catches up on the ticks of its paint
+// cadence (its own, or its window's, shared by every pane of it): in the next turn of the event
+// loop after a quiet spell, otherwise at most every few display frames, because repainting per
+// line costs far more than the line itself when a fast serial line floods it.
 // While the view is at the bottom it follows new lines; once the user scrolls up it stays
 // on the lines shown until the user scrolls back to the bottom.
 class LogPane : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    static constexpr int kRepaintIntervalMs = 40;
+    // The longest a new line waits to be shown while lines keep arriving.
+    static constexpr int kRepaintIntervalMs = PaintCadence::kMaxIntervalMs;
     // Space between the frame and the text, as a text view leaves it.
     static constexpr int kMargin = 4;
 
@@ -54,6 +61,11 @@ public:
     void Clear();
     // Brings the view up to date with the lines appended so far.
     void Flush();
+    // Catches up on the ticks of cadence from now on, e.g. the window's shared one.
+    void SetCadence(PaintCadence* cadence);
+    // Puts action at the end of the context menu, after the pane's own entries: what the
+    // window offers from every pane.
+    void AddMenuAction(QAction* action);
     [[nodiscard]] QStringList Lines() const;
     [[nodiscard]] std::uint64_t LineCount() const { return store_.Count(); }
     [[nodiscard]] QString Line(std::uint64_t index) const { return store_.Line(index); }
@@ -164,8 +176,9 @@ private:
     PanePosition anchor_;
     PanePosition cursor_;
     bool selectingWithMouse_ = false;
-    QTimer flushTimer_;
-    QElapsedTimer sinceFlush_;
+    PaintCadence ownCadence_;
+    PaintCadence* cadence_ = nullptr;
+    QList<QPointer<QAction>> menuActions_;
     std::unique_ptr<PaneLog> log_;
     // The start offset of a line asked for lately, valid while the oldest line stays.
     struct OffsetHint {

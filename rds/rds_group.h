@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace kelvora {
+
+// One RDS group: the information words of blocks A to D as the receiver passed them on.
+struct RdsGroup {
+    std::uint16_t A = 0; // PI code
+    std::uint16_t B = 0;
+    std::uint16_t C = 0;
+    std::uint16_t D = 0;
+};
+
+// The receiver's frame of a group: the opening 0x3F, blocks A to D with the high byte first,
+// and the closing 0x3F. Longer frames are answers to commands; the bytes in between may be
+// 0x3F too.
+inline constexpr std::size_t kRdsFrameLength = 10;
+
+// Group types with their version, 0A 0B 1A ... 15B, numbered as GroupTypeIndex() numbers them.
+inline constexpr std::size_t kRdsGroupTypes = 32;
+
+// Blocks A to D of a group frame; nothing for any other frame, so that a command answer is
+// never taken for a group.
+[[nodiscard]] std::optional<RdsGroup> ReadRdsGroup(std::span<const std::uint8_t> frame);
+
+// IEC 62106: block B carries the group type code in bits 15..12 and the version B0 in bit 11,
+// so its top five bits number the group types 0A = 0, 0B = 1, 1A = 2 ... 15B = 31.
+[[nodiscard]] constexpr std::uint8_t GroupTypeIndex(std::uint16_t blockB) {
+    return static_cast<std::uint8_t>(blockB >> 11);
+}
+
+// "0A" .. "15B" for index 0..31; empty for any other index.
+[[nodiscard]] std::string_view GroupTypeName(std::uint8_t index);
+
+} // namespace kelvora

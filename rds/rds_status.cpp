@@ -1,0 +1,310 @@
+#include "rds_status.h"
+
+#include <algorithm>
+
+namespace kelvora {
+namespace {
+
+// Group types by GroupTypeIndex(): type code * 2 + version (A = 0, B = 1).
+constexpr std::uint8_t kGroup0A = 0;
+constexpr std::uint8_t kGroup0B = 1;
+constexpr std::uint8_t kGroup2A = 4;
+constexpr std::uint8_t kGroup2B = 5;
+constexpr std::uint8_t kGroup3A = 6;
+constexpr std::uint8_t kGroup4A = 8;
+constexpr std::uint8_t kGroup15B = 31;
+
+// IEC 62106: block B of every group carries TP in bit 10 and PTY in bits 9..5.
+constexpr unsigned kTpBit = 10;
+constexpr unsigned kPtyShift = 5;
+constexpr std::uint16_t kPtyMask = 0x1F;
+
+// IEC 62106 groups 0A, 0B and 15B: TA in block B bit 4, M/S in bit 3 (1 = music).
+constexpr unsigned kTaBit = 4;
+constexpr unsigned kMusicBit = 3;
+
+// IEC 62106 groups 0A and 0B: block B bits 1..0 address the PS segment that block D carries.
+constexpr std::uint16_t kPsSegmentMask = 0x3;
+
+// IEC 62106 group 2A/2B: the A/B flag in block B bit 4, the segment address in bits 3..0.
+constexpr unsigned kTextAbBit = 4;
+constexpr std::uint16_t kTextSegmentMask = 0xF;
+
+// IEC 62106 group 3A: block B bits 4..0 name the application's group type and version.
+constexpr std::uint16_t kOdaGroupTypeMask = 0x1F;
+
+// IEC 62106 AF codes (group 0A block C, two per group).
+constexpr std::uint8_t kAfFirstFm = 1; // 1..204: 87.6..107.9 MHz in 100 kHz steps
+constexpr std::uint8_t kAfLastFm = 204;
+constexpr std::uint16_t kAfFmBase = 875;   // frequency of code 0, in 100 kHz
+constexpr std::uint8_t kAfCountBase = 224; // 224..249: 0..25 frequencies follow
+constexpr std::uint8_t kAfLastCount = 249;
+constexpr std::uint8_t kAfLfMfFollows = 250; // the other code of the pair is an LF/MF frequency
+// 0, 205 (filler), 206..223 and 251..255 carry no frequency. The LF/MF code after 250 uses the
+// numbers of FM codes for other frequencies, so the pair is passed over as a whole.
+
+// ISO 14819-1 TMC system information, group 3A block C: the variant in bits 15..14.
+constexpr unsigned kTmcVariantShift = 14;
+constexpr std::uint16_t kTmcNetworkVariant = 0;
+constexpr std::uint16_t kTmcServiceVariant = 1;
+// Variant 0: LTN in bits 11..6, AFI in bit 5, M in bit 4, scope I N R U in bits 3..0.
+constexpr unsigned kTmcLtnShift = 6;
+constexpr std::uint16_t kTmcLtnMask = 0x3F;
+constexpr unsigned kTmcAfiBit = 5;
+constexpr unsigned kTmcModeBit = 4;
+constexpr unsigned kTmcInternationalBit = 3;
+constexpr unsigned kTmcNationalBit = 2;
+constexpr unsigned kTmcRegionalBit = 1;
+constexpr unsigned kTmcUrbanBit = 0;
+// Variant 1: gap code G in bits 13..12, SID in bits 11..6, Ta, Tw and Td codes in bits 5..0.
+constexpr unsigned kTmcGapShift = 12;
+constexpr unsigned kTmcSidShift = 6;
+constexpr std::uint16_t kTmcSidMask = 0x3F;
+constexpr unsigned kTmcActivityShift = 4;
+constexpr unsigned kTmcWindowShift = 2;
+constexpr std::uint16_t kTmcCodeMask = 0x3;
+constexpr std::array<std::uint8_t, 4> kTmcGapGroups = {3, 5, 8, 11};
+constexpr std::array<std::uint8_t, 4> kTmcActivitySeconds = {1, 2, 4, 8};
+constexpr std::array<std::uint8_t, 4> kTmcWindowSeconds = {1, 2, 4, 8};
+constexpr std::array<std::uint8_t, 4> kTmcDelaySeconds = {0, 1, 2, 3};
+
+// IEC 62106 group 4A: the 17-bit MJD runs from block B bits 1..0 into block C bits 15..1; the
+// UTC hour from block C bit 0 into block D bits 15..12; then the minute in D bits 11..6, the
+// offset's sign in bit 5 (1 = negative) and the local offset in half hours in bits 4..0.
+constexpr std::uint16_t kMjdHighMask = 0x3;
+constexpr unsigned kMjdHighShift = 15;
+constexpr unsigned kHourHighShift = 4;
+constexpr unsigned kHourLowShift = 12;
+constexpr unsigned kMinuteShift = 6;
+constexpr std::uint16_t kMinuteMask = 0x3F;
+constexpr unsigned kOffsetSignBit = 5;
+constexpr std::uint16_t kOffsetMask = 0x1F;
+constexpr unsigned kLastHour = 23;
+constexpr unsigned kLastMinute = 59;
+constexpr std::chrono::minutes kHalfHour{30};
+// IEC 62106 Annex G converts MJD to a date in floating point; counted from 1970-01-01, which is
+// MJD 40587, std::chrono converts it exactly.
+constexpr std::int64_t kMjdOfUnixEpoch = 40587;
+
+constexpr bool Bit(std::uint16_t word, unsigned bit) {
+    return ((word >> bit) & 1U) != 0;
+}
+
+constexpr std::uint8_t HighByte(std::uint16_t word) {
+    return static_cast<std::uint8_t>(word >> 8);
+}
+
+constexpr std::uint8_t LowByte(std::uint16_t word) {
+    return static_cast<std::uint8_t>(word & 0xFF);
+}
+
+template <typename T> bool Update(std::optional<T>& field, T value) {
+    if (field == value) {
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+RdsChangeMask ChangedIf(bool changed, RdsChangeMask field) {
+    return changed ? field : 0;
+}
+
+} // namespace
+
+RdsChangeMask RdsStatusModel::Feed(const RdsGroup& group, RdsClock::time_point at) {
+    const std::uint8_t type = GroupTypeIndex(group.B);
+    ++counts_[type];
+    ++total_;
+    rate_.Add(type, at);
+    RdsChangeMask changes = kRdsCountsChanged;
+    changes |= StorePi(group.A);
+    changes |= StoreBlockBCommon(group.B);
+    switch (type) {
+    case kGroup0A:
+        changes |= DecodeAfCodes(group.C);
+        changes |= DecodeBasicTuning(group);
+        break;
+    case kGroup0B:
+        changes |= DecodeBasicTuning(group);
+        break;
+    case kGroup2A:
+    case kGroup2B:
+        changes |= DecodeRadioText(group);
+        break;
+    case kGroup3A:
+        changes |= DecodeOdaAnnouncement(group);
+        break;
+    case kGroup4A:
+        changes |= DecodeClockTime(group);
+        break;
+    case kGroup15B:
+        changes |= StoreTrafficAndMusic(group.B);
+        break;
+    default:
+        break;
+    }
+    if (changes != kRdsCountsChanged) {
+        ++generation_;
+    }
+    return changes;
+}
+
+void RdsStatusModel::Clear() {
+    const std::uint64_t generation = generation_ + 1;
+    *this = RdsStatusModel{};
+    generation_ = generation;
+}
+
+std::uint32_t RdsStatusModel::GroupCount(std::uint8_t typeIndex) const {
+    return typeIndex < counts_.size() ? counts_[typeIndex] : 0;
+}
+
+RdsChangeMask RdsStatusModel::StorePi(std::uint16_t pi) {
+    if (pi_ == pi) {
+        return 0;
+    }
+    const bool otherStation = pi_.has_value();
+    pi_ = pi;
+    if (!otherStation) {
+        return kRdsPiChanged;
+    }
+    station_ = Station{};
+    return kRdsPiChanged | kRdsStationFields;
+}
+
+RdsChangeMask RdsStatusModel::StoreBlockBCommon(std::uint16_t blockB) {
+    const auto pty = static_cast<std::uint8_t>((blockB >> kPtyShift) & kPtyMask);
+    return ChangedIf(Update(station_.Pty, pty), kRdsPtyChanged) |
+           ChangedIf(Update(station_.Tp, Bit(blockB, kTpBit)), kRdsFlagsChanged);
+}
+
+RdsChangeMask RdsStatusModel::StoreTrafficAndMusic(std::uint16_t blockB) {
+    const bool ta = Update(station_.Ta, Bit(blockB, kTaBit));
+    const bool music = Update(station_.Music, Bit(blockB, kMusicBit));
+    return ChangedIf(ta || music, kRdsFlagsChanged);
+}
+
+RdsChangeMask RdsStatusModel::DecodeBasicTuning(const RdsGroup& group) {
+    const std::array<std::uint8_t, kPsSegmentLength> chars = {HighByte(group.D), LowByte(group.D)};
+    const bool ps = station_.Ps.Store(group.B & kPsSegmentMask, chars);
+    return StoreTrafficAndMusic(group.B) | ChangedIf(ps, kRdsPsChanged);
+}
+
+RdsChangeMask RdsStatusModel::DecodeAfCodes(std::uint16_t blockC) {
+    const std::uint8_t first = HighByte(blockC);
+    if (first == kAfLfMfFollows) {
+        return 0;
+    }
+    bool changed = false;
+    for (const std::uint8_t code : {first, LowByte(blockC)}) {
+        if (code >= kAfCountBase && code <= kAfLastCount) {
+            changed |= Update(station_.AfAnnounced, static_cast<std::uint8_t>(code - kAfCountBase));
+        } else if (code >= kAfFirstFm && code <= kAfLastFm) {
+            changed |= AddAf(static_cast<std::uint16_t>(kAfFmBase + code));
+        }
+    }
+    return ChangedIf(changed, kRdsAfChanged);
+}
+
+bool RdsStatusModel::AddAf(std::uint16_t frequency) {
+    auto& af = station_.Af;
+    std::size_t& count = station_.AfCount;
+    const auto known = af.begin() + static_cast<std::ptrdiff_t>(count);
+    if (count == af.size() || std::find(af.begin(), known, frequency) != known) {
+        return false;
+    }
+    af[count++] = frequency;
+    return true;
+}
+
+RdsChangeMask RdsStatusModel::DecodeRadioText(const RdsGroup& group) {
+    const bool abFlag = Bit(group.B, kTextAbBit);
+    const std::size_t segment = group.B & kTextSegmentMask;
+    bool changed = false;
+    if (GroupTypeIndex(group.B) == kGroup2A) {
+        const std::array<std::uint8_t, kRadioText2ASegmentLength> chars = {
+            HighByte(group.C), LowByte(group.C), HighByte(group.D), LowByte(group.D)};
+        changed = station_.Text.Store2A(abFlag, segment, chars);
+    } else {
+        const std::array<std::uint8_t, kRadioText2BSegmentLength> chars = {HighByte(group.D),
+                                                                           LowByte(group.D)};
+        changed = station_.Text.Store2B(abFlag, segment, chars);
+    }
+    return ChangedIf(changed, kRdsRadioTextChanged);
+}
+
+RdsChangeMask RdsStatusModel::DecodeOdaAnnouncement(const RdsGroup& group) {
+    const RdsOda oda{group.D, static_cast<std::uint8_t>(group.B & kOdaGroupTypeMask)};
+    RdsChangeMask changes = ChangedIf(StoreOda(oda), kRdsOdaChanged);
+    if (oda.Aid == kTmcAid || oda.Aid == kTmcAidAlternative) {
+        changes |= DecodeTmcSystemInfo(group.C);
+    }
+    return changes;
+}
+
+bool RdsStatusModel::StoreOda(const RdsOda& oda) {
+    auto& list = station_.Oda;
+    std::size_t& count = station_.OdaCount;
+    const auto end = list.begin() + static_cast<std::ptrdiff_t>(count);
+    const auto known =
+        std::find_if(list.begin(), end, [&oda](const RdsOda& each) { return each.Aid == oda.Aid; });
+    if (known != end) {
+        const bool changed = *known != oda;
+        *known = oda;
+        return changed;
+    }
+    if (count == list.size()) {
+        return false;
+    }
+    list[count++] = oda;
+    return true;
+}
+
+RdsChangeMask RdsStatusModel::DecodeTmcSystemInfo(std::uint16_t blockC) {
+    const unsigned variant = blockC >> kTmcVariantShift;
+    bool changed = false;
+    if (variant == kTmcNetworkVariant) {
+        const TmcNetworkInfo network{
+            .Ltn = static_cast<std::uint8_t>((blockC >> kTmcLtnShift) & kTmcLtnMask),
+            .Afi = Bit(blockC, kTmcAfiBit),
+            .EnhancedMode = Bit(blockC, kTmcModeBit),
+            .International = Bit(blockC, kTmcInternationalBit),
+            .National = Bit(blockC, kTmcNationalBit),
+            .Regional = Bit(blockC, kTmcRegionalBit),
+            .Urban = Bit(blockC, kTmcUrbanBit),
+        };
+        changed = Update(station_.Tmc.Network, network);
+    } else if (variant == kTmcServiceVariant) {
+        const TmcServiceInfo service{
+            .Sid = static_cast<std::uint8_t>((blockC >> kTmcSidShift) & kTmcSidMask),
+            .GapGroups = kTmcGapGroups[(blockC >> kTmcGapShift) & kTmcCodeMask],
+            .ActivitySeconds = kTmcActivitySeconds[(blockC >> kTmcActivityShift) & kTmcCodeMask],
+            .WindowSeconds = kTmcWindowSeconds[(blockC >> kTmcWindowShift) & kTmcCodeMask],
+            .DelaySeconds = kTmcDelaySeconds[blockC & kTmcCodeMask],
+        };
+        changed = Update(station_.Tmc.Service, service);
+    }
+    return ChangedIf(changed, kRdsTmcChanged);
+}
+
+RdsChangeMask RdsStatusModel::DecodeClockTime(const RdsGroup& group) {
+    const std::uint32_t mjd =
+        static_cast<std::uint32_t>(group.B & kMjdHighMask) << kMjdHighShift | group.C >> 1U;
+    const unsigned hour = (group.C & 1U) << kHourHighShift | group.D >> kHourLowShift;
+    const unsigned minute = (group.D >> kMinuteShift) & kMinuteMask;
+    if (hour > kLastHour || minute > kLastMinute) {
+        return 0;
+    }
+    const int sign = Bit(group.D, kOffsetSignBit) ? -1 : 1;
+    const RdsClockTime time{
+        .Mjd = mjd,
+        .Utc = std::chrono::sys_days{std::chrono::days{static_cast<std::int64_t>(mjd) -
+                                                       kMjdOfUnixEpoch}} +
+               std::chrono::hours{hour} + std::chrono::minutes{minute},
+        .LocalOffset = sign * static_cast<int>(group.D & kOffsetMask) * kHalfHour,
+    };
+    return ChangedIf(Update(station_.Clock, time), kRdsClockChanged);
+}
+
+} // namespace kelvora

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "gnss_model.h"
+#include "rds_status.h"
+
+#include <cstdint>
+#include <span>
+
+namespace kelvora {
+
+// What the receiver tells of itself: its NMEA lines feed the GNSS model, its RDS frames the
+// RDS model. Fed on the main thread after the receive handlers, whether or not a window shows
+// it, so that a window opened later starts with what is known; allocates nothing per unit.
+class ReceiverStatus {
+public:
+    using Clock = gnss::Clock;
+    using TimePoint = gnss::TimePoint;
+
+    explicit ReceiverStatus(TimePoint start);
+
+    // Starts over: a port was opened, and the time to first fix counts from now.
+    void Reset(TimePoint now);
+
+    // A line as the splitter gives it, any bytes.
+    void FeedNmeaLine(std::span<const std::uint8_t> line, TimePoint now);
+    // A frame from its opening to its closing 0x3F; command answers are passed over.
+    void FeedFrame(std::span<const std::uint8_t> frame, TimePoint now);
+    // Lets satellites that are no longer reported age out while nothing arrives.
+    void Tick(TimePoint now);
+
+    [[nodiscard]] const gnss::Model& Gnss() const { return gnss_; }
+    [[nodiscard]] const RdsStatusModel& Rds() const { return rds_; }
+    // Grows with every change of either model, so that a view can tell when to redraw.
+    [[nodiscard]] std::uint64_t Generation() const {
+        return gnss_.Generation() + rds_.Generation();
+    }
+
+private:
+    gnss::Model gnss_;
+    RdsStatusModel rds_;
+};
+
+} // namespace kelvora

@@ -1,0 +1,221 @@
+#include "status_text.h"
+
+#include "rds_charset.h"
+#include "rds_pty.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+namespace kelvora {
+
+namespace {
+
+template <typename... Args> std::string format(const char* pattern, Args... args) {
+    char text[96];
+    const int length = std::snprintf(text, sizeof text, pattern, args...);
+    return length < 0 ? std::string()
+                      : std::string(text, std::min<std::size_t>(length, sizeof text - 1));
+}
+
+void appendJoined(std::string& out, std::string_view part, std::string_view separator) {
+    if (part.empty())
+        return;
+    if (!out.empty())
+        out += separator;
+    out += part;
+}
+
+// Trailing spaces are padding in the fixed-length RDS texts.
+std::string trimmedUtf8(std::span<const std::uint8_t> bytes) {
+    std::size_t length = bytes.size();
+    while (length > 0 && bytes[length - 1] == kRdsSpace)
+        --length;
+    return RdsBytesToUtf8(bytes.first(length));
+}
+
+} // namespace
+
+std::string FixText(const gnss::Fix& fix) {
+    using gnss::FixDimension;
+    using gnss::FixKind;
+    switch (fix.kind) {
+    case FixKind::None:
+    case FixKind::DeadReckoning:
+    case FixKind::Fix2D:
+    case FixKind::Fix3D:
+        return std::string(gnss::Name(fix.kind));
+    case FixKind::Dgps:
+    case FixKind::RtkFloat:
+    case FixKind::RtkFixed:
+        break;
+    }
+    std::string text(gnss::Name(fix.kind));
+    if (fix.dimension == FixDimension::TwoD)
+        text += ", 2D";
+    else if (fix.dimension == FixDimension::ThreeD)
+        text += ", 3D";
+    return text;
+}
+
+std::string UtcText(const gnss::Fix& fix) {
+    std::string text;
+    if (fix.date && fix.date->ok())
+        text = format("%04d-%02u-%02u", static_cast<int>(fix.date->year()),
+                      static_cast<unsigned>(fix.date->month()),
+                      static_cast<unsigned>(fix.date->day()));
+    if (fix.time)
+        appendJoined(text,
+                     format("%02d:%02d:%02d", fix.time->hour, fix.time->minute, fix.time->second),
+                     " ");
+    if (!text.empty())
+        text += " UTC";
+    return text;
+}
+
+std::string PositionText(const gnss::Fix& fix) {
+    if (!fix.latitude || !fix.longitude)
+        return {};
+    return format("%.6f° %c, %.6f° %c", std::fabs(*fix.latitude), *fix.latitude < 0 ? 'S' : 'N',
+                  std::fabs(*fix.longitude), *fix.longitude < 0 ? 'W' : 'E');
+}
+
+std::string PositionForCopy(const gnss::Fix& fix) {
+    if (!fix.latitude || !fix.longitude)
+        return {};
+    return format("%.6f, %.6f", *fix.latitude, *fix.longitude);
+}
+
+std::string AltitudeText(const gnss::Fix& fix) {
+    std::string text;
+    if (fix.altitude)
+        text = format("%.1f m", *fix.altitude);
+    if (fix.geoidSeparation)
+        appendJoined(text, format("geoid %.1f m", *fix.geoidSeparation), ", ");
+    return text;
+}
+
+std::string MotionText(const gnss::Fix& fix) {
+    std::string text;
+    if (fix.speed)
+        text = format("%.1f km/h", *fix.speed * 3.6);
+    if (fix.course)
+        appendJoined(text, format("%.1f°", *fix.course), ", ");
+    return text;
+}
+
+std::string DopText(const gnss::Fix& fix) {
+    std::string text;
+    const std::pair<const char*, const std::optional<double>&> dops[] = {
+        {"PDOP %.1f", fix.pdop}, {"HDOP %.1f", fix.hdop}, {"VDOP %.1f", fix.vdop}};
+    for (const auto& [pattern, value] : dops)
+        if (value)
+            appendJoined(text, format(pattern, *value), "  ");
+    return text;
+}
+
+std::string SatelliteCountText(const gnss::Summary& summary) {
+    std::string text;
+    for (gnss::System system : gnss::kSystems) {
+        const gnss::SystemCounts& counts = summary.Of(system);
+        if (counts.inView > 0 || counts.used > 0)
+            appendJoined(text,
+                         std::string(gnss::Name(system)) +
+                             format(" %d/%d", counts.used, counts.inView),
+                         "  ");
+    }
+    return text;
+}
+
+std::string DurationText(std::optional<std::chrono::milliseconds> duration) {
+    if (!duration)
+        return {};
+    return format("%.1f s", static_cast<double>(duration->count()) / 1000.0);
+}
+
+std::string PiText(std::optional<std::uint16_t> pi) {
+    if (!pi)
+        return {};
+    return format("%02X %02X", *pi >> 8, *pi & 0xFF);
+}
+
+std::string PsText(const PsName& ps) {
+    if (!ps.Known())
+        return {};
+    std::string text = trimmedUtf8(ps.Name());
+    if (ps.Pending())
+        text += " (receiving \"" + trimmedUtf8(ps.Receiving()) + "\")";
+    return text;
+}
+
+std::string PtyText(std::optional<std::uint8_t> pty) {
+    if (!pty)
+        return {};
+    const std::string_view rds = PtyName(*pty, PtyTable::Rds);
+    const std::string_view rbds = PtyName(*pty, PtyTable::Rbds);
+    std::string text = std::to_string(*pty) + " " + std::string(rds);
+    if (rbds != rds)
+        text += " (RBDS: " + std::string(rbds) + ")";
+    return text;
+}
+
+std::string FlagsText(std::optional<bool> tp, std::optional<bool> ta, std::optional<bool> music) {
+    std::string text;
+    if (tp)
+        appendJoined(text, *tp ? "TP" : "no TP", ", ");
+    if (ta)
+        appendJoined(text, *ta ? "TA" : "no TA", ", ");
+    if (music)
+        appendJoined(text, *music ? "music" : "speech", ", ");
+    return text;
+}
+
+std::string RadioTextText(const RadioText& text) {
+    if (!text.Known())
+        return {};
+    return trimmedUtf8(text.Text());
+}
+
+std::string ClockTimeText(const std::optional<RdsClockTime>& clock) {
+    if (!clock)
+        return {};
+    const auto local = clock->Utc + clock->LocalOffset;
+    const auto day = std::chrono::floor<std::chrono::days>(local);
+    const std::chrono::year_month_day date(day);
+    const std::chrono::hh_mm_ss time(local - day);
+    const long offset = clock->LocalOffset.count();
+    const long magnitude = offset < 0 ? -offset : offset;
+    return format("%04d-%02u-%02u %02ld:%02ld (UTC%c%02ld:%02ld)", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<long>(time.hours().count()),
+                  static_cast<long>(time.minutes().count()), offset < 0 ? '-' : '+', magnitude / 60,
+                  magnitude % 60);
+}
+
+std::string AfText(std::span<const std::uint16_t> frequencies) {
+    std::string text;
+    for (std::uint16_t frequency : frequencies)
+        appendJoined(text, format("%.1f", frequency / 10.0), " ");
+    if (!text.empty())
+        text += " MHz";
+    return text;
+}
+
+std::string TmcServiceText(const RdsStatusModel& rds) {
+    const RdsTmcInfo& tmc = rds.Tmc();
+    std::string text;
+    if (tmc.Network)
+        text = tmc.Network->Ltn == 0 ? std::string("encrypted")
+                                     : "LTN " + std::to_string(tmc.Network->Ltn);
+    if (tmc.Service)
+        appendJoined(text, "SID " + std::to_string(tmc.Service->Sid), ", ");
+    if (tmc.Network)
+        appendJoined(text, tmc.Network->EnhancedMode ? "enhanced mode" : "basic mode", ", ");
+    if (text.empty())
+        for (const RdsOda& oda : rds.OdaList())
+            if (oda.Aid == kTmcAid || oda.Aid == kTmcAidAlternative)
+                return "announced";
+    return text;
+}
+
+} // namespace kelvora

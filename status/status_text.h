@@ -1,0 +1,54 @@
+#pragma once
+
+// The receiver's status in words and figures, as the status window shows it and a check tool
+// prints it. Unknown values are an empty string; the caller shows them as it likes.
+
+#include "gnss_status.h"
+#include "rds_status.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace kelvora {
+
+// "3D", "DGPS, 3D", "no fix".
+[[nodiscard]] std::string FixText(const gnss::Fix& fix);
+// "2026-12-17 17:45:12 UTC"; the date or the time alone when only one is known.
+[[nodiscard]] std::string UtcText(const gnss::Fix& fix);
+// "50.935230° N, 6.953960° E".
+[[nodiscard]] std::string PositionText(const gnss::Fix& fix);
+// Decimal degrees with a sign, as maps take them: "50.935230, -6.953960".
+[[nodiscard]] std::string PositionForCopy(const gnss::Fix& fix);
+// "53.2 m, geoid 47.1 m".
+[[nodiscard]] std::string AltitudeText(const gnss::Fix& fix);
+// "12.3 km/h, 45.0°".
+[[nodiscard]] std::string MotionText(const gnss::Fix& fix);
+// "PDOP 1.8  HDOP 1.0  VDOP 1.5", leaving out the unknown ones.
+[[nodiscard]] std::string DopText(const gnss::Fix& fix);
+// "GPS 8/11  GLONASS 5/7" (used/in view) for the systems with satellites in view.
+[[nodiscard]] std::string SatelliteCountText(const gnss::Summary& summary);
+// "12.4 s".
+[[nodiscard]] std::string DurationText(std::optional<std::chrono::milliseconds> duration);
+
+// "D3 92".
+[[nodiscard]] std::string PiText(std::optional<std::uint16_t> pi);
+// The programme service name as UTF-8; while a changed segment waits for confirmation, the
+// name being received follows in brackets.
+[[nodiscard]] std::string PsText(const PsName& ps);
+// "10 Pop Music (RBDS: Country)".
+[[nodiscard]] std::string PtyText(std::optional<std::uint8_t> pty);
+// "TP, TA, music".
+[[nodiscard]] std::string FlagsText(std::optional<bool> tp, std::optional<bool> ta,
+                                    std::optional<bool> music);
+[[nodiscard]] std::string RadioTextText(const RadioText& text);
+// The station's local time with its offset: "2026-12-17 18:45 (UTC+01:00)".
+[[nodiscard]] std::string ClockTimeText(const std::optional<RdsClockTime>& clock);
+// "87.6 94.1 101.3 MHz".
+[[nodiscard]] std::string AfText(std::span<const std::uint16_t> frequencies);
+// "LTN 1, SID 33, basic mode"; empty when no TMC service is announced.
+[[nodiscard]] std::string TmcServiceText(const RdsStatusModel& rds);
+
+} // namespace kelvora

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "rds_status.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+
+// A group written as the IEC 62106 examples write them: blocks A to D in hexadecimal,
+// "PPPP BBBB CCCC DDDD".
+inline kelvora::RdsGroup GroupFromHex(const QString& hex) {
+    const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+    if (bytes.size() != 8) {
+        qFatal("not a group of four blocks: %s", qPrintable(hex));
+    }
+    const auto word = [&bytes](int high) {
+        return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[high]) << 8 |
+                                          static_cast<std::uint8_t>(bytes[high + 1]));
+    };
+    return {word(0), word(2), word(4), word(6)};
+}
+
+// RDS sends about 11.4 groups a second.
+inline constexpr std::chrono::milliseconds kGroupInterval{88};
+
+// Feeds the groups one after another, each kGroupInterval after the model's previous one;
+// returns the changes that the last group made.
+inline kelvora::RdsChangeMask FeedGroups(kelvora::RdsStatusModel& model,
+                                         const QStringList& groups) {
+    kelvora::RdsChangeMask changes = 0;
+    for (const QString& hex : groups) {
+        const auto at = kelvora::RdsClock::time_point{} +
+                        kGroupInterval * static_cast<std::int64_t>(model.TotalGroups());
+        changes = model.Feed(GroupFromHex(hex), at);
+    }
+    return changes;
+}
+
+inline QByteArray BytesOf(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())};
+}

@@ -1,0 +1,210 @@
+// The status model is fed on the window's thread at about 11 groups a second for days; it may
+// not allocate per group. This binary replaces the global operator new and delete with
+// counting versions and feeds a realistic stream after a warm-up.
+#include "rds_status.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::atomic<std::size_t> allocations{0};
+
+void* CountedAllocation(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc{};
+}
+
+void* CountedAlignedAllocation(std::size_t size, std::align_val_t alignment) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    const auto align = static_cast<std::size_t>(alignment);
+    const std::size_t rounded = (size + align - 1) / align * align;
+    if (void* memory = std::aligned_alloc(align, rounded == 0 ? align : rounded)) {
+        return memory;
+    }
+    throw std::bad_alloc{};
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    return CountedAllocation(size);
+}
+void* operator new[](std::size_t size) {
+    return CountedAllocation(size);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return CountedAlignedAllocation(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return CountedAlignedAllocation(size, alignment);
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::align_val_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::align_val_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
+    std::free(memory);
+}
+
+using kelvora::RdsClock;
+using kelvora::RdsGroup;
+using kelvora::RdsStatusModel;
+
+namespace {
+
+// IEC 62106 block B head: group type code, version, TP set, PTY 10.
+std::uint16_t BlockB(int type, bool versionB, int low) {
+    return static_cast<std::uint16_t>(type << 12 | (versionB ? 1 << 11 : 0) | 1 << 10 | 10 << 5 |
+                                      low);
+}
+
+std::uint16_t Pair(std::string_view text, std::size_t at) {
+    const auto byte = [&text](std::size_t index) {
+        return index < text.size() ? static_cast<std::uint8_t>(text[index]) : std::uint8_t{0x20};
+    };
+    return static_cast<std::uint16_t>(byte(at) << 8 | byte(at + 1));
+}
+
+// One minute of what a station sends, as a receiver passes it on: rounds of PS with an AF
+// method A list, a RadioText in 2A (the text and its A/B flag alternate per round), clock time,
+// the TMC announcement with both system-information variants, RT+, TMC and other groups; the
+// PS changes half-way, one PS segment arrives corrupted, and a second station comes in at the
+// end. `round` moves the clock time and picks the first text.
+std::vector<RdsGroup> StationMinute(int round) {
+    constexpr std::array<std::string_view, 2> kTexts = {
+        "1LIVE - Hier spielt die Musik\r", "1LIVE Plan B: die besten neuen Songs, jeden Abend\r"};
+    constexpr std::array<std::uint16_t, 4> kAfPairs = {0xE781, 0xBCB5, 0xAEA2, 0xBAB4};
+    std::vector<RdsGroup> groups;
+    const auto add = [&groups](std::uint16_t pi, std::uint16_t b, std::uint16_t c,
+                               std::uint16_t d) {
+        groups.push_back({pi, b, c, d});
+    };
+    for (int cycle = 0; cycle < 12; ++cycle) {
+        const std::string_view ps = cycle < 6 ? "EINSLIVE" : "NEWS    ";
+        for (int segment = 0; segment < 4; ++segment) {
+            const bool corrupted = cycle == 3 && segment == 1;
+            add(0xD391, BlockB(0, false, 0x18 | segment),
+                kAfPairs[static_cast<std::size_t>(segment)],
+                corrupted ? 0x4E24 : Pair(ps, static_cast<std::size_t>(segment) * 2));
+        }
+        const std::string_view text = kTexts[static_cast<std::size_t>((round + cycle) % 2)];
+        const int flag = (round + cycle) % 2 == 0 ? 0 : 0x10;
+        for (int segment = 0; segment < 16 && segment * 4 < static_cast<int>(text.size());
+             ++segment) {
+            const auto at = static_cast<std::size_t>(segment) * 4;
+            add(0xD391, BlockB(2, false, flag | segment), Pair(text, at), Pair(text, at + 2));
+        }
+        add(0xD391, BlockB(3, false, 0x10), cycle % 2 == 0 ? 0x0066 : 0x6A00, 0xCD46);
+        add(0xD391, BlockB(3, false, 0x16), 0x0000, 0x4BD7);
+        add(0xD391, BlockB(8, false, 0x08), 0x0C65, 0x3039);
+        add(0xD391, BlockB(1, false, 0x00), 0x0000, 0x0000);
+        add(0xD391, BlockB(15, true, 0x18), 0x0000, BlockB(15, true, 0x18));
+        if (cycle == 1) {
+            // 4A: MJD 60379, 06:00 UTC plus `round` minutes, offset -5 h.
+            const auto minute = static_cast<std::uint16_t>(round % 60);
+            add(0xD391, BlockB(4, false, 1), 0xD7B6,
+                static_cast<std::uint16_t>(0x6000 | minute << 6 | 0x2A));
+        }
+    }
+    add(0xD392, BlockB(0, true, 0x08), 0xD392, 0x5744);
+    return groups;
+}
+
+} // namespace
+
+class TestRdsAlloc : public QObject {
+    Q_OBJECT
+
+private slots:
+    void countsAllocations();
+    void feedsWithoutAllocating();
+};
+
+// The counter sees what allocates: text made for a view, longer than a short string, does.
+void TestRdsAlloc::countsAllocations() {
+    std::array<std::uint8_t, kelvora::kRadioText2ALength> radioText{};
+    radioText.fill('A');
+    const std::size_t before = allocations.load();
+    const std::string text = kelvora::RdsBytesToUtf8(radioText);
+    const std::size_t after = allocations.load();
+
+    QCOMPARE(text.size(), radioText.size());
+    QVERIFY(after > before);
+}
+
+void TestRdsAlloc::feedsWithoutAllocating() {
+    std::vector<RdsGroup> stream;
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<RdsGroup> minute = StationMinute(round);
+        stream.insert(stream.end(), minute.begin(), minute.end());
+    }
+    RdsStatusModel model;
+    const RdsClock::time_point start = RdsClock::now();
+    const auto at = [&start](std::size_t index) {
+        return start + std::chrono::milliseconds{88} * static_cast<std::int64_t>(index);
+    };
+    const std::size_t warmUp = StationMinute(0).size();
+    for (std::size_t index = 0; index < warmUp; ++index) {
+        model.Feed(stream[index], at(index));
+    }
+
+    // Between the two counter readings: the model's calls only, as a view makes them after
+    // each group, and no test macros.
+    std::size_t changedGroups = 0;
+    std::size_t wholeStatus = 0;
+    double highestRate = 0.0;
+    double highestTextRate = 0.0;
+    const std::size_t before = allocations.load();
+    for (std::size_t index = warmUp; index < stream.size(); ++index) {
+        changedGroups += model.Feed(stream[index], at(index)) != kelvora::kRdsCountsChanged ? 1 : 0;
+        const bool whole = model.Ps().Known() && model.Text().Complete() &&
+                           model.AfList().size() == 7 && model.OdaList().size() == 2 &&
+                           model.Tmc().Service.has_value() && model.ClockTime().has_value();
+        wholeStatus += whole ? 1 : 0;
+        highestRate = std::max(highestRate, model.GroupsPerSecond(at(index)));
+        highestTextRate = std::max(highestTextRate, model.GroupsPerSecond(4, at(index)));
+    }
+    model.Clear();
+    const std::size_t after = allocations.load();
+
+    QCOMPARE(after - before, std::size_t{0});
+    // The stream was realistic: fed at 11.4 groups a second, and it built a whole status and
+    // changed it again and again.
+    QVERIFY2(stream.size() - warmUp > 300, qPrintable(QString::number(stream.size() - warmUp)));
+    QVERIFY2(highestRate > 10.0 && highestRate < 12.5, qPrintable(QString::number(highestRate)));
+    QVERIFY2(highestTextRate > 3.0, qPrintable(QString::number(highestTextRate)));
+    QVERIFY2(wholeStatus > 10, qPrintable(QString::number(wholeStatus)));
+    QVERIFY2(changedGroups > 50, qPrintable(QString::number(changedGroups)));
+}
+
+QTEST_APPLESS_MAIN(TestRdsAlloc)
+#include "tst_rds_alloc.moc"

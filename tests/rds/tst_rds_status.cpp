@@ -1,0 +1,527 @@
+#include "rds_groups.h"
+#include "rds_status.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QTest>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <random>
+#include <set>
+
+using kelvora::GroupTypeName;
+using kelvora::kRdsAfCapacity;
+using kelvora::kRdsAfChanged;
+using kelvora::kRdsClockChanged;
+using kelvora::kRdsCountsChanged;
+using kelvora::kRdsFlagsChanged;
+using kelvora::kRdsOdaCapacity;
+using kelvora::kRdsOdaChanged;
+using kelvora::kRdsPiChanged;
+using kelvora::kRdsPsChanged;
+using kelvora::kRdsPtyChanged;
+using kelvora::kRdsRadioTextChanged;
+using kelvora::kRdsStationFields;
+using kelvora::kRdsTmcChanged;
+using kelvora::RdsChangeMask;
+using kelvora::RdsClock;
+using kelvora::RdsGroup;
+using kelvora::RdsOda;
+using kelvora::RdsStatusModel;
+
+namespace {
+
+// Every group here is of PI D391 with TP set and PTY 10 (pop music) unless it says otherwise.
+// Group 0A: TA and music set, AF codes only fillers, PS segment 0 "EI".
+const QString kPsSegment = QStringLiteral("D391 0558 CDCD 4549");
+// Group 2A, A/B flag 0 and 1, segment 0.
+const QString kTextA = QStringLiteral("D391 2540 4861 6C6C");
+const QString kTextB = QStringLiteral("D391 2550 4E65 7773");
+// Group 4A: 1982-09-06 12:00 UTC and a minute later, offset 0.
+const QString kClock = QStringLiteral("D391 4541 6144 C000");
+const QString kClockNextMinute = QStringLiteral("D391 4541 6144 C040");
+// Group 3A announcing TMC in 8A: ISO 14819-1 variant 0, LTN 1, AFI, national and regional.
+const QString kTmcNetwork = QStringLiteral("D391 3550 0066 CD46");
+// Variant 1: gap code 2 (8 groups), SID 40, time codes 0.
+const QString kTmcService = QStringLiteral("D391 3550 6A00 CD46");
+// Group 0A starting an AF method A list of seven: count code 231, 98.0 MHz (code 105).
+const QString kAfStart = QStringLiteral("D391 0558 E769 4549");
+
+// Programme type, TP, TA or music as a number: -1 unknown, else the value.
+template <typename T> int ValueOr(const std::optional<T>& value) {
+    return value ? static_cast<int>(*value) : -1;
+}
+
+QString DateTimeText(std::int64_t secondsSinceEpoch) {
+    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString AfText(std::span<const std::uint16_t> frequencies) {
+    QStringList out;
+    for (const std::uint16_t frequency : frequencies) {
+        out << QString::number(frequency / 10.0, 'f', 1);
+    }
+    return out.join(' ');
+}
+
+QString OdaText(std::span<const RdsOda> list) {
+    QStringList out;
+    for (const RdsOda& oda : list) {
+        out << QStringLiteral("%1 %2")
+                   .arg(oda.Aid, 4, 16, QLatin1Char('0'))
+                   .toUpper()
+                   .arg(QLatin1String(GroupTypeName(oda.GroupType).data(),
+                                      static_cast<qsizetype>(GroupTypeName(oda.GroupType).size())));
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+QString TmcNetworkText(const RdsStatusModel& model) {
+    const auto& network = model.Tmc().Network;
+    if (!network) {
+        return {};
+    }
+    QString scope;
+    scope += network->International ? "I" : "";
+    scope += network->National ? "N" : "";
+    scope += network->Regional ? "R" : "";
+    scope += network->Urban ? "U" : "";
+    return QStringLiteral("ltn=%1 afi=%2 mode=%3 scope=%4")
+        .arg(network->Ltn)
+        .arg(int{network->Afi})
+        .arg(int{network->EnhancedMode})
+        .arg(scope);
+}
+
+QString TmcServiceText(const RdsStatusModel& model) {
+    const auto& service = model.Tmc().Service;
+    if (!service) {
+        return {};
+    }
+    return QStringLiteral("sid=%1 gap=%2 ta=%3 tw=%4 td=%5")
+        .arg(service->Sid)
+        .arg(service->GapGroups)
+        .arg(service->ActivitySeconds)
+        .arg(service->WindowSeconds)
+        .arg(service->DelaySeconds);
+}
+
+// A repeating cycle of ten groups: four 0A, four 2A, one 3A, one 8A.
+RdsGroup CycleGroup(int index) {
+    constexpr std::array<std::uint16_t, 10> kBlockB = {0x0408, 0x0409, 0x040A, 0x040B, 0x2400,
+                                                       0x2401, 0x2402, 0x2403, 0x3410, 0x8408};
+    return {0xD391, kBlockB[static_cast<std::size_t>(index % 10)], 0xCDCD, 0x2020};
+}
+
+} // namespace
+
+class TestRdsStatus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsClockTime_data();
+    void readsClockTime();
+    void readsAlternativeFrequencies_data();
+    void readsAlternativeFrequencies();
+    void readsApplicationsAndTmc_data();
+    void readsApplicationsAndTmc();
+    void readsFlagsAndProgrammeType_data();
+    void readsFlagsAndProgrammeType();
+    void reportsChanges_data();
+    void reportsChanges();
+    void newStationClearsWhatTheOldOneSent();
+    void clearStartsOverAndAdvancesGeneration();
+    void countsGroupsAndRates_data();
+    void countsGroupsAndRates();
+    void survivesAnyBlocks();
+};
+
+// Groups 4A written after IEC 62106: MJD from block B bits 1..0 and block C bits 15..1, UTC
+// hour in C bit 0 and D bits 15..12, minute in D bits 11..6, offset sign in D bit 5 and half
+// hours in D bits 4..0.
+void TestRdsStatus::readsClockTime_data() {
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<uint>("mjd");
+    QTest::addColumn<QString>("utc");
+    QTest::addColumn<int>("offsetMinutes");
+    QTest::addColumn<QString>("local");
+
+    QTest::newRow("MJD 45218 is 1982-09-06, offset 0")
+        << "D391 4541 6144 C000" << true << 45218U << "1982-09-06 12:00" << 0 << "1982-09-06 12:00";
+    QTest::newRow("negative offset, five hours behind")
+        << "D391 4541 D7B6 67AA" << true << 60379U << "2024-03-10 06:30" << -300
+        << "2024-03-10 01:30";
+    QTest::newRow("negative half-hour offset back into a leap day")
+        << "D391 4541 D7A4 03E7" << true << 60370U << "2024-03-01 00:15" << -210
+        << "2024-02-29 20:45";
+    QTest::newRow("positive offset into the next year")
+        << "D391 4541 DCE1 7782" << true << 61040U << "2025-12-31 23:30" << 60
+        << "2026-01-01 00:30";
+    QTest::newRow("MJD before 1970")
+        << "D391 4541 3880 0000" << true << 40000U << "1968-05-24 00:00" << 0 << "1968-05-24 00:00";
+    QTest::newRow("MJD bit 16 in block B") << "D391 4542 0001 1B44" << true << 65536U
+                                           << "2038-04-23 17:45" << 120 << "2038-04-23 19:45";
+    QTest::newRow("hour 24 is no time") << "D391 4541 D7B7 8000" << false << 0U << "" << 0 << "";
+    QTest::newRow("minute 60 is no time") << "D391 4541 D7B6 6F00" << false << 0U << "" << 0 << "";
+}
+
+void TestRdsStatus::readsClockTime() {
+    QFETCH(QString, group);
+    QFETCH(bool, known);
+    QFETCH(uint, mjd);
+    QFETCH(QString, utc);
+    QFETCH(int, offsetMinutes);
+    QFETCH(QString, local);
+
+    RdsStatusModel model;
+    FeedGroups(model, {group});
+
+    const auto& clock = model.ClockTime();
+    QCOMPARE(clock.has_value(), known);
+    if (!clock) {
+        return;
+    }
+    QCOMPARE(uint{clock->Mjd}, mjd);
+    QCOMPARE(DateTimeText(clock->Utc.time_since_epoch().count()), utc);
+    QCOMPARE(clock->LocalOffset.count(), offsetMinutes);
+    QCOMPARE(DateTimeText(clock->Local().time_since_epoch().count()), local);
+}
+
+// Groups 0A with IEC 62106 AF method A lists in block C: a count code 224 + n, then the
+// frequencies, code 1..204 for 87.6..107.9 MHz, 205 filling the last pair, 250 marking an
+// LF/MF frequency in the byte after it.
+void TestRdsStatus::readsAlternativeFrequencies_data() {
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("announced");
+
+    const QStringList sevenFrequencies = {"D392 0408 E769 5744", "D392 0409 757D 5232",
+                                          "D392 040A 3E16 2020", "D392 040B 8924 2020"};
+    QTest::newRow("seven frequencies")
+        << sevenFrequencies << "98.0 99.2 100.0 93.7 89.7 101.2 91.1" << 7;
+    QTest::newRow("a repeated list counts each once")
+        << sevenFrequencies + sevenFrequencies << "98.0 99.2 100.0 93.7 89.7 101.2 91.1" << 7;
+    QTest::newRow("band edges and a filler")
+        << QStringList{"D392 0408 E401 5744", "D392 0409 CC19 5232", "D392 040A 50CD 2020"}
+        << "87.6 107.9 90.0 95.5" << 4;
+    QTest::newRow("an LF/MF frequency is left out")
+        << QStringList{"D392 0408 E369 5744", "D392 0409 FA10 5232", "D392 040A 75CD 2020"}
+        << "98.0 99.2" << 3;
+    QTest::newRow("codes that name no frequency")
+        << QStringList{"D392 0408 E200 5744", "D392 0409 CEDF 5232", "D392 040A FBFF 2020"} << ""
+        << 2;
+    QTest::newRow("224: no alternative frequency") << QStringList{"D392 0408 E0CD 5744"} << "" << 0;
+    QTest::newRow("block C of 0B is the PI code, no AF")
+        << QStringList{"D392 0C08 E769 5744"} << "" << -1;
+}
+
+void TestRdsStatus::readsAlternativeFrequencies() {
+    QFETCH(QStringList, groups);
+    QFETCH(QString, list);
+    QFETCH(int, announced);
+
+    RdsStatusModel model;
+    FeedGroups(model, groups);
+
+    QCOMPARE(AfText(model.AfList()), list);
+    QCOMPARE(ValueOr(model.AfAnnounced()), announced);
+}
+
+// Groups 3A after IEC 62106 (application group type in block B bits 4..0, AID in block D) with
+// the ISO 14819-1 TMC system information in block C.
+void TestRdsStatus::readsApplicationsAndTmc_data() {
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QString>("oda");
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<QString>("service");
+
+    QTest::newRow("TMC variant 0: location table") << QStringList{kTmcNetwork} << "CD46 8A"
+                                                   << "ltn=1 afi=1 mode=0 scope=NR"
+                                                   << "";
+    QTest::newRow("TMC variant 1: service id") << QStringList{kTmcService} << "CD46 8A"
+                                               << ""
+                                               << "sid=40 gap=8 ta=1 tw=1 td=0";
+    QTest::newRow("both variants")
+        << QStringList{kTmcNetwork, kTmcService, kTmcNetwork} << "CD46 8A"
+        << "ltn=1 afi=1 mode=0 scope=NR"
+        << "sid=40 gap=8 ta=1 tw=1 td=0";
+    QTest::newRow("enhanced mode times") << QStringList{"D391 3550 4179 CD46"} << "CD46 8A"
+                                         << ""
+                                         << "sid=5 gap=3 ta=8 tw=4 td=1";
+    QTest::newRow("AID CD47, international scope")
+        << QStringList{"D391 3550 0E98 CD47"} << "CD47 8A"
+        << "ltn=58 afi=0 mode=1 scope=I"
+        << "";
+    QTest::newRow("another application carries no TMC information")
+        << QStringList{"D391 3556 0066 4BD7"} << "4BD7 11A"
+        << ""
+        << "";
+    QTest::newRow("variants 2 and 3 are no system information")
+        << QStringList{"D391 3550 8066 CD46", "D391 3550 C066 CD46"} << "CD46 8A"
+        << ""
+        << "";
+    QTest::newRow("each application once, its group type updated")
+        << QStringList{"D391 3556 0000 4BD7", kTmcNetwork, "D391 3558 0000 4BD7"}
+        << "4BD7 12A, CD46 8A"
+        << "ltn=1 afi=1 mode=0 scope=NR"
+        << "";
+}
+
+void TestRdsStatus::readsApplicationsAndTmc() {
+    QFETCH(QStringList, groups);
+    QFETCH(QString, oda);
+    QFETCH(QString, network);
+    QFETCH(QString, service);
+
+    RdsStatusModel model;
+    FeedGroups(model, groups);
+
+    QCOMPARE(OdaText(model.OdaList()), oda);
+    QCOMPARE(TmcNetworkText(model), network);
+    QCOMPARE(TmcServiceText(model), service);
+}
+
+// Block B: TP in bit 10 and PTY in bits 9..5 of every group; TA in bit 4 and M/S in bit 3 of
+// groups 0A, 0B and 15B only (IEC 62106).
+void TestRdsStatus::readsFlagsAndProgrammeType_data() {
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<int>("pty");
+    QTest::addColumn<int>("tp");
+    QTest::addColumn<int>("ta");
+    QTest::addColumn<int>("music");
+
+    QTest::newRow("0A: TP, TA, music, pop music")
+        << QStringList{"D391 0558 CDCD 4549"} << 10 << 1 << 1 << 1;
+    QTest::newRow("0B: speech, information")
+        << QStringList{"D395 0860 D395 5744"} << 3 << 0 << 0 << 0;
+    QTest::newRow("15B: TA and music, alarm")
+        << QStringList{"D391 FFF8 0000 FFF8"} << 31 << 1 << 1 << 1;
+    QTest::newRow("2A: bit 4 is the A/B flag, not TA")
+        << QStringList{"D391 25B0 4861 6C6C"} << 13 << 1 << -1 << -1;
+    QTest::newRow("a later 2A leaves TA as 0A set it")
+        << QStringList{"D391 0558 CDCD 4549", "D391 2140 4861 6C6C"} << 10 << 0 << 1 << 1;
+}
+
+void TestRdsStatus::readsFlagsAndProgrammeType() {
+    QFETCH(QStringList, groups);
+    QFETCH(int, pty);
+    QFETCH(int, tp);
+    QFETCH(int, ta);
+    QFETCH(int, music);
+
+    RdsStatusModel model;
+    FeedGroups(model, groups);
+
+    QCOMPARE(ValueOr(model.Pty()), pty);
+    QCOMPARE(ValueOr(model.Tp()), tp);
+    QCOMPARE(ValueOr(model.Ta()), ta);
+    QCOMPARE(ValueOr(model.Music()), music);
+}
+
+void TestRdsStatus::reportsChanges_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<uint>("changes");
+
+    QTest::newRow("first group") << QStringList{} << kPsSegment
+                                 << (kRdsCountsChanged | kRdsPiChanged | kRdsPtyChanged |
+                                     kRdsFlagsChanged | kRdsPsChanged);
+    QTest::newRow("the same group again: counts only")
+        << QStringList{kPsSegment} << kPsSegment << kRdsCountsChanged;
+    QTest::newRow("a pending PS segment")
+        << QStringList{kPsSegment} << "D391 0558 CDCD 4524" << (kRdsCountsChanged | kRdsPsChanged);
+    QTest::newRow("TA off") << QStringList{kPsSegment} << "D391 0548 CDCD 4549"
+                            << (kRdsCountsChanged | kRdsFlagsChanged);
+    QTest::newRow("another programme type")
+        << QStringList{kPsSegment} << "D391 2580 4861 6C6C"
+        << (kRdsCountsChanged | kRdsPtyChanged | kRdsRadioTextChanged);
+    QTest::newRow("an AF list begins")
+        << QStringList{kPsSegment} << kAfStart << (kRdsCountsChanged | kRdsAfChanged);
+    QTest::newRow("the same AF codes again: counts only")
+        << QStringList{kPsSegment, kAfStart} << kAfStart << kRdsCountsChanged;
+    QTest::newRow("A/B flag toggled")
+        << QStringList{kPsSegment, kTextA} << kTextB << (kRdsCountsChanged | kRdsRadioTextChanged);
+    QTest::newRow("the same RadioText segment: counts only")
+        << QStringList{kPsSegment, kTextA} << kTextA << kRdsCountsChanged;
+    QTest::newRow("the same clock time: counts only")
+        << QStringList{kPsSegment, kClock} << kClock << kRdsCountsChanged;
+    QTest::newRow("the next minute") << QStringList{kPsSegment, kClock} << kClockNextMinute
+                                     << (kRdsCountsChanged | kRdsClockChanged);
+    QTest::newRow("TMC announced") << QStringList{kPsSegment} << kTmcNetwork
+                                   << (kRdsCountsChanged | kRdsOdaChanged | kRdsTmcChanged);
+    QTest::newRow("TMC announced again: counts only")
+        << QStringList{kPsSegment, kTmcNetwork} << kTmcNetwork << kRdsCountsChanged;
+    QTest::newRow("a group of no decoded type: counts only")
+        << QStringList{kPsSegment} << "D391 8548 1234 5678" << kRdsCountsChanged;
+    QTest::newRow("another PI code: all the station sent")
+        << QStringList{kPsSegment} << "D392 8548 1234 5678"
+        << (kRdsCountsChanged | kRdsPiChanged | kRdsStationFields);
+}
+
+void TestRdsStatus::reportsChanges() {
+    QFETCH(QStringList, before);
+    QFETCH(QString, group);
+    QFETCH(uint, changes);
+
+    RdsStatusModel model;
+    FeedGroups(model, before);
+    const std::uint64_t generation = model.Generation();
+
+    QCOMPARE(uint{FeedGroups(model, {group})}, changes);
+    QCOMPARE(model.Generation(), changes == kRdsCountsChanged ? generation : generation + 1);
+}
+
+// A retuned tuner sends another PI code: nothing of the old station may stay on show.
+void TestRdsStatus::newStationClearsWhatTheOldOneSent() {
+    RdsStatusModel model;
+    FeedGroups(model, {kAfStart, "D391 0419 757D 4E53", "D391 041A 3E16 4C49",
+                       "D391 041B 8924 5645", kTextA, kClock, kTmcNetwork, kTmcService});
+    QVERIFY(model.Ps().Known());
+    QVERIFY(model.Text().Known());
+    QVERIFY(model.ClockTime().has_value());
+    QCOMPARE(model.AfList().size(), std::size_t{7});
+    QCOMPARE(model.OdaList().size(), std::size_t{1});
+
+    FeedGroups(model, {"D392 0860 D392 5744"});
+
+    QCOMPARE(ValueOr(model.Pi()), 0xD392);
+    QCOMPARE(ValueOr(model.Pty()), 3);
+    QCOMPARE(ValueOr(model.Tp()), 0);
+    QCOMPARE(ValueOr(model.Ta()), 0);
+    QVERIFY(!model.Ps().Known());
+    QCOMPARE(BytesOf(model.Ps().Name()), QByteArray("WD      "));
+    QVERIFY(!model.Text().Known());
+    QVERIFY(!model.ClockTime().has_value());
+    QVERIFY(model.AfList().empty());
+    QVERIFY(!model.AfAnnounced().has_value());
+    QVERIFY(model.OdaList().empty());
+    QVERIFY(!model.Tmc().Network.has_value());
+    QVERIFY(!model.Tmc().Service.has_value());
+    QCOMPARE(model.TotalGroups(), std::uint64_t{9});
+    QCOMPARE(model.GroupCount(0), 4U);
+}
+
+void TestRdsStatus::clearStartsOverAndAdvancesGeneration() {
+    RdsStatusModel model;
+    FeedGroups(model, {kPsSegment, kTextA, kClock});
+    const std::uint64_t generation = model.Generation();
+
+    model.Clear();
+
+    QCOMPARE(model.Generation(), generation + 1);
+    QVERIFY(!model.Pi().has_value());
+    QVERIFY(!model.Text().Known());
+    QCOMPARE(model.TotalGroups(), std::uint64_t{0});
+    QCOMPARE(model.GroupCount(0), 0U);
+    QCOMPARE(model.GroupsPerSecond(RdsClock::time_point{}), 0.0);
+}
+
+// The groups of CycleGroup() one `interval` apart, the rates asked `quiet` after the last one.
+void TestRdsStatus::countsGroupsAndRates_data() {
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<int>("intervalMs");
+    QTest::addColumn<int>("quietMs");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("rate0A");
+    QTest::addColumn<double>("rate3A");
+
+    QTest::newRow("steady, ten a second") << 300 << 100 << 0 << 10.0 << 4.0 << 1.0;
+    QTest::newRow("steady, 11.4 a second")
+        << 300 << 88 << 0 << 1000.0 / 88 << 400.0 / 88 << 100.0 / 88;
+    QTest::newRow("asked between groups") << 300 << 100 << 50 << 10.0 << 4.0 << 1.0;
+    QTest::newRow("the first group counts over one second") << 1 << 100 << 0 << 1.0 << 1.0 << 0.0;
+    QTest::newRow("the first half second counts over one second")
+        << 5 << 100 << 0 << 5.0 << 4.0 << 0.0;
+    QTest::newRow("the first two seconds") << 20 << 100 << 100 << 10.0 << 4.0 << 1.0;
+    // The window reaches back to 4.96 s before the question and holds the last 25 groups.
+    QTest::newRow("2.5 s without groups")
+        << 100 << 100 << 2500 << 25 / 4.96 << 8 / 4.96 << 3 / 4.96;
+    QTest::newRow("5 s without groups: zero") << 100 << 100 << 5000 << 0.0 << 0.0 << 0.0;
+}
+
+void TestRdsStatus::countsGroupsAndRates() {
+    QFETCH(int, groups);
+    QFETCH(int, intervalMs);
+    QFETCH(int, quietMs);
+    QFETCH(double, rate);
+    QFETCH(double, rate0A);
+    QFETCH(double, rate3A);
+
+    // An arbitrary start: rates may not depend on where the clock's slots fall.
+    const RdsClock::time_point start = RdsClock::time_point{} + std::chrono::milliseconds{123457};
+    RdsStatusModel model;
+    RdsClock::time_point at = start;
+    for (int index = 0; index < groups; ++index) {
+        at = start + std::chrono::milliseconds{intervalMs} * index;
+        model.Feed(CycleGroup(index), at);
+    }
+    const RdsClock::time_point now = at + std::chrono::milliseconds{quietMs};
+
+    int count0A = 0;
+    int count3A = 0;
+    for (int index = 0; index < groups; ++index) {
+        count0A += CycleGroup(index).B >> 11 == 0 ? 1 : 0;
+        count3A += CycleGroup(index).B >> 11 == 6 ? 1 : 0;
+    }
+    QCOMPARE(model.TotalGroups(), static_cast<std::uint64_t>(groups));
+    QCOMPARE(model.GroupCount(0), static_cast<std::uint32_t>(count0A));
+    QCOMPARE(model.GroupCount(6), static_cast<std::uint32_t>(count3A));
+    QCOMPARE(model.GroupCount(1), 0U);
+    QCOMPARE(model.GroupCount(32), 0U);
+
+    // The window's ends fall between groups: the total within 3 %. A type has a few groups in
+    // the window, and one more or less moves its rate by up to 10 %.
+    const auto near = [](double got, double want, double share) {
+        return std::abs(got - want) <= share * want + 1e-9;
+    };
+    QVERIFY2(near(model.GroupsPerSecond(now), rate, 0.03),
+             qPrintable(QString::number(model.GroupsPerSecond(now))));
+    QVERIFY2(near(model.GroupsPerSecond(0, now), rate0A, 0.1),
+             qPrintable(QString::number(model.GroupsPerSecond(0, now))));
+    QVERIFY2(near(model.GroupsPerSecond(6, now), rate3A, 0.1),
+             qPrintable(QString::number(model.GroupsPerSecond(6, now))));
+    QCOMPARE(model.GroupsPerSecond(32, now), 0.0);
+}
+
+// Random blocks, as a receiver passing damaged groups might send them, of every group type.
+// The sanitizer builds catch undefined behaviour; the checks catch broken bounds.
+void TestRdsStatus::survivesAnyBlocks() {
+    std::mt19937 random(20240531);
+    std::uniform_int_distribution<unsigned> word(0, 0xFFFF);
+    RdsStatusModel model;
+    RdsClock::time_point at{};
+    constexpr int kGroups = 200000;
+    for (int index = 0; index < kGroups; ++index) {
+        // Another station every 20000 groups, so that the lists fill up in between.
+        const RdsGroup group{static_cast<std::uint16_t>(0xD391 + index / 20000 % 2),
+                             static_cast<std::uint16_t>(word(random)),
+                             static_cast<std::uint16_t>(word(random)),
+                             static_cast<std::uint16_t>(word(random))};
+        at += std::chrono::milliseconds{index % 7 == 0 ? 0 : 88};
+        model.Feed(group, at);
+
+        QVERIFY(model.AfList().size() <= kRdsAfCapacity);
+        QVERIFY(model.OdaList().size() <= kRdsOdaCapacity);
+        QVERIFY(model.Text().Text().size() <= 64U);
+        QVERIFY(ValueOr(model.Pty()) < 32);
+    }
+    const std::set<std::uint16_t> distinct(model.AfList().begin(), model.AfList().end());
+    QCOMPARE(distinct.size(), model.AfList().size());
+    for (const std::uint16_t frequency : model.AfList()) {
+        QVERIFY2(frequency >= 876 && frequency <= 1079, qPrintable(QString::number(frequency)));
+    }
+    if (const auto& clock = model.ClockTime()) {
+        QVERIFY(std::abs(clock->LocalOffset.count()) <= 31 * 30);
+    }
+    QCOMPARE(model.TotalGroups(), static_cast<std::uint64_t>(kGroups));
+    const double rate = model.GroupsPerSecond(at);
+    QVERIFY2(rate > 10.0 && rate < 14.0, qPrintable(QString::number(rate)));
+}
+
+QTEST_APPLESS_MAIN(TestRdsStatus)
+#include "tst_rds_status.moc"

@@ -1,0 +1,181 @@
+// The Receiver Status window in the real main window: what a receiver sends through the port
+// shows in its fields, sky plot and signal bars.
+
+#include "signal_bars.h"
+#include "sky_plot.h"
+#include "status_window.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTableWidget>
+#include <algorithm>
+
+using namespace kelvora;
+using namespace kelvora::test;
+
+namespace {
+
+QByteArray sentence(const QByteArray& body) {
+    char sum = 0;
+    for (char c : body)
+        sum ^= c;
+    return "$" + body + "*" +
+           QByteArray::number(static_cast<unsigned char>(sum), 16)
+               .toUpper()
+               .rightJustified(2, '0') +
+           "\r\n";
+}
+
+// One receiver frame carrying an RDS group of station D3 92: 0x3F, blocks A to D, 0x3F.
+QByteArray group(quint16 b, quint16 c, quint16 d) {
+    QByteArray frame("\x3f\xd3\x92", 3);
+    for (quint16 block : {b, c, d})
+        frame.append(static_cast<char>(block >> 8)).append(static_cast<char>(block & 0xFF));
+    return frame.append('\x3f');
+}
+
+// An epoch of a receiver with GPS, GLONASS and Galileo (NMEA 4.10): a 3D fix from three GPS,
+// two GLONASS and one Galileo satellite; GPS 15 and GLONASS 70 in view but not tracked.
+QByteArray epoch() {
+    return sentence("GPGGA,123519.00,4807.038,N,01131.000,E,1,06,0.9,545.4,M,46.9,M,,") +
+           sentence("GNGSA,A,3,05,13,,,,,,,,,,,1.8,0.9,1.5,1") +
+           sentence("GNGSA,A,3,68,,,,,,,,,,,,1.8,0.9,1.5,2") +
+           sentence("GNGSA,A,3,11,,,,,,,,,,,,1.8,0.9,1.5,3") +
+           sentence("GPGSV,1,1,03,05,45,120,44,13,30,250,38,15,10,010,") +
+           sentence("GLGSV,1,1,02,68,60,045,41,70,20,300,") +
+           sentence("GAGSV,1,1,01,11,75,180,47") +
+           sentence("GPRMC,123519.00,A,4807.038,N,01131.000,E,022.4,084.4,171226,003.1,W,A");
+}
+
+// IEC 62106 groups of a station: TP, PTY 10, music; PS "WDR 2" in four 0A segments with two
+// AFs (count code 0xE2, 94.1 and 95.2 MHz); RadioText "Kelvora test" in 2A ended by CR; the
+// clock time 4A of 2026-12-17 (MJD 61391) 17:45 UTC at UTC+1; TMC announced in 3A (AID CD46,
+// location table 1).
+QByteArray station() {
+    return group(0x0548, 0xE242, 0x5744) + group(0x0549, 0x4DCD, 0x5220) +
+           group(0x054A, 0xE242, 0x3220) + group(0x054B, 0x4DCD, 0x2020) +
+           group(0x2540, 0x4B65, 0x6C76) + group(0x2541, 0x6F72, 0x6120) +
+           group(0x2542, 0x7465, 0x7374) + group(0x2543, 0x0D20, 0x2020) +
+           group(0x4541, 0xDF9F, 0x1B42) + group(0x3550, 0x0048, 0xCD46);
+}
+
+QString field(const StatusWindow& window, const char* name) {
+    auto* label = window.findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("(no field %1)").arg(name);
+}
+
+} // namespace
+
+class TestStatusWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void opensFromEveryPaneAndTheShortcut() {
+        WindowFixture f;
+        QVERIFY(!f.form1->findChild<StatusWindow*>());
+        for (const char* pane : {"SendMemo", "TmcMemo", "GpsMemo"}) {
+            std::unique_ptr<QMenu> menu(f.control<LogPane>(pane)->CreateContextMenu());
+            const QList<QAction*> actions = menu->actions();
+            QVERIFY2(std::any_of(actions.begin(), actions.end(),
+                                 [](QAction* a) { return a->objectName() == "StatusAction"; }),
+                     pane);
+        }
+        f.form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form1.get()));
+        QTest::keyClick(f.form1.get(), Qt::Key_I, Qt::ControlModifier);
+        auto* window = f.form1->findChild<StatusWindow*>();
+        QVERIFY(window && window->isVisible());
+        QVERIFY(!window->isModal());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Receiver Status"));
+        window->close();
+        f.form1->ShowStatusWindow();
+        QCOMPARE(f.form1->findChildren<StatusWindow*>().size(), 1);
+        QVERIFY(window->isVisible());
+    }
+
+    void showsWhatTheReceiverSends() {
+        WindowFixture f;
+        f.open();
+        f.form1->ShowStatusWindow();
+        auto* window = f.form1->findChild<StatusWindow*>();
+        f.pty.write(epoch() + station() + station());
+        QVERIFY(
+            serveUntil([&] { return field(*window, "StatusRadioText") == "Kelvora test"; }, 5000));
+
+        QCOMPARE(field(*window, "StatusFix"), QStringLiteral("3D"));
+        QCOMPARE(field(*window, "StatusTime"), QStringLiteral("2026-12-17 12:35:19 UTC"));
+        QCOMPARE(field(*window, "StatusPosition"), QStringLiteral("48.117300° N, 11.516667° E"));
+        QCOMPARE(field(*window, "StatusAltitude"), QStringLiteral("545.4 m, geoid 46.9 m"));
+        QCOMPARE(field(*window, "StatusDop"), QStringLiteral("PDOP 1.8  HDOP 0.9  VDOP 1.5"));
+        QCOMPARE(field(*window, "StatusSatellites"),
+                 QStringLiteral("GPS 2/3  GLONASS 1/2  Galileo 1/1"));
+        QCOMPARE(field(*window, "StatusPi"), QStringLiteral("D3 92"));
+        QCOMPARE(field(*window, "StatusPs"), QStringLiteral("WDR 2"));
+        QCOMPARE(field(*window, "StatusPty"), QStringLiteral("10 Pop music (RBDS: Country)"));
+        QVERIFY(field(*window, "StatusFlags").startsWith("TP"));
+        QCOMPARE(field(*window, "StatusClock"), QStringLiteral("2026-12-17 18:45 (UTC+01:00)"));
+        QCOMPARE(field(*window, "StatusAf"), QStringLiteral("94.1 95.2 MHz"));
+        QVERIFY2(field(*window, "StatusTmc").contains("LTN 1"),
+                 qPrintable(field(*window, "StatusTmc")));
+        auto* groups = window->findChild<QTableWidget*>("StatusGroups");
+        QStringList counted;
+        for (int row = 0; row < groups->rowCount(); ++row)
+            counted << groups->item(row, 0)->text() + "=" + groups->item(row, 1)->text();
+        QCOMPARE(counted, QStringList({"0A=8", "2A=8", "3A=2", "4A=2"}));
+    }
+
+    // The plots draw each satellite sent: at its azimuth and elevation in the sky plot, with
+    // a bar as high as its level; used ones as used.
+    void plotsDrawTheSatellitesSent() {
+        WindowFixture f;
+        f.open();
+        f.form1->ShowStatusWindow();
+        auto* window = f.form1->findChild<StatusWindow*>();
+        window->resize(900, 600);
+        f.pty.write(epoch());
+        auto* sky = window->findChild<SkyPlot*>();
+        auto* bars = window->findChild<SignalBars*>();
+        QVERIFY(serveUntil([&] { return sky->Satellites().size() == 6; }, 5000));
+        // GLONASS by its slot, as NMEA numbers 65..96 give it.
+        const QStringList expected{"G05 used 44", "G13 used 38", "G15 - -",
+                                   "R04 used 41", "R06 - -",     "E11 used 47"};
+        QStringList drawn;
+        for (const SatelliteView& s : sky->Satellites())
+            drawn << QString::fromStdString(SatelliteLabel(s.system, s.svid)) +
+                         (s.used ? " used " : " - ") + (s.snr ? QString::number(*s.snr) : "-");
+        QCOMPARE(drawn, expected);
+
+        const QPointF centre = QRectF(sky->rect()).center();
+        const auto zenithSide = [&](int index) { return *sky->Position(sky->Satellites()[index]); };
+        // G05 at azimuth 120 (right of and below the centre), E11 near the zenith at azimuth 180
+        // (just below the centre), R04 at 45 (up and right).
+        QVERIFY(zenithSide(0).x() > centre.x() && zenithSide(0).y() > centre.y());
+        QVERIFY(qAbs(zenithSide(5).x() - centre.x()) < 1 && zenithSide(5).y() > centre.y());
+        QVERIFY(zenithSide(3).x() > centre.x() && zenithSide(3).y() < centre.y());
+        QVERIFY(QLineF(centre, zenithSide(5)).length() < QLineF(centre, zenithSide(0)).length());
+        for (std::size_t i = 0; i < sky->Satellites().size(); ++i)
+            QVERIFY(sky->rect().contains(zenithSide(static_cast<int>(i)).toPoint()));
+
+        QCOMPARE(bars->Satellites(), sky->Satellites());
+        // E11 at 47 dB-Hz is the highest bar, G15 without a level has none.
+        QVERIFY(bars->Bar(5).height() > bars->Bar(0).height());
+        QCOMPARE(bars->Bar(2).height(), 0.0);
+        QVERIFY(qAbs(bars->Bar(0).height() / bars->Bar(1).height() - 44.0 / 38.0) < 0.01);
+        QVERIFY(bars->rect().contains(bars->Bar(5).toRect()));
+    }
+
+    void refreshesOnlyWhileShown() {
+        WindowFixture f;
+        f.form1->ShowStatusWindow();
+        auto* window = f.form1->findChild<StatusWindow*>();
+        auto* timer = window->findChild<QTimer*>("StatusRefresh");
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), StatusWindow::kRefreshIntervalMs);
+        window->hide();
+        QVERIFY(!timer->isActive());
+    }
+};
+
+KELVORA_TEST_MAIN(TestStatusWindow)
+#include "tst_status_window.moc"
