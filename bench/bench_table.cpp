@@ -173,6 +173,13 @@ void flood(const Results& r, Table& t, const std::string& kind, const std::strin
         wire = *window / kWireBytesPerSecond;
     t.Goal(title + ": window / 921600-baud wire (92,160 B/s)", wire, true, 1.0, opt(wire, 2, " x"),
            ">= 1.00 x");
+    if (!r.All(key + ".status.bytes_per_second").empty()) {
+        t.Figure(title + ": real window with the Receiver Status window shown",
+                 grouped(r.Median(key + ".status.bytes_per_second").value_or(NAN)) + " B/s");
+        t.Goal(title + ": with the status window / without, paired",
+               r.Median(key + ".ratio_status"), true, 0.9, pairedText(r, key + ".ratio_status"),
+               ">= 0.90 x");
+    }
     const std::string check = r.Text(key + ".check");
     const std::string detail = r.Text(key + ".check_detail");
     t.Check(title + ": every unit in its pane, in order", check == "OK",
@@ -393,6 +400,13 @@ int main(int argc, char** argv) {
     t.Goal("Simulator live at 38400 baud, RDS on (" +
                opt(r.Median("cpu.live.units_per_second"), 1, " units/s") + ")",
            live, false, 5, opt(live, 2, " %"), "<= 5 % of one core");
+    auto withStatus = r.Median("cpu.live_status.percent");
+    std::optional<double> statusCost;
+    if (live && withStatus)
+        statusCost = *withStatus - *live;
+    t.Goal("The same with the Receiver Status window shown: added", statusCost, false, 1,
+           opt(statusCost, 2, " % (" + opt(withStatus, 2, " %") + " in all)"),
+           "<= 1 % of one core");
     auto idle = r.Median("cpu.idle.percent");
     t.Goal("Port open, nothing arriving", idle, false, 1, opt(idle, 2, " %"), "<= 1 %");
     auto gone = r.Median("cpu.gone.percent");

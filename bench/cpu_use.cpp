@@ -4,8 +4,9 @@
 //   idle  a pseudo-terminal of the harness's own on which nothing arrives
 //   gone  that pseudo-terminal's master side closed after Open: the device has gone away
 //
-// cpu --mode live|idle|gone --seconds S --warmup W
-//   cpu.<mode>.percent, cpu.<mode>.units_per_second
+// cpu --mode live|idle|gone --seconds S --warmup W [--status status]
+//   cpu.<mode>.percent, cpu.<mode>.units_per_second; with the Receiver Status window shown,
+//   cpu.<mode>_status.*
 
 #include "bench_support.h"
 #include "main_window.h"
@@ -21,6 +22,8 @@ int MeasureCpu(const Arguments& args) {
     const std::string mode = args.Text("--mode", "idle");
     const long long seconds = args.Number("--seconds", 10);
     const long long warmup = args.Number("--warmup", 2);
+    const bool withStatus = args.Text("--status", "") == "status";
+    const std::string key = "cpu." + mode + (withStatus ? "_status" : "");
     std::unique_ptr<SimulatorProcess> sim;
     std::unique_ptr<OwnTerminal> terminal;
     if (mode == "live") {
@@ -34,6 +37,8 @@ int MeasureCpu(const Arguments& args) {
     Windows windows;
     LogPane& gps = windows.Pane("GpsMemo");
     LogPane& tmc = windows.Pane("TmcMemo");
+    if (withStatus)
+        windows.Form().ShowStatusWindow();
     if (!windows.Open()) {
         Note("cpu: the port did not open");
         return 1;
@@ -49,9 +54,9 @@ int MeasureCpu(const Arguments& args) {
     const Clock::time_point end = Clock::now();
     const int linesAfter = gps.LineCount() + tmc.LineCount();
     const double wall = SecondsBetween(start, end);
-    Emit("cpu." + mode + ".percent", 100.0 * (cpuAfter - cpuBefore) / wall);
-    Emit("cpu." + mode + ".units_per_second", (linesAfter - linesBefore) / wall);
-    Emit("cpu." + mode + ".port_open", windows.Form().IsPortOpen() ? 1 : 0);
+    Emit(key + ".percent", 100.0 * (cpuAfter - cpuBefore) / wall);
+    Emit(key + ".units_per_second", (linesAfter - linesBefore) / wall);
+    Emit(key + ".port_open", windows.Form().IsPortOpen() ? 1 : 0);
     return 0;
 }
 

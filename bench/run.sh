@@ -61,8 +61,8 @@ step "throughput: NMEA only" "$window" throughput --kind nmea --units $nmea_unit
     --reps $reps --seed 101 --work "$out"
 step "throughput: frames only" "$window" throughput --kind frames --units $frame_units \
     --reps $reps --seed 201 --work "$out"
-step "throughput: mix" "$window" throughput --kind mix --units $mix_units \
-    --reps $reps --seed 301 --work "$out"
+step "throughput: mix, also with the status window shown" "$window" throughput --kind mix \
+    --units $mix_units --reps $reps --seed 301 --work "$out" --status status
 step "pure paths (Google Benchmark)" "$build/bench/kelvora-bench-pure" \
     --stream-trace "$out/window-mix.trace" --benchmark_min_time=$min_time
 step "latency at 38400 baud" "$window" latency --trace "$out/window-mix.trace" \
@@ -76,6 +76,8 @@ step "pane memory" "$window" pane-memory --lines $pane_lines --length 68
 for mode in live idle gone; do
     step "processor time: $mode" "$window" cpu --mode $mode --seconds $cpu_seconds --warmup 2
 done
+step "processor time: live, status window shown" "$window" cpu --mode live --status status \
+    --seconds $cpu_seconds --warmup 2
 step "close while flooding" "$window" close --reps $close_reps --flood-ms 500
 step "location table load" "$build/bench/kelvora-bench-location-table" --locations 60000 \
     --reps 7 --work "$out"

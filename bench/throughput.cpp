@@ -27,6 +27,7 @@
 #include <map>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kelvora::bench {
 
@@ -73,11 +74,13 @@ std::string compareWithTrace(const Trace& trace, const QStringList& gps, const Q
 }
 
 FloodRun windowFlood(const std::string& kind, long long units, long long seed,
-                     const std::string& tracePath) {
+                     const std::string& tracePath, bool withStatus) {
     FloodRun run;
     SimulatorProcess sim(floodOptions(kind, units, seed, tracePath));
     MapComOne(sim.SlavePath());
     Windows windows;
+    if (withStatus)
+        windows.Form().ShowStatusWindow();
     LogPane& gps = windows.Pane("GpsMemo");
     LogPane& tmc = windows.Pane("TmcMemo");
     const int gpsBase = gps.LineCount();
@@ -214,22 +217,26 @@ int MeasureThroughput(const Arguments& args) {
     const std::string work = args.Text("--work", "/tmp");
     // One side only, e.g. under a profiler.
     const std::string only = args.Text("--only", "");
+    // "status": the window once more with the Receiver Status window shown, in the same rounds.
+    const bool withStatus = args.Text("--status", "") == "status";
     const std::string key = "throughput." + kind;
     Emit(key + ".units_sent", static_cast<double>(units));
     bool allOk = true;
     std::string details;
-    const std::string sides[] = {"window", "plain", "bulk"};
+    std::vector<std::string> sides = {"window", "plain", "bulk"};
+    if (withStatus)
+        sides.push_back("status");
     for (long long rep = 0; rep < reps; ++rep) {
         std::string progress = kind + " repetition " + std::to_string(rep + 1) + ":";
         std::map<std::string, double> rates;
-        for (std::size_t i = 0; i < std::size(sides); ++i) {
-            const std::string& side = sides[(i + static_cast<std::size_t>(rep)) % std::size(sides)];
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            const std::string& side = sides[(i + static_cast<std::size_t>(rep)) % sides.size()];
             if (!only.empty() && only != side)
                 continue;
             const std::string trace = work + "/" + side + "-" + kind + ".trace";
-            FloodRun run = side == "window"
-                               ? windowFlood(kind, units, seed + rep, trace)
-                               : loopFlood(kind, units, seed + rep, trace, side == "bulk");
+            const bool window = side == "window" || side == "status";
+            FloodRun run = window ? windowFlood(kind, units, seed + rep, trace, side == "status")
+                                  : loopFlood(kind, units, seed + rep, trace, side == "bulk");
             if (run.ok) {
                 const double rate = static_cast<double>(run.bytes) / run.seconds;
                 rates[side] = rate;
@@ -240,16 +247,18 @@ int MeasureThroughput(const Arguments& args) {
             } else {
                 progress += " " + side + " failed: " + run.detail;
             }
-            if (side == "window") {
+            if (window) {
                 allOk = allOk && run.ok;
                 if (details.empty() || !run.ok)
                     details = run.detail;
             }
         }
-        for (const char* loop : {"plain", "bulk"}) {
-            if (rates.count("window") && rates.count(loop))
-                Emit(key + ".ratio_" + loop, rates["window"] / rates[loop]);
+        for (const char* other : {"plain", "bulk"}) {
+            if (rates.count("window") && rates.count(other))
+                Emit(key + ".ratio_" + other, rates["window"] / rates[other]);
         }
+        if (rates.count("window") && rates.count("status"))
+            Emit(key + ".ratio_status", rates["status"] / rates["window"]);
         Note(progress);
     }
     Emit(key + ".check", allOk ? "OK" : "FAIL");

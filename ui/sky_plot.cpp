@@ -78,15 +78,23 @@ void SkyPlot::paintEvent(QPaintEvent*) {
         painter.drawText(box, Qt::AlignCenter, letter);
     }
 
-    const qreal markRadius = std::clamp(horizon / 22.0, 4.0, 9.0);
+    const qreal markRadius = std::clamp(horizon / 28.0, 3.5, 7.0);
     const QColor outline = colours.color(QPalette::Text);
+    // Labels a little smaller than the window's text, so that neighbours overlap less.
+    QFont labelFont = font();
+    if (labelFont.pixelSize() > 0)
+        labelFont.setPixelSize(std::max(8, qRound(labelFont.pixelSize() * 0.85)));
+    else
+        labelFont.setPointSizeF(std::max(6.0, labelFont.pointSizeF() * 0.85));
+    painter.setFont(labelFont);
+    const QFontMetricsF labelMetrics(labelFont);
     for (const SatelliteView& satellite : satellites_) {
         const auto at = Position(satellite);
         if (!at)
             continue;
         DrawSatelliteMark(painter, satellite, *at, markRadius, outline);
         painter.setPen(colours.color(QPalette::Text));
-        painter.drawText(*at + QPointF(markRadius + 2, metrics.ascent() / 2 - 1),
+        painter.drawText(*at + QPointF(markRadius + 2, labelMetrics.ascent() / 2 - 1),
                          QString::fromStdString(SatelliteLabel(satellite.system, satellite.svid)));
     }
 }

@@ -22,8 +22,8 @@ public:
     // unknown, and then it is not drawn.
     [[nodiscard]] std::optional<QPointF> Position(const SatelliteView& satellite) const;
 
-    [[nodiscard]] QSize sizeHint() const override { return {260, 260}; }
-    [[nodiscard]] QSize minimumSizeHint() const override { return {140, 140}; }
+    [[nodiscard]] QSize sizeHint() const override { return {320, 320}; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {220, 220}; }
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override { return width; }
 

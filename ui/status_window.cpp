@@ -64,6 +64,8 @@ StatusWindow::StatusWindow(ReceiverStatus& status, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(createGnssPart(), 3);
     layout->addWidget(createRdsPart(), 2);
+    // Room for a sky plot whose labels can be told apart when a dozen satellites crowd it.
+    resize(1040, 640);
     refreshTimer_.setObjectName(QStringLiteral("StatusRefresh"));
     refreshTimer_.setInterval(kRefreshIntervalMs);
     connect(&refreshTimer_, &QTimer::timeout, this, &StatusWindow::Refresh);
@@ -90,7 +92,7 @@ QWidget* StatusWindow::createGnssPart() {
     skyPlot_ = new SkyPlot;
     signalBars_ = new SignalBars;
     auto* plots = new QHBoxLayout;
-    plots->addLayout(form, 1);
+    plots->addLayout(form, 0);
     plots->addWidget(skyPlot_, 1);
     auto* column = new QVBoxLayout(box);
     column->addLayout(plots, 3);
@@ -156,8 +158,8 @@ void StatusWindow::refreshGnss(ReceiverStatus::TimePoint now) {
     const gnss::Summary summary = model.Summarize(now);
     // The fix's age moves on with time alone; whole seconds are enough to see it is fresh.
     if (const auto age = model.FixAge(now))
-        setIfChanged(fixAge_, QString::fromStdString(
-                                  DurationText(std::chrono::floor<std::chrono::seconds>(*age))));
+        setIfChanged(fixAge_,
+                     tr("%1 s").arg(std::chrono::floor<std::chrono::seconds>(*age).count()));
     else
         setIfChanged(fixAge_, kUnknown);
     if (status_.Generation() == shownGeneration_)

@@ -19,7 +19,7 @@ const QByteArray kStart = QByteArray::fromHex("FF56787856");
 const QByteArray kStop = QByteArray::fromHex("FF53787853");
 const QByteArray kTune1004 = QByteArray::fromHex("FF46817846");
 const QByteArray kVtgOnceASecond = "$PSRF103,05,00,01,01*20\r\n";
-const QStringList kTypes = {"GGA", "GSA", "GSV", "RMC", "VTG"};
+const QStringList kTypes = {"GGA", "GSA", "GSV", "RMC", "VTG", "GLL", "ZDA"};
 
 // Splits the byte stream as the tool does: 0x3F opens a frame, and a 0x3F closes it once the
 // frame holds ten bytes; outside frames CR LF ends a line.
@@ -71,6 +71,11 @@ bool ChecksumCorrect(const QByteArray& line) {
 
 QString TypeOf(const QByteArray& line) {
     return QString::fromLatin1(line.mid(3, 3));
+}
+
+// The fields of a sentence after its address, without checksum and line end.
+QList<QByteArray> FieldsOf(const QByteArray& line) {
+    return line.mid(7, line.indexOf('*') - 7).split(',');
 }
 
 int PiOf(const QByteArray& frame) {
@@ -207,7 +212,7 @@ Summary ParseSummary(const QByteArray& text) {
             summary.sent[names[i]] = totals.captured(i + 1).toInt();
         }
     }
-    const QRegularExpression type("^(GGA|GSA|GSV|RMC|VTG) good=(\\d+) bad=(\\d+)$",
+    const QRegularExpression type("^(GGA|GSA|GSV|RMC|VTG|GLL|ZDA) good=(\\d+) bad=(\\d+)$",
                                   QRegularExpression::MultilineOption);
     for (const auto& match : type.globalMatch(QString::fromLatin1(text))) {
         summary.good[match.captured(1)] = match.captured(2).toInt();
@@ -227,6 +232,9 @@ private slots:
     void stopSilencesOutputAndSummaryCountsEveryUnit();
     void floodDeliversExactlyWhatItAnnounces_data();
     void floodDeliversExactlyWhatItAnnounces();
+    void noFixAndBadChecksumsDoWhatTheySay_data();
+    void noFixAndBadChecksumsDoWhatTheySay();
+    void groupsComeAtTheRateOfRds();
     void replayKeepsBytesAndBaudRate();
     void exitsOnStdinEofOnlyWhenAsked_data();
     void exitsOnStdinEofOnlyWhenAsked();
@@ -235,15 +243,23 @@ private slots:
 void ReceiverSimProcessTest::nmeaFlowsThenTmcStartsOnCommand() {
     Sim sim({"--seed", "11"});
     QVERIFY(sim.Open());
-    sim.Read(1200);
-    QVERIFY(sim.units.frames.isEmpty());
+    // A whole second of NMEA: every type but VTG, GSV from GPS, GLONASS and Galileo.
+    const QStringList expected = {"GGA", "GSA",   "GSV",   "RMC",  "GLL",
+                                  "ZDA", "GPGSV", "GLGSV", "GAGSV"};
     QMap<QString, int> types;
+    const auto countTypes = [&] {
+        types.clear();
+        for (const QByteArray& line : std::as_const(sim.units.lines)) {
+            ++types[TypeOf(line)];
+            ++types[QString::fromLatin1(line.mid(1, 5))];
+        }
+        return std::all_of(expected.begin(), expected.end(),
+                           [&](const QString& type) { return types.value(type) > 0; });
+    };
+    QVERIFY2(sim.Read(2500, countTypes), qPrintable(QStringList(types.keys()).join(' ')));
+    QVERIFY(sim.units.frames.isEmpty());
     for (const QByteArray& line : std::as_const(sim.units.lines)) {
         QVERIFY2(ChecksumCorrect(line), line.constData());
-        ++types[TypeOf(line)];
-    }
-    for (const char* type : {"GGA", "GSA", "GSV", "RMC"}) {
-        QVERIFY2(types.value(type) >= 1, type);
     }
     QCOMPARE(types.value("VTG"), 0);
 
@@ -367,6 +383,73 @@ void ReceiverSimProcessTest::floodDeliversExactlyWhatItAnnounces() {
     QCOMPARE(static_cast<int>(units.frames.size()), frames);
     QCOMPARE(static_cast<int>(TenByteFramesOf(units.frames, 0xD392)), frames);
     QCOMPARE(noise > 0, arguments.contains("--noise"));
+    QCOMPARE(sim.Terminate(), 0);
+}
+
+void ReceiverSimProcessTest::noFixAndBadChecksumsDoWhatTheySay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("noFix");
+    QTest::addColumn<bool>("badChecksums");
+    QTest::newRow("--no-fix") << QStringList{"--no-fix"} << true << false;
+    QTest::newRow("--bad-checksum 100") << QStringList{"--bad-checksum", "100"} << false << true;
+    QTest::newRow("both") << QStringList{"--no-fix", "--bad-checksum", "100"} << true << true;
+}
+
+void ReceiverSimProcessTest::noFixAndBadChecksumsDoWhatTheySay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, noFix);
+    QFETCH(bool, badChecksums);
+    Sim sim(QStringList{"--seed", "6"} + arguments);
+    QVERIFY(sim.Open());
+    const auto& lines = sim.units.lines;
+    QVERIFY(sim.Read(3500, [&] {
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const QByteArray& line) { return TypeOf(line) == "ZDA"; }) >= 2;
+    }));
+    int inView = 0;
+    for (const QByteArray& line : lines) {
+        // A wrong checksum is still two upper-case hexadecimal digits.
+        QVERIFY2(QRegularExpression("^\\$[A-Z]{5},[^*]*\\*[0-9A-F]{2}\r\n$")
+                     .match(QString::fromLatin1(line))
+                     .hasMatch(),
+                 line.constData());
+        QVERIFY2(ChecksumCorrect(line) != badChecksums, line.constData());
+        const QString type = TypeOf(line);
+        const QList<QByteArray> fields = FieldsOf(line);
+        if (type == "GSV") {
+            inView += fields[2].toInt();
+        }
+        if (!noFix) {
+            continue;
+        }
+        // NMEA 0183 without a fix: GGA quality 0, RMC and GLL status V, GSA mode 1.
+        if (type == "GGA") {
+            QCOMPARE(fields[5], QByteArray("0"));
+        } else if (type == "RMC") {
+            QCOMPARE(fields[1], QByteArray("V"));
+        } else if (type == "GLL") {
+            QCOMPARE(fields[5], QByteArray("V"));
+        } else if (type == "GSA") {
+            QCOMPARE(fields[1], QByteArray("1"));
+        }
+    }
+    QVERIFY2(inView > 0, "no satellites in view");
+    QCOMPARE(sim.Terminate(), 0);
+}
+
+void ReceiverSimProcessTest::groupsComeAtTheRateOfRds() {
+    Sim sim({"--seed", "9", "--start-rds"});
+    QVERIFY(sim.Open());
+    const auto& frames = sim.units.frames;
+    // What went out before the port was open arrives at once; the count starts after it.
+    QVERIFY(sim.Read(2000, [&] { return !frames.isEmpty(); }));
+    sim.Read(500);
+    // IEC 62106: 1187.5 bit/s in groups of 104 bits, 11.4 groups a second, 34 in 3 s. A busy
+    // machine may delay one; the simulator never catches up in a burst.
+    const qsizetype before = frames.size();
+    sim.Read(3000);
+    const qsizetype groups = frames.size() - before;
+    QVERIFY2(groups >= 31 && groups <= 36, QByteArray::number(groups).constData());
     QCOMPARE(sim.Terminate(), 0);
 }
 

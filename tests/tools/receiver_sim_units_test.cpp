@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "gnss_sky.h"
 #include "nmea.h"
 #include "options.h"
 #include "pacer.h"
@@ -14,6 +15,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <map>
 #include <set>
@@ -55,6 +57,54 @@ double Degrees(const QByteArray& field, int degreeDigits) {
     return field.left(degreeDigits).toDouble() + field.mid(degreeDigits).toDouble() / 60.0;
 }
 
+// One second of the receiver's sentences, each split into its fields, the address first.
+struct Epoch {
+    QList<QByteArray> gga;
+    QList<QByteArray> rmc;
+    QList<QByteArray> gll;
+    QList<QByteArray> zda;
+    QList<QList<QByteArray>> gsa;
+    std::map<QByteArray, QList<QList<QByteArray>>> gsv; // by talker, in sending order
+};
+
+Epoch ParseEpoch(const std::vector<Unit>& units) {
+    Epoch epoch;
+    for (const Unit& unit : units) {
+        const QList<QByteArray> fields = Fields(Bytes(unit.bytes));
+        const QByteArray formatter = fields[0].mid(2);
+        if (formatter == "GGA") {
+            epoch.gga = fields;
+        } else if (formatter == "RMC") {
+            epoch.rmc = fields;
+        } else if (formatter == "GLL") {
+            epoch.gll = fields;
+        } else if (formatter == "ZDA") {
+            epoch.zda = fields;
+        } else if (formatter == "GSA") {
+            epoch.gsa.append(fields);
+        } else if (formatter == "GSV") {
+            epoch.gsv[fields[0].left(2)].append(fields);
+        }
+    }
+    return epoch;
+}
+
+// The satellites of one GSV set: PRN to its SNR field, empty while the satellite is not tracked.
+std::map<int, QByteArray> GsvSatellites(const QList<QList<QByteArray>>& set) {
+    std::map<int, QByteArray> satellites;
+    for (const QList<QByteArray>& sentence : set) {
+        for (qsizetype f = 4; f + 3 < sentence.size(); f += 4) {
+            satellites[sentence[f].toInt()] = sentence[f + 3];
+        }
+    }
+    return satellites;
+}
+
+// The time of the nth group after start, as RDS sends them: 104 bits at 1187.5 bit/s.
+qint64 GroupTime(qint64 start, int n) {
+    return start + static_cast<qint64>(n) * 208 / 2375;
+}
+
 std::vector<CommandBytes> CommandsWithEveryByteValue() {
     std::vector<CommandBytes> commands;
     for (std::size_t position = 1; position < kCommandSize; ++position) {
@@ -78,6 +128,10 @@ private slots:
     void gsvSplitsFourSatellitesPerSentence_data();
     void gsvSplitsFourSatellitesPerSentence();
     void positionIsFormattedAndMovesSlowly();
+    void fixComesAndGoesInEverySentenceAlike_data();
+    void fixComesAndGoesInEverySentenceAlike();
+    void satellitesMoveSlowlyAndSignalsChange();
+    void aSecondOfSentencesLeavesMostOfTheLineFree();
     void badChecksumShareIsMarkedTruly_data();
     void badChecksumShareIsMarkedTruly();
     void noiseLinesStayCountable();
@@ -86,7 +140,12 @@ private slots:
     void tmcGroupsCarryTheirIntent();
     void tmcScheduleFillsFortyLocationsGradually_data();
     void tmcScheduleFillsFortyLocationsGradually();
-    void stationStreamMixesPsNameAndTmc();
+    void stationProgrammeCarriesEveryGroupType();
+    void radioTextEndsWithCarriageReturn_data();
+    void radioTextEndsWithCarriageReturn();
+    void clockTimeTellsDateAndGermanOffset_data();
+    void clockTimeTellsDateAndGermanOffset();
+    void floodStreamMixesPsNameAndTmc();
     void tmcMessagesReadInPlainWordsWithTheSamples();
 
     void parserRecognisesCommands_data();
@@ -111,17 +170,17 @@ void ReceiverSimUnitsTest::sentencesAreWellFormed() {
     QFETCH(quint32, seed);
     QFETCH(qint64, start);
     UnitMaker maker(UnitSettings{0.0, 0.0, seed});
-    std::set<int> gsvSentenceCounts;
-    // Two hours in steps of 37 s: every count of visible satellites and both day boundaries.
+    const std::array<QByteArray, kGnssSystemCount> systemTalkers = {"GP", "GL", "GA"};
+    // Two hours in steps of 37 s: both day boundaries, satellites rising and setting.
     for (qint64 t = start; t < start + 7200; t += 37) {
         const std::vector<Unit> units = maker.Sentences(t, kAllSentences);
-        int gsvTotal = 0;
-        int gsvSeen = 0;
-        int satellitesListed = 0;
-        int inView = -1;
         for (const Unit& unit : units) {
             const QByteArray sentence = Bytes(unit.bytes);
-            QVERIFY2(sentence.startsWith("$GP"), sentence.constData());
+            const QByteArray talker = sentence.mid(1, 2);
+            const bool systemTalker = std::find(systemTalkers.begin(), systemTalkers.end(),
+                                                talker) != systemTalkers.end();
+            QVERIFY2(unit.type == SentenceType::Gsv ? systemTalker : talker == "GN",
+                     sentence.constData());
             QVERIFY2(sentence.endsWith("\r\n"), sentence.constData());
             QVERIFY2(sentence.size() <= 82, sentence.constData());
             QVERIFY2(!sentence.contains('?'), sentence.constData());
@@ -135,34 +194,66 @@ void ReceiverSimUnitsTest::sentencesAreWellFormed() {
             QVERIFY(!unit.badChecksum);
             QCOMPARE(sentence.mid(3, 3), QByteArray(SentenceTypeName(unit.type).data(), 3));
             QCOMPARE(unit.trace, "NMEA " + unit.bytes.substr(0, unit.bytes.size() - 2) + "\n");
+        }
 
-            const QList<QByteArray> fields = Fields(sentence);
-            if (unit.type == SentenceType::Gsv) {
-                gsvTotal = fields[1].toInt();
-                QCOMPARE(fields[2].toInt(), ++gsvSeen);
-                inView = fields[3].toInt();
-                const int blocks = static_cast<int>(fields.size() - 4) / 4;
-                QCOMPARE((fields.size() - 4) % 4, 0);
-                QCOMPARE(blocks, std::min(4, inView - satellitesListed));
-                satellitesListed += blocks;
+        const Epoch epoch = ParseEpoch(units);
+        // A complete GSV set per system: as many sentences as each says, numbered in order,
+        // four satellites in each but the last, together the number in view, none twice.
+        QCOMPARE(epoch.gsv.size(), kGnssSystemCount);
+        for (const auto& [talker, set] : epoch.gsv) {
+            const auto total = static_cast<int>(set.size());
+            const int inView = set.front()[3].toInt();
+            QCOMPARE(total, std::max(1, (inView + 3) / 4));
+            int listed = 0;
+            for (int part = 0; part < total; ++part) {
+                const QList<QByteArray>& sentence = set[part];
+                QCOMPARE(sentence[1].toInt(), total);
+                QCOMPARE(sentence[2].toInt(), part + 1);
+                QCOMPARE(sentence[3].toInt(), inView);
+                QCOMPARE((sentence.size() - 4) % 4, 0);
+                const auto blocks = static_cast<int>(sentence.size() - 4) / 4;
+                QCOMPARE(blocks, std::min(4, inView - listed));
+                listed += blocks;
             }
-            if (unit.type == SentenceType::Rmc) {
-                const std::time_t seconds = static_cast<std::time_t>(t);
-                std::tm utc{};
-                gmtime_r(&seconds, &utc);
-                char expected[16];
-                std::strftime(expected, sizeof expected, "%H%M%S.00", &utc);
-                QCOMPARE(fields[1], QByteArray(expected));
-                std::strftime(expected, sizeof expected, "%d%m%y", &utc);
-                QCOMPARE(fields[9], QByteArray(expected));
+            QCOMPARE(listed, inView);
+            QCOMPARE(static_cast<int>(GsvSatellites(set).size()), inView);
+        }
+        // One GSA per system with its NMEA 0183 4.10 system ID, listing only tracked
+        // satellites of that system's GSV set; GGA counts them all.
+        QCOMPARE(epoch.gsa.size(), qsizetype{kGnssSystemCount});
+        int used = 0;
+        for (std::size_t system = 0; system < kGnssSystemCount; ++system) {
+            const QList<QByteArray>& gsa = epoch.gsa[static_cast<qsizetype>(system)];
+            QCOMPARE(gsa.size(), 19);
+            QCOMPARE(gsa[18], QByteArray::number(system + 1));
+            const auto inView = GsvSatellites(epoch.gsv.at(systemTalkers[system]));
+            for (qsizetype f = 3; f < 15; ++f) {
+                if (gsa[f].isEmpty()) {
+                    continue;
+                }
+                ++used;
+                const auto satellite = inView.find(gsa[f].toInt());
+                QVERIFY2(satellite != inView.end() && !satellite->second.isEmpty(),
+                         gsa.join(',').constData());
             }
         }
-        QCOMPARE(gsvSeen, gsvTotal);
-        QCOMPARE(satellitesListed, inView);
-        QCOMPARE(gsvTotal, (inView + 3) / 4);
-        gsvSentenceCounts.insert(gsvTotal);
+        QCOMPARE(epoch.gga[7].toInt(), used);
+
+        // The second's time and date, as the C library gives them, in RMC, GLL and ZDA.
+        const auto seconds = static_cast<std::time_t>(t);
+        std::tm utc{};
+        gmtime_r(&seconds, &utc);
+        const auto format = [&](const char* pattern) {
+            char text[16];
+            std::strftime(text, sizeof text, pattern, &utc);
+            return QByteArray(text);
+        };
+        QCOMPARE(epoch.rmc[1], format("%H%M%S.00"));
+        QCOMPARE(epoch.rmc[9], format("%d%m%y"));
+        QCOMPARE(epoch.gll[5], format("%H%M%S.00"));
+        QCOMPARE(epoch.zda[1], format("%H%M%S.00"));
+        QCOMPARE(epoch.zda.mid(2, 3).join(','), format("%d,%m,%Y"));
     }
-    QCOMPARE(gsvSentenceCounts, (std::set<int>{2, 3}));
 }
 
 void ReceiverSimUnitsTest::gsvSplitsFourSatellitesPerSentence_data() {
@@ -178,37 +269,45 @@ void ReceiverSimUnitsTest::gsvSplitsFourSatellitesPerSentence_data() {
 void ReceiverSimUnitsTest::gsvSplitsFourSatellitesPerSentence() {
     QFETCH(int, satellites);
     QFETCH(QList<int>, blocksPerSentence);
+    // Every satellite tracked but the last one.
     std::vector<Satellite> sky;
     for (int i = 0; i < satellites; ++i) {
         sky.push_back(Satellite{i + 1, 10 + i, 30 * i, 40, true});
     }
-    const std::vector<std::string> bodies = GsvBodies(sky);
+    if (!sky.empty()) {
+        sky.back().snr.reset();
+        sky.back().used = false;
+    }
+    const std::vector<std::string> bodies = GsvBodies("GL", sky);
     QCOMPARE(static_cast<qsizetype>(bodies.size()), blocksPerSentence.size());
     int prn = 1;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         const QList<QByteArray> fields = Bytes(bodies[i]).split(',');
-        QCOMPARE(fields[0], QByteArray("GPGSV"));
+        QCOMPARE(fields[0], QByteArray("GLGSV"));
         QCOMPARE(fields[1].toInt(), blocksPerSentence.size());
         QCOMPARE(fields[2].toInt(), static_cast<int>(i) + 1);
         QCOMPARE(fields[3], QByteArray::number(satellites).rightJustified(2, '0'));
         QCOMPARE(static_cast<int>(fields.size() - 4), 4 * blocksPerSentence[static_cast<int>(i)]);
         for (qsizetype f = 4; f < fields.size(); f += 4) {
+            const bool last = prn == satellites;
             QCOMPARE(fields[f].toInt(), prn++);
+            QCOMPARE(fields[f + 3], last ? QByteArray() : QByteArray("40"));
         }
     }
 }
 
 void ReceiverSimUnitsTest::positionIsFormattedAndMovesSlowly() {
     constexpr double kMetresPerDegree = 111320.0;
-    const Sky sky(3);
     const qint64 start = 1797468000;
     double lastLatitude = 0.0;
     double lastLongitude = 0.0;
     for (qint64 t = start; t < start + 600; ++t) {
-        const Fix fix = sky.FixAt(t);
-        const QList<QByteArray> gga = Bytes(GgaBody(fix, sky.SatellitesAt(t))).split(',');
-        const QList<QByteArray> rmc = Bytes(RmcBody(fix)).split(',');
+        const Fix fix = DriveAt(t, 3000);
+        const QList<QByteArray> gga = Bytes(GgaBody("GN", fix, 8)).split(',');
+        const QList<QByteArray> rmc = Bytes(RmcBody("GN", fix)).split(',');
+        const QList<QByteArray> gll = Bytes(GllBody("GN", fix)).split(',');
         QCOMPARE(rmc.mid(3, 4), gga.mid(2, 4));
+        QCOMPARE(gll.mid(1, 4), gga.mid(2, 4));
         QCOMPARE(gga[3], QByteArray("N"));
         QCOMPARE(gga[5], QByteArray("E"));
         const double latitude = Degrees(gga[2], 2);
@@ -227,6 +326,143 @@ void ReceiverSimUnitsTest::positionIsFormattedAndMovesSlowly() {
         lastLatitude = latitude;
         lastLongitude = longitude;
     }
+}
+
+void ReceiverSimUnitsTest::fixComesAndGoesInEverySentenceAlike_data() {
+    QTest::addColumn<bool>("noFix");
+    QTest::newRow("underpasses now and then") << false;
+    QTest::newRow("never a fix") << true;
+}
+
+void ReceiverSimUnitsTest::fixComesAndGoesInEverySentenceAlike() {
+    QFETCH(bool, noFix);
+    UnitSettings settings{0.0, 0.0, 21};
+    settings.noFix = noFix;
+    UnitMaker maker(settings);
+    int fixSeconds = 0;
+    int spellsEnded = 0;
+    int spell = 0;
+    int longestSpell = 0;
+    int secondsTracking = 0;
+    // Ten minutes, second by second.
+    for (qint64 t = 1797468000; t < 1797468600; ++t) {
+        const Epoch epoch = ParseEpoch(maker.Sentences(t, kAllSentences));
+        // NMEA 0183: GGA quality 1 or 0, RMC and GLL status A or V, mode indicator A or N,
+        // GSA mode 3 or 1; without a fix the position fields stay empty and none is used.
+        const bool fix = epoch.gga[6] == "1";
+        QVERIFY2(fix || epoch.gga[6] == "0", epoch.gga.join(',').constData());
+        QCOMPARE(epoch.rmc[2], QByteArray(fix ? "A" : "V"));
+        QCOMPARE(epoch.rmc[12], QByteArray(fix ? "A" : "N"));
+        QCOMPARE(epoch.gll[6], QByteArray(fix ? "A" : "V"));
+        QCOMPARE(epoch.gll[7], QByteArray(fix ? "A" : "N"));
+        for (const QList<QByteArray>& gsa : epoch.gsa) {
+            QCOMPARE(gsa[2], QByteArray(fix ? "3" : "1"));
+        }
+        QCOMPARE(epoch.gga[2].isEmpty(), !fix);
+        QCOMPARE(epoch.rmc[3].isEmpty(), !fix);
+        QCOMPARE(epoch.gll[1].isEmpty(), !fix);
+        if (!fix) {
+            QCOMPARE(epoch.gga[7], QByteArray("00"));
+        }
+        // The satellites stay in view either way, and are tracked outside underpasses.
+        int inView = 0;
+        int tracked = 0;
+        for (const auto& [talker, set] : epoch.gsv) {
+            for (const auto& [prn, snr] : GsvSatellites(set)) {
+                ++inView;
+                tracked += snr.isEmpty() ? 0 : 1;
+            }
+        }
+        QVERIFY2(inView >= 12, QByteArray::number(inView).constData());
+        secondsTracking += tracked > 0 ? 1 : 0;
+
+        if (fix) {
+            ++fixSeconds;
+            spellsEnded += spell > 0 ? 1 : 0;
+            longestSpell = std::max(longestSpell, spell);
+            spell = 0;
+        } else {
+            ++spell;
+        }
+    }
+    QVERIFY2(secondsTracking >= 540, QByteArray::number(secondsTracking).constData());
+    if (noFix) {
+        QCOMPARE(fixSeconds, 0);
+        return;
+    }
+    // An underpass every two minutes for a few seconds, and after each the fix is back.
+    QVERIFY2(spellsEnded >= 4 && spellsEnded <= 5, QByteArray::number(spellsEnded).constData());
+    QVERIFY2(longestSpell >= 3 && longestSpell <= 10, QByteArray::number(longestSpell).constData());
+    QVERIFY2(fixSeconds >= 540, QByteArray::number(fixSeconds).constData());
+}
+
+void ReceiverSimUnitsTest::satellitesMoveSlowlyAndSignalsChange() {
+    // NMEA 0183 satellite numbers: GPS 1 to 32, GLONASS 65 to 96, Galileo 1 to 36.
+    constexpr std::array<std::pair<int, int>, kGnssSystemCount> kPrns = {
+        {{1, 32}, {65, 96}, {1, 36}}};
+    constexpr qint64 kStart = 1797468000;
+    constexpr qint64 kSeconds = 4 * 3600;
+    const GnssSky sky(5);
+    std::array<std::map<int, Satellite>, kGnssSystemCount> before;
+    std::array<std::set<int>, kGnssSystemCount> seen;
+    std::array<std::size_t, kGnssSystemCount> atStart{};
+    qint64 secondsWithNewSnr = 0;
+    for (qint64 t = kStart; t < kStart + kSeconds; ++t) {
+        const SkyView view = sky.At(t);
+        bool snrChanged = false;
+        for (std::size_t system = 0; system < kGnssSystemCount; ++system) {
+            const std::vector<Satellite>& satellites = view.satellites[system];
+            QVERIFY2(satellites.size() >= 5 && satellites.size() <= 14,
+                     QByteArray::number(qulonglong(satellites.size())).constData());
+            std::map<int, Satellite> now;
+            for (const Satellite& satellite : satellites) {
+                QVERIFY(satellite.prn >= kPrns[system].first &&
+                        satellite.prn <= kPrns[system].second);
+                QVERIFY(satellite.elevation >= 0 && satellite.elevation <= 90);
+                QVERIFY(satellite.azimuth >= 0 && satellite.azimuth < 360);
+                QVERIFY(!satellite.snr || (*satellite.snr >= 15 && *satellite.snr <= 55));
+                QVERIFY(!satellite.used || satellite.snr);
+                // A degree a second at most, where real satellites take minutes for one.
+                if (const auto last = before[system].find(satellite.prn);
+                    last != before[system].end()) {
+                    QVERIFY(std::abs(satellite.elevation - last->second.elevation) <= 1);
+                    const int turn = std::abs(satellite.azimuth - last->second.azimuth);
+                    QVERIFY(std::min(turn, 360 - turn) <= 1);
+                    snrChanged = snrChanged || satellite.snr != last->second.snr;
+                }
+                seen[system].insert(satellite.prn);
+                now[satellite.prn] = satellite;
+            }
+            if (t == kStart) {
+                atStart[system] = now.size();
+            }
+            before[system] = std::move(now);
+        }
+        secondsWithNewSnr += snrChanged ? 1 : 0;
+    }
+    // In four hours satellites of every system set and others rose.
+    for (std::size_t system = 0; system < kGnssSystemCount; ++system) {
+        QVERIFY2(seen[system].size() >= atStart[system] + 4,
+                 QByteArray::number(qulonglong(seen[system].size())).constData());
+    }
+    QVERIFY2(secondsWithNewSnr > kSeconds / 2, QByteArray::number(secondsWithNewSnr).constData());
+}
+
+void ReceiverSimUnitsTest::aSecondOfSentencesLeavesMostOfTheLineFree() {
+    // 38400 baud carries 3840 bytes a second; RDS adds 11.4 frames of ten bytes.
+    constexpr std::size_t kLineBytes = 3840;
+    constexpr std::size_t kRdsBytes = 114;
+    UnitMaker maker(UnitSettings{0.0, 0.0, 2});
+    std::size_t largest = 0;
+    for (qint64 t = 1797468000; t < 1797468000 + 86400; t += 61) {
+        std::size_t bytes = 0;
+        for (const Unit& unit : maker.Sentences(t, kAllSentences)) {
+            bytes += unit.bytes.size();
+        }
+        largest = std::max(largest, bytes);
+    }
+    QVERIFY2(largest + kRdsBytes < kLineBytes / 2,
+             QByteArray::number(qulonglong(largest)).constData());
 }
 
 void ReceiverSimUnitsTest::badChecksumShareIsMarkedTruly_data() {
@@ -466,7 +702,7 @@ void ReceiverSimUnitsTest::tmcMessagesReadInPlainWordsWithTheSamples() {
         RdsStream stream(seed);
         KelvoraDataFunctions table;
         for (int i = 0; i < 6000; ++i) {
-            const StationGroup next = stream.Next(Stations().front());
+            const StationGroup next = stream.Next(Stations().front(), GroupTime(1797468000, i));
             if (next.tmc) {
                 table.DecodeTmcGroup(next.group.b, next.group.c, next.group.d);
             }
@@ -484,13 +720,170 @@ void ReceiverSimUnitsTest::tmcMessagesReadInPlainWordsWithTheSamples() {
     }
 }
 
-void ReceiverSimUnitsTest::stationStreamMixesPsNameAndTmc() {
+void ReceiverSimUnitsTest::stationProgrammeCarriesEveryGroupType() {
+    // 2026-12-17 00:40:00 UTC, the start of a tenth minute: a traffic announcement for the
+    // first 30 s. 200 s of groups cross three minute edges and a change of RadioText.
+    constexpr qint64 kStart = 1797468000;
+    constexpr int kGroups = 2280;
+    for (const Station& station : Stations()) {
+        RdsStream stream(8);
+        std::map<int, int> groupsOfType;
+        std::string ps(8, '_');
+        std::array<std::uint16_t, 4> afPairs{};
+        std::array<std::string, 2> radioTexts = {std::string(64, '_'), std::string(64, '_')};
+        std::array<int, 2> systemVariants{};
+        int lastVariant = -1;
+        for (int i = 0; i < kGroups; ++i) {
+            const qint64 t = GroupTime(kStart, i);
+            const StationGroup next = stream.Next(station, t);
+            const RdsGroup& group = next.group;
+            // IEC 62106 block B: group type, version A, TP set, the station's PTY.
+            const int type = group.b >> 12;
+            QCOMPARE(group.pi, station.pi);
+            QCOMPARE(group.b >> 11 & 1, 0);
+            QCOMPARE(group.b >> 10 & 1, 1);
+            QCOMPARE(group.b >> 5 & 0x1F, static_cast<int>(station.pty));
+            QCOMPARE(next.tmc.has_value(), type == 8);
+            ++groupsOfType[type];
+            switch (type) {
+            case 0: {
+                const int address = group.b & 3;
+                QCOMPARE(group.b >> 4 & 1, t % 600 < 30 ? 1 : 0); // TA
+                QCOMPARE(group.b >> 3 & 1, 1);                    // MS: music
+                ps[static_cast<std::size_t>(address) * 2] = static_cast<char>(group.d >> 8);
+                ps[static_cast<std::size_t>(address) * 2 + 1] = static_cast<char>(group.d);
+                afPairs[static_cast<std::size_t>(address)] = group.c;
+                break;
+            }
+            case 2: {
+                const auto text = static_cast<std::size_t>(group.b >> 4 & 1);
+                const auto first = static_cast<std::size_t>(group.b & 0x0F) * 4;
+                for (std::size_t k = 0; k < 4; ++k) {
+                    const std::uint16_t word = k < 2 ? group.c : group.d;
+                    radioTexts[text][first + k] = static_cast<char>(k % 2 == 0 ? word >> 8 : word);
+                }
+                break;
+            }
+            case 3: {
+                QCOMPARE(group.b & 0x1F, 0x10); // the application's groups are 8A
+                QCOMPARE(group.d, std::uint16_t{0xCD46});
+                const int variant = group.c >> 14;
+                QVERIFY(variant != lastVariant);
+                lastVariant = variant;
+                ++systemVariants.at(static_cast<std::size_t>(variant));
+                // ISO 14819-1: variant 0 the location table number, AFI and scope N R;
+                // variant 1 the service identifier and the table's country D.
+                QCOMPARE(group.c & 0x3FFF, variant == 0 ? 1 << 6 | 0x20 | 0x06 : 5 << 6 | 0x0D);
+                break;
+            }
+            case 4:
+                QCOMPARE(t % 60, 0); // the first group of a minute
+                break;
+            default:
+                QCOMPARE(type, 8);
+            }
+        }
+        QCOMPARE(QByteArray::fromStdString(ps), QByteArray(station.ps.data(), 8));
+        // IEC 62106 AF method A: 224 + 7, then seven AF codes, frequency - 87.5 MHz.
+        QCOMPARE(afPairs[0] >> 8, 224 + 7);
+        std::vector<int> alternatives{875 + (afPairs[0] & 0xFF)};
+        for (std::size_t pair = 1; pair < afPairs.size(); ++pair) {
+            alternatives.push_back(875 + (afPairs[pair] >> 8));
+            alternatives.push_back(875 + (afPairs[pair] & 0xFF));
+        }
+        QCOMPARE(alternatives,
+                 std::vector<int>(station.alternatives.begin(), station.alternatives.end()));
+        // Both texts whole, A/B flag 1 for the second; a shorter one ends in CR.
+        for (std::size_t text = 0; text < radioTexts.size(); ++text) {
+            const std::string_view expected = station.radioTexts[text];
+            const std::string_view received = radioTexts[text];
+            QCOMPARE(received.substr(0, expected.size()), expected);
+            if (expected.size() < 64) {
+                QCOMPARE(received[expected.size()], '\r');
+            }
+        }
+        // About 11.4 groups a second: 0A 4.6, 8A 4.2, 2A 2.3, 3A 0.4, 4A once a minute.
+        QCOMPARE(groupsOfType[4], 3);
+        QCOMPARE(systemVariants[0] + systemVariants[1], groupsOfType[3]);
+        QVERIFY2(groupsOfType[0] > 850 && groupsOfType[0] < 970,
+                 QByteArray::number(groupsOfType[0]));
+        QVERIFY2(groupsOfType[8] > 780 && groupsOfType[8] < 900,
+                 QByteArray::number(groupsOfType[8]));
+        QVERIFY2(groupsOfType[2] > 400 && groupsOfType[2] < 500,
+                 QByteArray::number(groupsOfType[2]));
+        QVERIFY2(groupsOfType[3] > 60 && groupsOfType[3] < 90, QByteArray::number(groupsOfType[3]));
+        QCOMPARE(groupsOfType.size(), std::size_t{5});
+    }
+}
+
+void ReceiverSimUnitsTest::radioTextEndsWithCarriageReturn_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("short") << QByteArray("WDR 2") << QByteArray("WDR 2\r  ");
+    QTest::newRow("CR opens a segment") << QByteArray("ABCDEFGH") << QByteArray("ABCDEFGH\r   ");
+    QTest::newRow("63 characters") << QByteArray(63, 'x') << QByteArray(63, 'x') + '\r';
+    QTest::newRow("64 characters, no CR") << QByteArray(64, 'x') << QByteArray(64, 'x');
+}
+
+void ReceiverSimUnitsTest::radioTextEndsWithCarriageReturn() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, sent);
+    const Station& station = *FindStation(1004);
+    const std::string_view view(text.constData(), static_cast<std::size_t>(text.size()));
+    const int segments = RadioTextSegments(view);
+    QCOMPARE(segments * 4, sent.size());
+    QByteArray received;
+    for (int segment = 0; segment < segments; ++segment) {
+        const RdsGroup group = RadioTextGroup(station, view, true, segment);
+        QCOMPARE(group.b >> 11, 0x04);            // 2A
+        QCOMPARE(group.b & 0x1F, 0x10 | segment); // A/B flag set, segment address
+        QCOMPARE(RadioTextGroup(station, view, false, segment).b & 0x1F, segment);
+        for (const std::uint16_t word : {group.c, group.d}) {
+            received.append(static_cast<char>(word >> 8));
+            received.append(static_cast<char>(word & 0xFF));
+        }
+    }
+    QCOMPARE(received, sent);
+}
+
+void ReceiverSimUnitsTest::clockTimeTellsDateAndGermanOffset_data() {
+    QTest::addColumn<QString>("utc");
+    QTest::addColumn<int>("halfHoursAhead");
+    QTest::newRow("winter, CET") << "2026-12-17T17:20:00Z" << 2;
+    QTest::newRow("summer, CEST") << "2027-07-01T12:34:00Z" << 4;
+    QTest::newRow("minute before summer time") << "2027-03-28T00:59:00Z" << 2;
+    QTest::newRow("summer time from 01:00 UTC") << "2027-03-28T01:00:00Z" << 4;
+    QTest::newRow("last minute of summer time") << "2027-10-31T00:59:00Z" << 4;
+    QTest::newRow("winter time again") << "2027-10-31T01:00:00Z" << 2;
+    QTest::newRow("leap day, last minute") << "2028-02-29T23:59:00Z" << 2;
+    QTest::newRow("2100, MJD above 16 bits") << "2100-03-01T00:00:00Z" << 2;
+}
+
+void ReceiverSimUnitsTest::clockTimeTellsDateAndGermanOffset() {
+    QFETCH(QString, utc);
+    QFETCH(int, halfHoursAhead);
+    const QDateTime time = QDateTime::fromString(utc, Qt::ISODate);
+    QVERIFY(time.isValid());
+    const RdsGroup group = ClockTimeGroup(*FindStation(980), time.toSecsSinceEpoch() + 17);
+    // IEC 62106 group 4A: MJD in B bits 1..0 and C bits 15..1, the UTC hour in C bit 0 and
+    // D bits 15..12, the minute in D bits 11..6, the local offset's sign and half hours.
+    QCOMPARE(group.b >> 11, 0x08);
+    QCOMPARE(group.b & 0x1C, 0);
+    const int mjd = (group.b & 3) << 15 | group.c >> 1;
+    QCOMPARE(QDate(1858, 11, 17).addDays(mjd), time.date());
+    QCOMPARE((group.c & 1) << 4 | group.d >> 12, time.time().hour());
+    QCOMPARE(group.d >> 6 & 0x3F, time.time().minute());
+    QCOMPARE(group.d >> 5 & 1, 0); // ahead of UTC
+    QCOMPARE(group.d & 0x1F, halfHoursAhead);
+}
+
+void ReceiverSimUnitsTest::floodStreamMixesPsNameAndTmc() {
     for (const Station& station : Stations()) {
         RdsStream stream(8);
         std::string ps(8, '_');
         int tmcGroups = 0;
         for (int i = 0; i < 100; ++i) {
-            const StationGroup next = stream.Next(station);
+            const StationGroup next = stream.NextPsOrTmc(station);
             QCOMPARE(next.group.pi, station.pi);
             const int groupType = next.group.b >> 11;
             if (groupType == 0x00) { // 0A
@@ -549,8 +942,13 @@ void ReceiverSimUnitsTest::parserRecognisesCommands_data() {
     QTest::newRow("wrong checksum")
         << QByteArray("$PSRF103,05,00,01,01*21\r\n") << 0 << 0 << 0 << 0 << 0;
     QTest::newRow("query mode") << WithChecksum("$PSRF103,05,01,01,01") << 0 << 0 << 0 << 0 << 0;
-    QTest::newRow("GLL is not sent")
-        << WithChecksum("$PSRF103,01,00,01,01") << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("GLL every 2 s")
+        << WithChecksum("$PSRF103,01,00,02,01") << 1 << kind(CommandKind::SetRate) << 0
+        << type(SentenceType::Gll) << 2;
+    QTest::newRow("ZDA off") << WithChecksum("$PSRF103,08,00,00,01") << 1
+                             << kind(CommandKind::SetRate) << 0 << type(SentenceType::Zda) << 0;
+    QTest::newRow("MSS is not sent")
+        << WithChecksum("$PSRF103,06,00,01,01") << 0 << 0 << 0 << 0 << 0;
     QTest::newRow("other sentence")
         << WithChecksum("$PSRF100,1,38400,8,1,0") << 0 << 0 << 0 << 0 << 0;
     QTest::newRow("command interrupting a sentence")
@@ -606,6 +1004,8 @@ void ReceiverSimUnitsTest::commandsDriveTheReceiverState() {
     QVERIFY(state.radioOn);
     QCOMPARE(stationPi(state), 0); // RDS waits for the start command
     QVERIFY(state.SentenceDue(SentenceType::Gga, 1000));
+    QVERIFY(state.SentenceDue(SentenceType::Gll, 1000));
+    QVERIFY(state.SentenceDue(SentenceType::Zda, 1000));
     QVERIFY(!state.SentenceDue(SentenceType::Vtg, 1000));
 
     auto reply = ApplyCommand(state, command("FF56787856"));
@@ -713,6 +1113,8 @@ void ReceiverSimUnitsTest::optionsAreValidated_data() {
     QTest::addColumn<int>("pacedBaud");
     QTest::newRow("defaults") << QStringList{} << true << 38400;
     QTest::newRow("unpaced") << QStringList{"--unpaced"} << true << 0;
+    QTest::newRow("never a fix, bad checksums")
+        << QStringList{"--no-fix", "--bad-checksum", "100"} << true << 38400;
     QTest::newRow("slower line") << QStringList{"--baud", "4800"} << true << 4800;
     QTest::newRow("flood is unpaced") << QStringList{"--flood", "10"} << true << 0;
     QTest::newRow("flood at a given baud rate")
@@ -742,6 +1144,7 @@ void ReceiverSimUnitsTest::optionsAreValidated() {
     QCOMPARE(parsed.error.empty(), valid);
     if (valid) {
         QCOMPARE(parsed.options.PacedBaud(), pacedBaud);
+        QCOMPARE(parsed.options.noFix, arguments.contains("--no-fix"));
     }
 }
 

@@ -2,6 +2,7 @@
 // shows in its fields, sky plot and signal bars.
 
 #include "signal_bars.h"
+#include "simulator_process.h"
 #include "sky_plot.h"
 #include "status_window.h"
 #include "window_fixture.h"
@@ -10,6 +11,8 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <algorithm>
+#include <map>
+#include <set>
 
 using namespace kelvora;
 using namespace kelvora::test;
@@ -63,6 +66,43 @@ QByteArray station() {
 QString field(const StatusWindow& window, const char* name) {
     auto* label = window.findChild<QLabel*>(QString::fromLatin1(name));
     return label ? label->text() : QStringLiteral("(no field %1)").arg(name);
+}
+
+// Per GSV talker, the satellites of its last complete set in the simulator's trace, each as
+// "elevation/azimuth/snr" (fields as sent, empty when not tracked), sorted.
+std::map<QByteArray, QStringList> lastCompleteSets(const QByteArrayList& trace) {
+    std::map<QByteArray, QStringList> complete;
+    std::map<QByteArray, QStringList> collecting;
+    for (const QByteArray& line : trace) {
+        if (!line.startsWith("NMEA $") || line.mid(8, 3) != "GSV")
+            continue;
+        const QByteArray talker = line.mid(6, 2);
+        const QByteArrayList fields = line.mid(6, line.indexOf('*') - 6).split(',');
+        const int parts = fields.value(1).toInt();
+        const int part = fields.value(2).toInt();
+        if (part == 1)
+            collecting[talker].clear();
+        // Four fields a satellite from the fifth field on: number, elevation, azimuth, SNR.
+        for (qsizetype at = 4; at + 3 < fields.size(); at += 4)
+            collecting[talker] << fields[at + 1] + "/" + fields[at + 2] + "/" + fields[at + 3];
+        if (part == parts) {
+            collecting[talker].sort();
+            complete[talker] = collecting[talker];
+        }
+    }
+    return complete;
+}
+
+QStringList shownSets(const std::vector<SatelliteView>& satellites, gnss::System system) {
+    QStringList shown;
+    const auto text = [](std::optional<int> value, int width) {
+        return value ? QString::number(*value).rightJustified(width, '0') : QString();
+    };
+    for (const SatelliteView& s : satellites)
+        if (s.system == system)
+            shown << text(s.elevation, 2) + "/" + text(s.azimuth, 3) + "/" + text(s.snr, 2);
+    shown.sort();
+    return shown;
 }
 
 } // namespace
@@ -162,6 +202,48 @@ private slots:
         QCOMPARE(bars->Bar(2).height(), 0.0);
         QVERIFY(qAbs(bars->Bar(0).height() / bars->Bar(1).height() - 44.0 / 38.0) < 0.01);
         QVERIFY(bars->rect().contains(bars->Bar(5).toRect()));
+    }
+
+    // The simulated receiver's GPS, GLONASS and Galileo satellites, as its last GSV sets before
+    // it was told to stop gave them, are the ones plotted; its station fills the RDS fields.
+    void plotsTheSimulatorsSatellites() {
+        SimulatorProcess simulator({"--start-rds", "--seed", "5"});
+        WindowFixture f(WindowFixture::kPortsAsSet);
+        f.open();
+        f.form1->ShowStatusWindow();
+        auto* window = f.form1->findChild<StatusWindow*>();
+        auto* sky = window->findChild<SkyPlot*>();
+        const auto systemsShown = [&] {
+            std::set<gnss::System> systems;
+            for (const SatelliteView& s : sky->Satellites())
+                systems.insert(s.system);
+            return systems.size();
+        };
+        QVERIFY(serveUntil(
+            [&] {
+                return field(*window, "StatusFix") == "3D" &&
+                       field(*window, "StatusPs") == "WDR2" && systemsShown() == 3;
+            },
+            15000));
+        QCOMPARE(field(*window, "StatusPi"), QStringLiteral("D3 92"));
+
+        // "Send HEX" with its default FF 53 78 78 53 stops all output; what was sent before has
+        // arrived once the line stays quiet.
+        f.click("SendButton3");
+        QVERIFY(serveUntil(
+            [&] { return simulator.trace().join('\n').contains("REPLY 3F 41 06 FF 53"); }, 3000));
+        QTest::qWait(500);
+        window->Refresh();
+
+        const auto sent = lastCompleteSets(simulator.trace());
+        const std::pair<const char*, gnss::System> talkers[] = {{"GP", gnss::System::Gps},
+                                                                {"GL", gnss::System::Glonass},
+                                                                {"GA", gnss::System::Galileo}};
+        for (const auto& [talker, system] : talkers) {
+            QVERIFY2(!sent.at(talker).isEmpty(), talker);
+            QCOMPARE(shownSets(sky->Satellites(), system), sent.at(talker));
+        }
+        QCOMPARE(window->findChild<SignalBars*>()->Satellites(), sky->Satellites());
     }
 
     void refreshesOnlyWhileShown() {

@@ -12,13 +12,15 @@ constexpr std::uint8_t kTuneCode = 0x46;
 constexpr int kLowestFrequency = 875;
 constexpr int kHighestFrequency = 1080;
 
-// SiRF message numbers of $PSRF103 for the five types; 1 (GLL) is not sent.
+// SiRF message numbers of $PSRF103 for the types the receiver sends.
 constexpr std::array<std::pair<int, SentenceType>, kSentenceTypeCount> kRateMessages = {{
     {0, SentenceType::Gga},
+    {1, SentenceType::Gll},
     {2, SentenceType::Gsa},
     {3, SentenceType::Gsv},
     {4, SentenceType::Rmc},
     {5, SentenceType::Vtg},
+    {8, SentenceType::Zda},
 }};
 
 std::optional<int> HexDigit(char c) {

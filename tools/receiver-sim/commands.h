@@ -38,7 +38,8 @@ struct Command {
 
 // "$PSRF103,<msg>,<mode>,<rate>,<cksum>*hh", without its line end. Only a sentence with a
 // correct checksum, mode 0 (set rate) and a message number the receiver sends (0 GGA,
-// 2 GSA, 3 GSV, 4 RMC, 5 VTG) yields a command; the checksum-enable field is ignored.
+// 1 GLL, 2 GSA, 3 GSV, 4 RMC, 5 VTG, 8 ZDA) yields a command; the checksum-enable field is
+// ignored.
 [[nodiscard]] std::optional<Command> ParseRateSentence(std::string_view sentence);
 
 // Splits the bytes from the tool into commands: five raw bytes from each FF on, and text
@@ -64,9 +65,9 @@ struct ReceiverState {
     int frequency = 980; // 100 kHz units
     bool rdsStarted = false;
     bool stopped = false;
-    // Seconds between two sentences of each type, 0 = off. VTG starts off so that a
-    // $PSRF103 switching it on shows.
-    std::array<int, kSentenceTypeCount> periods = {1, 1, 1, 1, 0};
+    // Seconds between two sentences of each type (GGA, GSA, GSV, RMC, VTG, GLL, ZDA), 0 = off.
+    // VTG starts off so that a $PSRF103 switching it on shows.
+    std::array<int, kSentenceTypeCount> periods = {1, 1, 1, 1, 0, 1, 1};
 
     [[nodiscard]] bool SendsNmea() const { return !stopped; }
     // The station whose groups go out now, or nullptr while RDS output is off or nothing is

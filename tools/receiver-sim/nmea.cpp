@@ -1,5 +1,6 @@
 #include "nmea.h"
 
+#include "calendar.h"
 #include "random.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@ namespace kelvora {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-constexpr std::int64_t kSecondsPerDay = 86400;
 
 // The drive: Cologne cathedral to Düsseldorf old town and back, at 12 m/s.
 constexpr double kStartLatitude = 50.9413;
@@ -52,36 +52,47 @@ void AppendAngle(std::string& out, double degrees, int degreeDigits, char positi
 }
 
 void AppendTime(std::string& out, std::int64_t utcSeconds) {
-    const std::int64_t second = ((utcSeconds % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay;
+    const std::int64_t second = SecondOfDay(utcSeconds);
     AppendPadded(out, second / 3600, 2);
     AppendPadded(out, second / 60 % 60, 2);
     AppendPadded(out, second % 60, 2);
     out.append(".00");
 }
 
-// ddmmyy of the UTC day, by the days-to-civil-date conversion of the proleptic Gregorian
-// calendar (eras of 400 years, March-based years).
+// ddmmyy of the UTC day.
 void AppendDate(std::string& out, std::int64_t utcSeconds) {
-    const std::int64_t days =
-        (utcSeconds >= 0 ? utcSeconds : utcSeconds - kSecondsPerDay + 1) / kSecondsPerDay + 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-    const std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-    const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-    const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    AppendPadded(out, day, 2);
-    AppendPadded(out, month, 2);
-    AppendPadded(out, year % 100, 2);
+    const CivilDate date = DateOfDay(DaysSinceEpoch(utcSeconds));
+    AppendPadded(out, date.day, 2);
+    AppendPadded(out, date.month, 2);
+    AppendPadded(out, date.year % 100, 2);
 }
 
+// Latitude, N/S, longitude, E/W: four fields, empty without a fix.
 void AppendPosition(std::string& out, const Fix& fix) {
+    if (!fix.valid) {
+        out.append(",,,");
+        return;
+    }
     AppendAngle(out, fix.latitude, 2, 'N', 'S');
     out.push_back(',');
     AppendAngle(out, fix.longitude, 3, 'E', 'W');
+}
+
+// A field of the position solution: the value, or nothing without a fix.
+void AppendSolved(std::string& out, const Fix& fix, double value, int decimals) {
+    if (fix.valid) {
+        AppendFixed(out, value, decimals);
+    }
+}
+
+// NMEA 0183 2.3 mode indicator: A autonomous, N data not valid.
+char ModeIndicator(const Fix& fix) {
+    return fix.valid ? 'A' : 'N';
+}
+
+// RMC and GLL status: A data valid, V navigation receiver warning.
+char Status(const Fix& fix) {
+    return fix.valid ? 'A' : 'V';
 }
 
 } // namespace
@@ -98,6 +109,10 @@ std::string_view SentenceTypeName(SentenceType type) {
         return "RMC";
     case SentenceType::Vtg:
         return "VTG";
+    case SentenceType::Gll:
+        return "GLL";
+    case SentenceType::Zda:
+        return "ZDA";
     }
     return "";
 }
@@ -128,25 +143,36 @@ int UsedCount(std::span<const Satellite> satellites) {
                                           [](const Satellite& s) { return s.used; }));
 }
 
-std::string GgaBody(const Fix& fix, std::span<const Satellite> satellites) {
-    std::string body = "GPGGA,";
+void ClearUsed(std::span<Satellite> satellites) {
+    for (Satellite& satellite : satellites) {
+        satellite.used = false;
+    }
+}
+
+std::string GgaBody(std::string_view talker, const Fix& fix, int used) {
+    std::string body(talker);
+    body.append("GGA,");
     AppendTime(body, fix.utcSeconds);
     body.push_back(',');
     AppendPosition(body, fix);
-    body.append(",1,");
-    AppendPadded(body, UsedCount(satellites), 2);
+    // NMEA 0183 quality indicator: 1 GPS fix (SPS), 0 fix not available.
+    body.append(fix.valid ? ",1," : ",0,");
+    AppendPadded(body, used, 2);
     body.push_back(',');
-    AppendFixed(body, fix.hdop, 1);
+    AppendSolved(body, fix, fix.hdop, 1);
     body.push_back(',');
-    AppendFixed(body, fix.altitude, 1);
+    AppendSolved(body, fix, fix.altitude, 1);
     // Geoid separation near Cologne, then no differential age and station.
-    body.append(",M,47.0,M,,");
+    body.append(fix.valid ? ",M,47.0,M,," : ",,,,,");
     return body;
 }
 
-std::string GsaBody(const Fix& fix, std::span<const Satellite> satellites) {
+std::string GsaBody(std::string_view talker, const Fix& fix, std::span<const Satellite> satellites,
+                    std::optional<int> systemId) {
     constexpr int kPrnFields = 12;
-    std::string body = "GPGSA,A,3";
+    std::string body(talker);
+    // NMEA 0183 GSA: A, the fix mode switched automatically; then 1 no fix, 3 a 3D fix.
+    body.append(fix.valid ? "GSA,A,3" : "GSA,A,1");
     int fields = 0;
     for (const Satellite& satellite : satellites) {
         if (satellite.used && fields < kPrnFields) {
@@ -158,17 +184,22 @@ std::string GsaBody(const Fix& fix, std::span<const Satellite> satellites) {
     body.append(static_cast<std::size_t>(kPrnFields - fields), ',');
     for (double dop : {fix.pdop, fix.hdop, fix.vdop}) {
         body.push_back(',');
-        AppendFixed(body, dop, 1);
+        AppendSolved(body, fix, dop, 1);
+    }
+    if (systemId) {
+        body.push_back(',');
+        body.append(std::to_string(*systemId));
     }
     return body;
 }
 
-std::vector<std::string> GsvBodies(std::span<const Satellite> satellites) {
+std::vector<std::string> GsvBodies(std::string_view talker, std::span<const Satellite> satellites) {
     constexpr std::size_t kPerSentence = 4;
     const std::size_t total = std::max<std::size_t>(1, (satellites.size() + 3) / kPerSentence);
     std::vector<std::string> bodies;
     for (std::size_t index = 0; index < total; ++index) {
-        std::string body = "GPGSV,";
+        std::string body(talker);
+        body.append("GSV,");
         body.append(std::to_string(total));
         body.push_back(',');
         body.append(std::to_string(index + 1));
@@ -185,38 +216,96 @@ std::vector<std::string> GsvBodies(std::span<const Satellite> satellites) {
             body.push_back(',');
             AppendPadded(body, satellite.azimuth, 3);
             body.push_back(',');
-            AppendPadded(body, satellite.snr, 2);
+            if (satellite.snr) {
+                AppendPadded(body, *satellite.snr, 2);
+            }
         }
         bodies.push_back(std::move(body));
     }
     return bodies;
 }
 
-std::string RmcBody(const Fix& fix) {
-    std::string body = "GPRMC,";
+std::string RmcBody(std::string_view talker, const Fix& fix) {
+    std::string body(talker);
+    body.append("RMC,");
     AppendTime(body, fix.utcSeconds);
-    body.append(",A,");
+    body.push_back(',');
+    body.push_back(Status(fix));
+    body.push_back(',');
     AppendPosition(body, fix);
     body.push_back(',');
-    AppendFixed(body, fix.speedKnots, 1);
+    AppendSolved(body, fix, fix.speedKnots, 1);
     body.push_back(',');
-    AppendFixed(body, fix.course, 1);
+    AppendSolved(body, fix, fix.course, 1);
     body.push_back(',');
     AppendDate(body, fix.utcSeconds);
-    // No magnetic variation; NMEA 0183 2.3 mode indicator A, autonomous.
-    body.append(",,,A");
+    // No magnetic variation, then the mode indicator.
+    body.append(",,,");
+    body.push_back(ModeIndicator(fix));
     return body;
 }
 
-std::string VtgBody(const Fix& fix) {
-    std::string body = "GPVTG,";
-    AppendFixed(body, fix.course, 1);
+std::string VtgBody(std::string_view talker, const Fix& fix) {
+    std::string body(talker);
+    body.append("VTG,");
+    AppendSolved(body, fix, fix.course, 1);
     body.append(",T,,M,");
-    AppendFixed(body, fix.speedKnots, 1);
+    AppendSolved(body, fix, fix.speedKnots, 1);
     body.append(",N,");
-    AppendFixed(body, fix.speedKnots * 1.852, 1);
-    body.append(",K,A");
+    AppendSolved(body, fix, fix.speedKnots * 1.852, 1);
+    body.append(",K,");
+    body.push_back(ModeIndicator(fix));
     return body;
+}
+
+std::string GllBody(std::string_view talker, const Fix& fix) {
+    std::string body(talker);
+    body.append("GLL,");
+    AppendPosition(body, fix);
+    body.push_back(',');
+    AppendTime(body, fix.utcSeconds);
+    body.push_back(',');
+    body.push_back(Status(fix));
+    body.push_back(',');
+    body.push_back(ModeIndicator(fix));
+    return body;
+}
+
+std::string ZdaBody(std::string_view talker, const Fix& fix) {
+    const CivilDate date = DateOfDay(DaysSinceEpoch(fix.utcSeconds));
+    std::string body(talker);
+    body.append("ZDA,");
+    AppendTime(body, fix.utcSeconds);
+    body.push_back(',');
+    AppendPadded(body, date.day, 2);
+    body.push_back(',');
+    AppendPadded(body, date.month, 2);
+    body.push_back(',');
+    AppendPadded(body, date.year, 4);
+    body.append(",00,00");
+    return body;
+}
+
+Fix DriveAt(std::int64_t utcSeconds, std::int64_t driveOffset) {
+    const double north = (kEndLatitude - kStartLatitude) * kMetresPerDegree;
+    const double east = (kEndLongitude - kStartLongitude) * kMetresPerDegree *
+                        std::cos((kStartLatitude + kEndLatitude) / 2.0 * kPi / 180.0);
+    const auto legSeconds =
+        static_cast<std::int64_t>(std::hypot(north, east) / kSpeedMetresPerSecond);
+    const std::int64_t phase = (utcSeconds + driveOffset) % (2 * legSeconds);
+    const bool outward = phase < legSeconds;
+    const double share = static_cast<double>(outward ? phase : 2 * legSeconds - phase) /
+                         static_cast<double>(legSeconds);
+
+    Fix fix;
+    fix.utcSeconds = utcSeconds;
+    fix.latitude = kStartLatitude + share * (kEndLatitude - kStartLatitude);
+    fix.longitude = kStartLongitude + share * (kEndLongitude - kStartLongitude);
+    fix.altitude = 53.0 - 15.0 * share;
+    fix.speedKnots = kSpeedMetresPerSecond * kKnotsPerMetrePerSecond;
+    const double course = std::atan2(east, north) * 180.0 / kPi + (outward ? 0.0 : 180.0);
+    fix.course = std::fmod(course + 360.0, 360.0);
+    return fix;
 }
 
 Sky::Sky(std::uint32_t seed) {
@@ -234,25 +323,7 @@ Sky::Sky(std::uint32_t seed) {
 }
 
 Fix Sky::FixAt(std::int64_t utcSeconds) const {
-    const double north = (kEndLatitude - kStartLatitude) * kMetresPerDegree;
-    const double east = (kEndLongitude - kStartLongitude) * kMetresPerDegree *
-                        std::cos((kStartLatitude + kEndLatitude) / 2.0 * kPi / 180.0);
-    const auto legSeconds =
-        static_cast<std::int64_t>(std::hypot(north, east) / kSpeedMetresPerSecond);
-    const std::int64_t phase = (utcSeconds + driveOffset_) % (2 * legSeconds);
-    const bool outward = phase < legSeconds;
-    const double share = static_cast<double>(outward ? phase : 2 * legSeconds - phase) /
-                         static_cast<double>(legSeconds);
-
-    Fix fix;
-    fix.utcSeconds = utcSeconds;
-    fix.latitude = kStartLatitude + share * (kEndLatitude - kStartLatitude);
-    fix.longitude = kStartLongitude + share * (kEndLongitude - kStartLongitude);
-    fix.altitude = 53.0 - 15.0 * share;
-    fix.speedKnots = kSpeedMetresPerSecond * kKnotsPerMetrePerSecond;
-    const double course = std::atan2(east, north) * 180.0 / kPi + (outward ? 0.0 : 180.0);
-    fix.course = std::fmod(course + 360.0, 360.0);
-
+    Fix fix = DriveAt(utcSeconds, driveOffset_);
     const int used = UsedCount(SatellitesAt(utcSeconds));
     fix.hdop = 0.6 + 4.0 / used;
     fix.vdop = 1.4 * fix.hdop;

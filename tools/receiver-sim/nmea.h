@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,11 +11,12 @@
 
 namespace kelvora {
 
-// The five sentence types the receiver sends, in the order it sends them each second.
-enum class SentenceType : std::uint8_t { Gga, Gsa, Gsv, Rmc, Vtg };
-inline constexpr std::size_t kSentenceTypeCount = 5;
+// The sentence types the receiver sends, in the order it sends them each second.
+enum class SentenceType : std::uint8_t { Gga, Gsa, Gsv, Rmc, Vtg, Gll, Zda };
+inline constexpr std::size_t kSentenceTypeCount = 7;
 inline constexpr std::array<SentenceType, kSentenceTypeCount> kSentenceTypes = {
-    SentenceType::Gga, SentenceType::Gsa, SentenceType::Gsv, SentenceType::Rmc, SentenceType::Vtg};
+    SentenceType::Gga, SentenceType::Gsa, SentenceType::Gsv, SentenceType::Rmc,
+    SentenceType::Vtg, SentenceType::Gll, SentenceType::Zda};
 
 [[nodiscard]] std::string_view SentenceTypeName(SentenceType type);
 
@@ -27,14 +29,15 @@ inline constexpr std::array<SentenceType, kSentenceTypeCount> kSentenceTypes = {
 
 struct Satellite {
     int prn = 0;
-    int elevation = 0; // degrees
-    int azimuth = 0;   // degrees from true north
-    int snr = 0;       // dB-Hz
-    bool used = false; // part of the position solution
+    int elevation = 0;      // degrees
+    int azimuth = 0;        // degrees from true north
+    std::optional<int> snr; // dB-Hz; none while the satellite is not tracked
+    bool used = false;      // part of the position solution
 };
 
 struct Fix {
     std::int64_t utcSeconds = 0; // seconds since 1970-01-01 00:00:00 UTC
+    bool valid = true;           // false: no position solution, whatever the fields below hold
     double latitude = 0.0;       // degrees, north positive
     double longitude = 0.0;      // degrees, east positive
     double altitude = 0.0;       // metres above mean sea level
@@ -46,18 +49,34 @@ struct Fix {
 };
 
 [[nodiscard]] int UsedCount(std::span<const Satellite> satellites);
+// Leaves every satellite out of the position solution; they stay in view and tracked.
+void ClearUsed(std::span<Satellite> satellites);
 
-// Sentence bodies: everything between "$" and "*".
-[[nodiscard]] std::string GgaBody(const Fix& fix, std::span<const Satellite> satellites);
-[[nodiscard]] std::string GsaBody(const Fix& fix, std::span<const Satellite> satellites);
+// Sentence bodies: everything between "$" and "*", beginning with the talker ("GP", "GN").
+// Without a valid fix the fields of the position solution stay empty, as NMEA 0183 leaves a
+// field without data.
+[[nodiscard]] std::string GgaBody(std::string_view talker, const Fix& fix, int used);
+// The used satellites of the list, at most twelve, with the DOPs; then, if given, the
+// NMEA 0183 4.10 GNSS system ID that tells which system the satellites belong to.
+[[nodiscard]] std::string GsaBody(std::string_view talker, const Fix& fix,
+                                  std::span<const Satellite> satellites,
+                                  std::optional<int> systemId = std::nullopt);
 // NMEA 0183 GSV carries four satellites per sentence; no satellites still give one sentence.
-[[nodiscard]] std::vector<std::string> GsvBodies(std::span<const Satellite> satellites);
-[[nodiscard]] std::string RmcBody(const Fix& fix);
-[[nodiscard]] std::string VtgBody(const Fix& fix);
+[[nodiscard]] std::vector<std::string> GsvBodies(std::string_view talker,
+                                                 std::span<const Satellite> satellites);
+[[nodiscard]] std::string RmcBody(std::string_view talker, const Fix& fix);
+[[nodiscard]] std::string VtgBody(std::string_view talker, const Fix& fix);
+[[nodiscard]] std::string GllBody(std::string_view talker, const Fix& fix);
+// Date and time of the fix's second, local zone 00:00.
+[[nodiscard]] std::string ZdaBody(std::string_view talker, const Fix& fix);
 
-// The receiver's surroundings: a car driving to and fro between Cologne and Düsseldorf under
-// eight to twelve visible satellites. Every value is a function of the time alone, so a
-// second can be built again at will; the seed picks the satellites and the start of the drive.
+// A car driving to and fro between Cologne and Düsseldorf, started driveOffset seconds into
+// its round trip at 1970-01-01: position, speed and course at that time, no DOPs.
+[[nodiscard]] Fix DriveAt(std::int64_t utcSeconds, std::int64_t driveOffset);
+
+// The floods' surroundings: the car of DriveAt under eight to twelve visible GPS satellites,
+// with a fix at all times. Every value is a function of the time alone, so a second can be built
+// again at will; the seed picks the satellites and the start of the drive.
 class Sky {
 public:
     explicit Sky(std::uint32_t seed);

@@ -37,8 +37,8 @@ std::string Invalid(std::string_view name, std::string_view value) {
     return "invalid value for " + std::string(name) + ": " + std::string(value);
 }
 
-const std::array<OptionRule, 14>& Rules() {
-    static const std::array<OptionRule, 14> rules = {{
+const std::array<OptionRule, 15>& Rules() {
+    static const std::array<OptionRule, 15> rules = {{
         {"--baud", true,
          [](Options& o, std::string_view v) {
              const auto baud = ParseNumber<int>(v);
@@ -65,6 +65,11 @@ const std::array<OptionRule, 14>& Rules() {
              const auto percent = ParsePercent(v);
              o.noisePercent = percent.value_or(0.0);
              return percent ? std::string() : Invalid("--noise", v);
+         }},
+        {"--no-fix", false,
+         [](Options& o, std::string_view) {
+             o.noFix = true;
+             return std::string();
          }},
         {"--flood", true,
          [](Options& o, std::string_view v) {
@@ -188,15 +193,31 @@ Simulates a serial GPS receiver with an FM tuner for RDS and TMC on a pseudo-ter
 Prints the path of the pseudo-terminal's slave side, then the line
 KELVORA_PORTS=COM1=<path>, and sends what such a receiver sends, at 38400 baud:
 
-  NMEA 0183  GGA, GSA, GSV (four satellites a sentence), RMC once a second, for a car
-             driving between Cologne and Duesseldorf. VTG starts switched OFF (rate 0), so
-             that a $PSRF103 switching VTG on shows at once.
+  NMEA 0183  once a second, for a car driving between Cologne and Duesseldorf under GPS,
+             GLONASS and Galileo satellites: GNGGA; GNGSA once per system with its used
+             satellites and the NMEA 4.10 system ID (1 GPS, 2 GLONASS, 3 Galileo) last; a
+             GSV set per system (GPGSV, GLGSV, GAGSV, four satellites a sentence), whose
+             satellites rise, move and set slowly, with an SNR that changes and is empty
+             while a satellite is not tracked; GNRMC, GNGLL, GNZDA. VTG (GNVTG) starts
+             switched OFF (rate 0), so that a $PSRF103 switching VTG on shows at once.
+             For 6 seconds in every 2 minutes the car is in an underpass: no satellite
+             tracked and no fix (GGA quality 0, RMC and GLL status V, GSA mode 1, empty
+             position fields); then the fix returns.
   RDS/TMC    frames 3F, PI, block B, C, D (each high byte first), 3F of the tuned station,
-             8 to 11 a second: groups 0A (PS name) and 8A (TMC: single-group messages,
-             multi-group messages with labels 2 and 9, tuning information) for the 40
-             locations of the sample location table (data/sample: A 3 around Cologne and
-             Duesseldorf), a new one every two seconds or so, with events of the sample
-             event list.
+             11.4 a second as RDS carries them: groups
+             0A  PS name in four segments; TP, TA (on in the first 30 s of every tenth
+                 minute), MS and PTY; a method A list of seven alternative frequencies
+             2A  RadioText, two texts taking turns every 3 minutes, a text shorter than 64
+                 characters ended by 0D
+             3A  open data application RDS-TMC (AID CD46) in groups 8A, with the system
+                 information in two variants in turn: location table 1, scope N and R;
+                 service ID 5, table country D
+             4A  clock time at the start of every minute: MJD, UTC hour and minute, the
+                 offset of German local time (CET, CEST in summer)
+             8A  TMC: single-group messages, multi-group messages with labels 2 and 9,
+                 tuning information, for the 40 locations of the sample location table
+                 (data/sample: A 3 around Cologne and Duesseldorf), a new one every two
+                 seconds or so, with events of the sample event list
 
 The tuner starts on, at 980 (98.0 MHz); RDS/TMC output begins with the start command.
 Stations (frequencies in 100 kHz): 980 PI D3 92 WDR2, 1004 PI D3 91 EINSLIVE,
@@ -209,7 +230,7 @@ Commands understood:
   FF 53 78 78 53   stop all output, NMEA too, until the next start command
   $PSRF103,<msg>,00,<rate>,<cksum>*hh CR LF, with a correct checksum:
                    send message <msg> every <rate> seconds, 0 = never
-                   (<msg> 00 GGA, 02 GSA, 03 GSV, 04 RMC, 05 VTG)
+                   (<msg> 00 GGA, 01 GLL, 02 GSA, 03 GSV, 04 RMC, 05 VTG, 08 ZDA)
 Every five bytes beginning with FF are answered by an 11-byte frame:
   3F 41 <status> <the five command bytes> <frequency - 875> <flags> 3F
   status 06 done, 15 refused (unknown command, or a frequency above 1080);
@@ -224,6 +245,9 @@ Options:
   --baud N             pace output to N baud, ten bits a byte (default 38400)
   --unpaced            send every unit as soon as it is due
   --bad-checksum PCT   give PCT percent of the NMEA sentences a wrong checksum
+  --no-fix             the receiver never gets a fix: satellites are in view and tracked
+                       as without this option, none is used; GGA quality 0, RMC and GLL
+                       status V, GSA mode 1
   --noise PCT          after PCT percent of the units, send a line of 3 to 12 noise bytes
                        and CR LF. Noise never holds 3F, '$', CR, LF or an upper-case
                        letter, so lines and frames stay countable.
@@ -231,7 +255,9 @@ Options:
                        fast as possible, unpaced unless --baud is given, never dropping
                        any; then print "FLOOD_DONE lines=L frames=F noise=K" on stdout
                        and stay idle
-  --flood-kind KIND    nmea, frames or mix (default mix)
+  --flood-kind KIND    nmea, frames or mix (default mix). A flood sends GPS alone
+                       (GPGGA, GPGSA, GPGSV, GPRMC, GPVTG; a fix at all times unless
+                       --no-fix) and groups 0A and 8A
   --replay FILE        send the bytes of FILE unchanged at the baud rate, never dropping
                        any; then print "REPLAY_DONE bytes=N" on stdout and stay idle
   --seed N             seed of every random choice (default: clock and process id)
@@ -251,7 +277,7 @@ not carried out.
 
 On SIGINT or SIGTERM a summary goes to stderr and the exit code is 0:
   units sent: lines=L frames=F replies=R noise=K dropped=D
-  GGA good=G bad=B     (and one such line each for GSA, GSV, RMC and VTG)
+  GGA good=G bad=B     (and one such line each for GSA, GSV, RMC, VTG, GLL and ZDA)
 lines are NMEA sentences, frames RDS groups, replies answers to commands; dropped units
 were due while nobody read.
 )";

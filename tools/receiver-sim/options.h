@@ -16,6 +16,7 @@ struct Options {
     bool unpaced = false;
     double badChecksumPercent = 0.0;
     double noisePercent = 0.0;
+    bool noFix = false;
     std::optional<std::uint64_t> flood;
     std::optional<FloodKind> floodKind;
     std::string replayPath;

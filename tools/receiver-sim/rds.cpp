@@ -1,15 +1,63 @@
 #include "rds.h"
 
+#include "calendar.h"
+
 namespace kelvora {
 namespace {
 
-// Frequencies in 100 kHz units with the PI codes and PS names broadcast there.
+// Frequencies in 100 kHz units with what is broadcast there: PI code, PS name, programme type
+// (IEC 62106: 10 pop music, 3 information), the network's transmitters and two RadioTexts.
 constexpr std::array<Station, 4> kStations = {{
-    {980, 0xD392, "WDR2    ", 10},
-    {1004, 0xD391, "EINSLIVE", 10},
-    {885, 0xD395, "WDR5    ", 3},
-    {1027, 0xD3A1, "RADIONRW", 10},
+    {980,
+     0xD392,
+     "WDR2    ",
+     10,
+     {980, 992, 1000, 937, 897, 1012, 911},
+     {"WDR 2 - Der Sound des Westens",
+      "WDR 2 Verkehr: A 3 Koeln Richtung Oberhausen, 4 km Stau ab Kreuz"}},
+    {1004,
+     0xD391,
+     "EINSLIVE",
+     10,
+     {1004, 1067, 1060, 1021, 1049, 1035, 1043},
+     {"1LIVE - Hier spielt die Musik",
+      "1LIVE Plan B: die besten neuen Songs, jeden Abend ab 20 Uhr"}},
+    {885,
+     0xD395,
+     "WDR5    ",
+     3,
+     {885, 889, 909, 913, 877, 881, 926},
+     {"WDR 5 - Neugier genuegt", "WDR 5 Morgenecho: Nachrichten, Hintergruende und Gespraeche"}},
+    {1027,
+     0xD3A1,
+     "RADIONRW",
+     10,
+     {1027, 1045, 1073, 955, 968, 1079, 1041},
+     {"radio NRW - Mehr Abwechslung",
+      "radio NRW Verkehr: A 3 zwischen Leverkusen und Hilden frei"}},
 }};
+
+constexpr std::size_t kLongestRadioText = 64;
+
+// Each PS name fills the four segments of group 0A, each RadioText fits group 2A's 16
+// segments, and each list starts with the tuned frequency and holds AF codes only (87.6 to
+// 107.9 MHz).
+constexpr bool StationsFitTheirGroups() {
+    for (const Station& station : kStations) {
+        bool fits = station.ps.size() == 8 && station.alternatives[0] == station.frequency;
+        for (std::string_view text : station.radioTexts) {
+            fits = fits && text.size() <= kLongestRadioText;
+        }
+        for (int frequency : station.alternatives) {
+            fits = fits && frequency >= 876 && frequency <= 1079;
+        }
+        if (!fits) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(StationsFitTheirGroups());
 
 // Service provider name sent in the tuning-information variants 4 and 5.
 constexpr std::string_view kProviderName = "TMC NRW ";
@@ -23,6 +71,63 @@ std::uint16_t BlockBHead(int groupType, const Station& station) {
 std::uint16_t CharacterPair(std::string_view text, std::size_t first) {
     return static_cast<std::uint16_t>(static_cast<std::uint8_t>(text[first]) << 8 |
                                       static_cast<std::uint8_t>(text[first + 1]));
+}
+
+// IEC 62106 AF codes: 1 to 204 for 87.6 to 107.9 MHz in 100 kHz steps; 224 + n opens a
+// method A list of n frequencies. Pair 0 is the count and the first frequency, every later
+// pair two frequencies.
+std::uint16_t AlternativePair(const Station& station, int pair) {
+    const auto code = [&](std::size_t index) { return station.alternatives[index] - 875; };
+    if (pair == 0) {
+        return static_cast<std::uint16_t>((224 + kAlternativeCount) << 8 | code(0));
+    }
+    const auto first = static_cast<std::size_t>(pair) * 2 - 1;
+    return static_cast<std::uint16_t>(code(first) << 8 | code(first + 1));
+}
+
+// The character at that place of the RadioText as sent: IEC 62106 ends a shorter text with a
+// carriage return; the rest of its last segment is blank.
+char RadioTextCharacter(std::string_view text, std::size_t index) {
+    if (index < text.size()) {
+        return text[index];
+    }
+    return index == text.size() ? '\r' : ' ';
+}
+
+// The day, counted from 1970-01-01, that begins with the month's last Sunday; the month has
+// 31 days.
+std::int64_t LastSunday(std::int64_t year, int month) {
+    const std::int64_t last = DayOfDate({year, month, 31});
+    return last - Weekday(last);
+}
+
+// German local time ahead of UTC in half hours: 4 in summer time, from 01:00 UTC on the last
+// Sunday of March to 01:00 UTC on the last Sunday of October (EU directive 2000/84/EC),
+// otherwise 2.
+int GermanOffsetHalfHours(std::int64_t utcSeconds) {
+    constexpr std::int64_t kSwitchSecond = 3600;
+    const std::int64_t year = DateOfDay(DaysSinceEpoch(utcSeconds)).year;
+    const std::int64_t summerStart = LastSunday(year, 3) * kSecondsPerDay + kSwitchSecond;
+    const std::int64_t summerEnd = LastSunday(year, 10) * kSecondsPerDay + kSwitchSecond;
+    return utcSeconds >= summerStart && utcSeconds < summerEnd ? 4 : 2;
+}
+
+// ISO 14819-1 system information, the message of group 3A: bits 15..14 the variant.
+// Variant 0: bits 11..6 the location table number; AFI (bit 5) set, the alternative
+// frequencies carry the same service; mode (bit 4) 0, basic; scope bits 3..0 I N R U:
+// national and regional messages.
+// Variant 1: bits 13..12 the gap parameter, 0 (three groups); bits 11..6 the service
+// identifier; bits 3..0 the location table country code.
+std::uint16_t TmcSystemInformation(TmcSystemVariant variant) {
+    const auto code = static_cast<std::uint16_t>(variant);
+    if (variant == TmcSystemVariant::Service) {
+        return static_cast<std::uint16_t>(code << 14 | (kTmcServiceId & 0x3F) << 6 |
+                                          (kTmcTableCountry & 0x0F));
+    }
+    constexpr std::uint16_t kAfi = 1 << 5;
+    constexpr std::uint16_t kNationalAndRegional = 1 << 2 | 1 << 1;
+    return static_cast<std::uint16_t>(code << 14 | (kTmcLocationTableNumber & 0x3F) << 6 | kAfi |
+                                      kNationalAndRegional);
 }
 
 // ISO 14819-1: C bit 14 direction, bits 13..11 extent, bits 10..0 event.
@@ -65,18 +170,74 @@ const Station* FindStation(int frequency) {
     return nullptr;
 }
 
-RdsGroup PsGroup(const Station& station, int segment) {
+RdsGroup PsGroup(const Station& station, int segment, bool trafficAnnouncement) {
+    constexpr int kTrafficAnnouncement = 1 << 4;
     constexpr int kMusic = 1 << 3;
     constexpr int kStereoDecoderBit = 3; // IEC 62106: DI segment 3 carries the stereo flag
     const int address = segment & 3;
     const int decoderInfo = address == kStereoDecoderBit ? 1 << 2 : 0;
     RdsGroup group;
     group.pi = station.pi;
-    group.b = static_cast<std::uint16_t>(BlockBHead(0, station) | kMusic | decoderInfo | address);
-    // Alternative frequencies, method A: "one frequency follows" (224 + 1), then the station's
-    // own frequency as AF code (1 is 87.6 MHz).
-    group.c = static_cast<std::uint16_t>((224 + 1) << 8 | (station.frequency - 875));
+    group.b = static_cast<std::uint16_t>(BlockBHead(0, station) |
+                                         (trafficAnnouncement ? kTrafficAnnouncement : 0) | kMusic |
+                                         decoderInfo | address);
+    group.c = AlternativePair(station, address);
     group.d = CharacterPair(station.ps, static_cast<std::size_t>(address) * 2);
+    return group;
+}
+
+int RadioTextSegments(std::string_view text) {
+    const std::size_t characters =
+        text.size() < kLongestRadioText ? text.size() + 1 : kLongestRadioText;
+    return static_cast<int>((characters + 3) / 4);
+}
+
+RdsGroup RadioTextGroup(const Station& station, std::string_view text, bool abFlag, int segment) {
+    // IEC 62106 group 2A: block B bit 4 the text A/B flag, bits 3..0 the segment address;
+    // blocks C and D two characters each.
+    const int address = segment & 0x0F;
+    const auto first = static_cast<std::size_t>(address) * 4;
+    const std::array<char, 4> characters = {
+        RadioTextCharacter(text, first), RadioTextCharacter(text, first + 1),
+        RadioTextCharacter(text, first + 2), RadioTextCharacter(text, first + 3)};
+    const std::string_view chunk(characters.data(), characters.size());
+    RdsGroup group;
+    group.pi = station.pi;
+    group.b = static_cast<std::uint16_t>(BlockBHead(2, station) | (abFlag ? 1 << 4 : 0) | address);
+    group.c = CharacterPair(chunk, 0);
+    group.d = CharacterPair(chunk, 2);
+    return group;
+}
+
+RdsGroup ClockTimeGroup(const Station& station, std::int64_t utcSeconds) {
+    // IEC 62106: the Modified Julian Day counts from 1858-11-17, 40587 days before 1970-01-01.
+    constexpr std::int64_t kMjdOfEpoch = 40587;
+    const auto mjd = static_cast<std::uint32_t>(DaysSinceEpoch(utcSeconds) + kMjdOfEpoch);
+    const std::int64_t second = SecondOfDay(utcSeconds);
+    const auto hour = static_cast<std::uint32_t>(second / 3600);
+    const auto minute = static_cast<std::uint32_t>(second / 60 % 60);
+    const auto offset = static_cast<std::uint32_t>(GermanOffsetHalfHours(utcSeconds));
+    // IEC 62106 group 4A: MJD bits 16..15 end block B; block C holds MJD bits 14..0 and the
+    // hour's bit 4; block D the hour's bits 3..0, the minute, the offset's sign in bit 5
+    // (0, ahead of UTC) and the offset in half hours in bits 4..0.
+    RdsGroup group;
+    group.pi = station.pi;
+    group.b = static_cast<std::uint16_t>(BlockBHead(4, station) | (mjd >> 15 & 3));
+    group.c = static_cast<std::uint16_t>((mjd & 0x7FFF) << 1 | hour >> 4);
+    group.d = static_cast<std::uint16_t>((hour & 0x0F) << 12 | minute << 6 | (offset & 0x1F));
+    return group;
+}
+
+RdsGroup TmcAnnouncementGroup(const Station& station, TmcSystemVariant variant) {
+    // IEC 62106 group 3A: block B bits 4..1 the application's group type, bit 0 its version
+    // (8A: 8, A); block D the application identification, 0xCD46 for RDS-TMC (ALERT-C).
+    constexpr std::uint16_t kApplicationGroup8A = 8 << 1;
+    constexpr std::uint16_t kTmcAid = 0xCD46;
+    RdsGroup group;
+    group.pi = station.pi;
+    group.b = static_cast<std::uint16_t>(BlockBHead(3, station) | kApplicationGroup8A);
+    group.c = TmcSystemInformation(variant);
+    group.d = kTmcAid;
     return group;
 }
 

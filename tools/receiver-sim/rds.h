@@ -23,19 +23,57 @@ inline constexpr std::size_t kGroupFrameSize = 10;
 // The receiver's frame of a group: 0x3F, PI, B, C, D (each high byte first), 0x3F.
 [[nodiscard]] std::array<std::uint8_t, kGroupFrameSize> GroupFrame(const RdsGroup& group);
 
+// Seven frequencies give an IEC 62106 method A list of four pairs: the count and the first
+// frequency, then two frequencies a pair.
+inline constexpr std::size_t kAlternativeCount = 7;
+
 struct Station {
     int frequency = 0; // 100 kHz units, 980 is 98.0 MHz
     std::uint16_t pi = 0;
     std::string_view ps; // programme service name, exactly eight characters
     std::uint8_t pty = 0;
+    // The frequencies of the station's transmitters, 100 kHz units, the tuned one first.
+    std::array<int, kAlternativeCount> alternatives{};
+    // RadioText, at most 64 characters, the two in turn.
+    std::array<std::string_view, 2> radioTexts;
 };
 
 [[nodiscard]] std::span<const Station> Stations();
 // The station on that frequency, or nullptr where nothing is received.
 [[nodiscard]] const Station* FindStation(int frequency);
 
-// IEC 62106 group 0A, carrying characters 2 * segment and 2 * segment + 1 of the PS name.
-[[nodiscard]] RdsGroup PsGroup(const Station& station, int segment);
+// IEC 62106 group 0A, carrying characters 2 * segment and 2 * segment + 1 of the PS name and
+// pair number `segment` of the alternative frequencies; TA set while a traffic announcement
+// is on air.
+[[nodiscard]] RdsGroup PsGroup(const Station& station, int segment, bool trafficAnnouncement);
+
+// How many groups 2A carry the text: four characters each, and a text shorter than 64
+// characters ends with a carriage return.
+[[nodiscard]] int RadioTextSegments(std::string_view text);
+// IEC 62106 group 2A with characters 4 * segment to 4 * segment + 3 of the text.
+[[nodiscard]] RdsGroup RadioTextGroup(const Station& station, std::string_view text, bool abFlag,
+                                      int segment);
+
+// IEC 62106 group 4A: the date and UTC hour and minute of that time, and the offset of
+// German local time (CET, CEST in summer) from UTC.
+[[nodiscard]] RdsGroup ClockTimeGroup(const Station& station, std::int64_t utcSeconds);
+
+// The TMC service the stations carry, as ISO 14819-1 names it in six bits each: location
+// table number 1, the German table the A 3 belongs to, and a service identifier of its own.
+inline constexpr std::uint8_t kTmcLocationTableNumber = 1;
+inline constexpr std::uint8_t kTmcServiceId = 5;
+// ISO 14819-1 location table country code: the RDS country code of Germany, D, the first
+// digit of the stations' PI codes.
+inline constexpr std::uint8_t kTmcTableCountry = 0xD;
+
+// ISO 14819-1 system information of a group 3A, in two variants that a station alternates:
+// 0 with the location table number and the scope of the messages, 1 with the service
+// identifier and the table's country code.
+enum class TmcSystemVariant : std::uint8_t { TableAndScope = 0, Service = 1 };
+
+// IEC 62106 group 3A announcing the open data application RDS-TMC (ALERT-C) in groups 8A,
+// with one variant of the system information in block C.
+[[nodiscard]] RdsGroup TmcAnnouncementGroup(const Station& station, TmcSystemVariant variant);
 
 // What a group 8A carries, in the ISO 14819-1 (ALERT-C) terms the receiving end decodes.
 enum class TmcKind : std::uint8_t {

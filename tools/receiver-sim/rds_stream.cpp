@@ -22,6 +22,19 @@ static_assert(kSampleLocations.size() == TmcSchedule::kLocationCount,
 constexpr std::array<bool, 10> kPsSlots = {true,  false, false, true,  false,
                                            false, false, true,  false, false};
 
+// The full programme's groups, one character each for group 0A, 2A, 3A or 8A.
+constexpr std::string_view kProgramme = "0820808208"
+                                        "0820808208"
+                                        "0820808203";
+
+// A traffic announcement, TA set in groups 0A, for the first 30 seconds of every tenth
+// minute.
+bool TrafficAnnouncementOn(std::int64_t utcSeconds) {
+    constexpr std::int64_t kEvery = 600;
+    constexpr std::int64_t kLasting = 30;
+    return (utcSeconds % kEvery + kEvery) % kEvery < kLasting;
+}
+
 std::uint16_t PickEvent(Random& random) {
     return kSampleEvents[random.Below(static_cast<std::uint32_t>(kSampleEvents.size()))];
 }
@@ -105,14 +118,66 @@ TmcIntent TmcSchedule::TuningGroup() {
     return intent;
 }
 
-StationGroup RdsStream::Next(const Station& station) {
-    const bool psSlot = kPsSlots[slot_];
-    slot_ = (slot_ + 1) % kPsSlots.size();
-    if (psSlot) {
-        const int segment = segment_;
-        segment_ = (segment_ + 1) % 4;
-        return {PsGroup(station, segment), std::nullopt};
+StationGroup RdsStream::Next(const Station& station, std::int64_t utcSeconds) {
+    if (MinuteBegins(utcSeconds)) {
+        return {ClockTimeGroup(station, utcSeconds), std::nullopt};
     }
+    const char type = kProgramme[slot_];
+    slot_ = (slot_ + 1) % kProgramme.size();
+    switch (type) {
+    case '0':
+        return NextPs(station, TrafficAnnouncementOn(utcSeconds));
+    case '2':
+        return NextRadioText(station, utcSeconds);
+    case '3':
+        return NextAnnouncement(station);
+    default:
+        return NextTmc(station);
+    }
+}
+
+StationGroup RdsStream::NextPsOrTmc(const Station& station) {
+    const bool psSlot = kPsSlots[slot_ % kPsSlots.size()];
+    slot_ = (slot_ + 1) % kPsSlots.size();
+    return psSlot ? NextPs(station, false) : NextTmc(station);
+}
+
+bool RdsStream::MinuteBegins(std::int64_t utcSeconds) {
+    // IEC 62106 sends the clock time once a minute, starting at the minute's edge; the first
+    // group ever waits for the next edge.
+    const std::int64_t minute = utcSeconds / 60;
+    const bool begins = minute_ && *minute_ != minute;
+    minute_ = minute;
+    return begins;
+}
+
+StationGroup RdsStream::NextPs(const Station& station, bool trafficAnnouncement) {
+    const int segment = psSegment_;
+    psSegment_ = (psSegment_ + 1) % 4;
+    return {PsGroup(station, segment, trafficAnnouncement), std::nullopt};
+}
+
+StationGroup RdsStream::NextAnnouncement(const Station& station) {
+    const TmcSystemVariant variant = systemVariant_;
+    systemVariant_ = variant == TmcSystemVariant::TableAndScope ? TmcSystemVariant::Service
+                                                                : TmcSystemVariant::TableAndScope;
+    return {TmcAnnouncementGroup(station, variant), std::nullopt};
+}
+
+StationGroup RdsStream::NextRadioText(const Station& station, std::int64_t utcSeconds) {
+    const std::int64_t turn = utcSeconds / kRadioTextSeconds % 2;
+    const std::string_view text = station.radioTexts[static_cast<std::size_t>(turn)];
+    // A new text starts from its first segment; the A/B flag changes with the text.
+    if (text != radioText_) {
+        radioText_ = text;
+        radioTextSegment_ = 0;
+    }
+    const int segment = radioTextSegment_;
+    radioTextSegment_ = (radioTextSegment_ + 1) % RadioTextSegments(text);
+    return {RadioTextGroup(station, text, turn == 1, segment), std::nullopt};
+}
+
+StationGroup RdsStream::NextTmc(const Station& station) {
     if (pending_.empty()) {
         for (const TmcIntent& intent : schedule_.NextMessage()) {
             pending_.push_back(intent);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kelvora {
@@ -54,19 +55,39 @@ struct StationGroup {
     std::optional<TmcIntent> tmc; // set for groups 8A
 };
 
-// The group sequence of a station: three PS groups (0A) and seven TMC groups (8A) in every
-// ten. A multi-group message always goes out whole before the next message begins.
+// The group sequence of a station, in two kinds:
+// - the full programme, Next(): in every 30 groups twelve 0A (PS name, alternative
+//   frequencies, TA during a traffic announcement), six 2A (RadioText), eleven 8A (TMC) and
+//   one 3A announcing TMC (its two variants of system information in turn), about 4.6, 2.3,
+//   4.2 and 0.4 a second at RDS's 11.4 groups a second; and a 4A (clock time) as the first
+//   group of every minute.
+// - PS and TMC alone, NextPsOrTmc(): three 0A and seven 8A in every ten, what the floods send.
+// A multi-group TMC message always goes out whole before the next message begins.
 class RdsStream {
 public:
     explicit RdsStream(std::uint32_t seed) : schedule_(seed) {}
 
-    [[nodiscard]] StationGroup Next(const Station& station);
+    [[nodiscard]] StationGroup Next(const Station& station, std::int64_t utcSeconds);
+    [[nodiscard]] StationGroup NextPsOrTmc(const Station& station);
+
+    // Seconds each of a station's two RadioTexts stays on air before the other follows.
+    static constexpr std::int64_t kRadioTextSeconds = 180;
 
 private:
+    [[nodiscard]] StationGroup NextPs(const Station& station, bool trafficAnnouncement);
+    [[nodiscard]] StationGroup NextAnnouncement(const Station& station);
+    [[nodiscard]] StationGroup NextRadioText(const Station& station, std::int64_t utcSeconds);
+    [[nodiscard]] StationGroup NextTmc(const Station& station);
+    [[nodiscard]] bool MinuteBegins(std::int64_t utcSeconds);
+
     TmcSchedule schedule_;
     std::deque<TmcIntent> pending_;
     std::size_t slot_ = 0;
-    int segment_ = 0;
+    int psSegment_ = 0;
+    std::string_view radioText_; // the text of the last group 2A
+    int radioTextSegment_ = 0;
+    std::optional<std::int64_t> minute_; // of the last group of the full programme
+    TmcSystemVariant systemVariant_ = TmcSystemVariant::TableAndScope; // of the next 3A
 };
 
 } // namespace kelvora

@@ -16,9 +16,9 @@ void RequestQuit(int) {
     gQuitRequested = 1;
 }
 
-// Gaps between two RDS groups: 90 to 125 ms, 8 to 11 groups a second as with real RDS.
-constexpr int kShortestGroupGapMs = 90;
-constexpr std::uint32_t kGroupGapSpreadMs = 36;
+// IEC 62106: RDS carries 1187.5 bit/s in groups of 104 bits, so a group is decoded every
+// 208/2375 s, about 11.4 groups a second; the receiver passes each on as it comes.
+constexpr std::chrono::nanoseconds kGroupPeriod{208'000'000'000 / 2375};
 
 // Replay goes out in pieces of 10 ms of line time.
 constexpr int kReplayPiecesPerSecond = 100;
@@ -59,8 +59,8 @@ sigset_t PrepareSignals() {
 Simulator::Simulator(const Options& options, std::uint32_t seed, int master, std::FILE* trace,
                      const sigset_t& waitMask)
     : options_(options), master_(master), trace_(trace), waitMask_(waitMask),
-      maker_(UnitSettings{options.badChecksumPercent, options.noisePercent, seed}),
-      timing_(seed + 3), pacer_(options.PacedBaud()) {
+      maker_(UnitSettings{options.badChecksumPercent, options.noisePercent, seed, options.noFix}),
+      floodMix_(seed + 3), pacer_(options.PacedBaud()) {
     state_.rdsStarted = options.startRds;
 }
 
@@ -179,28 +179,26 @@ void Simulator::RunLive() {
 }
 
 void Simulator::ProduceDue(Wall::time_point& nextSecond, Clock::time_point& nextGroup) {
-    const Wall::time_point wall = Wall::now();
-    if (wall >= nextSecond) {
-        const auto second = std::chrono::floor<std::chrono::seconds>(wall);
+    const auto second = std::chrono::floor<std::chrono::seconds>(Wall::now());
+    const std::int64_t utcSeconds = second.time_since_epoch().count();
+    if (second >= nextSecond) {
         nextSecond = second + std::chrono::seconds(1);
         SentenceSelection due{};
         for (SentenceType type : kSentenceTypes) {
-            due[static_cast<std::size_t>(type)] =
-                state_.SentenceDue(type, second.time_since_epoch().count());
+            due[static_cast<std::size_t>(type)] = state_.SentenceDue(type, utcSeconds);
         }
-        for (Unit& unit : maker_.Sentences(second.time_since_epoch().count(), due)) {
+        for (Unit& unit : maker_.Sentences(utcSeconds, due)) {
             queue_.push_back(std::move(unit));
         }
     }
     const Clock::time_point now = Clock::now();
     if (now >= nextGroup) {
         if (const Station* station = state_.RdsStation()) {
-            queue_.push_back(maker_.Group(*station));
+            queue_.push_back(maker_.Group(*station, utcSeconds));
         }
-        const auto gap =
-            std::chrono::milliseconds(kShortestGroupGapMs + timing_.Below(kGroupGapSpreadMs));
-        // After a stall the next group follows one gap later, without a burst to catch up.
-        nextGroup = nextGroup + gap < now ? now + gap : nextGroup + gap;
+        const auto period = std::chrono::duration_cast<Clock::duration>(kGroupPeriod);
+        // After a stall the next group follows one period later, without a burst to catch up.
+        nextGroup = nextGroup + period < now ? now + period : nextGroup + period;
     }
 }
 
@@ -278,12 +276,12 @@ void Simulator::RunFlood() {
 Unit Simulator::NextFloodUnit() {
     const FloodKind kind = options_.floodKind.value_or(FloodKind::Mix);
     const bool sentence =
-        kind == FloodKind::Nmea || (kind == FloodKind::Mix && timing_.Below(2) == 0);
+        kind == FloodKind::Nmea || (kind == FloodKind::Mix && floodMix_.Below(2) == 0);
     if (!sentence) {
-        return maker_.Group(*FindStation(state_.frequency));
+        return maker_.FloodGroup(*FindStation(state_.frequency));
     }
     if (floodSentences_.empty()) {
-        for (Unit& unit : maker_.Sentences(floodSecond_++, kAllSentences)) {
+        for (Unit& unit : maker_.FloodSentences(floodSecond_++)) {
             floodSentences_.push_back(std::move(unit));
         }
     }

@@ -71,7 +71,7 @@ private:
     ReceiverState state_;
     CommandParser parser_;
     UnitMaker maker_;
-    Random timing_;
+    Random floodMix_; // picks sentence or frame in a mixed flood
     Pacer pacer_;
     Tally tally_;
     std::deque<Unit> queue_;

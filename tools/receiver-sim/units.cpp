@@ -26,34 +26,67 @@ std::string HexTrace(std::string_view tag, std::span<const std::uint8_t> bytes) 
 }
 
 UnitMaker::UnitMaker(const UnitSettings& settings)
-    : settings_(settings), random_(settings.seed), sky_(settings.seed + 1),
-      rds_(settings.seed + 2) {}
+    : settings_(settings), random_(settings.seed), floodSky_(settings.seed + 1),
+      sky_(settings.seed + 1), rds_(settings.seed + 2) {}
 
 std::vector<Unit> UnitMaker::Sentences(std::int64_t utcSeconds,
                                        const SentenceSelection& selection) {
-    const Fix fix = sky_.FixAt(utcSeconds);
-    const std::vector<Satellite> satellites = sky_.SatellitesAt(utcSeconds);
+    constexpr std::string_view kCombined = "GN";
+    const SkyView view = settings_.noFix ? WithoutFix(sky_.At(utcSeconds)) : sky_.At(utcSeconds);
+    const Fix& fix = view.fix;
     const auto selected = [&](SentenceType type) {
         return selection[static_cast<std::size_t>(type)];
     };
     std::vector<Unit> units;
     if (selected(SentenceType::Gga)) {
-        units.push_back(Sentence(SentenceType::Gga, GgaBody(fix, satellites)));
+        units.push_back(Sentence(SentenceType::Gga, GgaBody(kCombined, fix, view.Used())));
     }
     if (selected(SentenceType::Gsa)) {
-        units.push_back(Sentence(SentenceType::Gsa, GsaBody(fix, satellites)));
+        for (GnssSystem system : kGnssSystems) {
+            const auto& satellites = view.satellites[static_cast<std::size_t>(system)];
+            units.push_back(
+                Sentence(SentenceType::Gsa, GsaBody(kCombined, fix, satellites, SystemId(system))));
+        }
     }
     if (selected(SentenceType::Gsv)) {
-        for (const std::string& body : GsvBodies(satellites)) {
-            units.push_back(Sentence(SentenceType::Gsv, body));
+        for (GnssSystem system : kGnssSystems) {
+            const auto& satellites = view.satellites[static_cast<std::size_t>(system)];
+            for (const std::string& body : GsvBodies(GsvTalker(system), satellites)) {
+                units.push_back(Sentence(SentenceType::Gsv, body));
+            }
         }
     }
     if (selected(SentenceType::Rmc)) {
-        units.push_back(Sentence(SentenceType::Rmc, RmcBody(fix)));
+        units.push_back(Sentence(SentenceType::Rmc, RmcBody(kCombined, fix)));
     }
     if (selected(SentenceType::Vtg)) {
-        units.push_back(Sentence(SentenceType::Vtg, VtgBody(fix)));
+        units.push_back(Sentence(SentenceType::Vtg, VtgBody(kCombined, fix)));
     }
+    if (selected(SentenceType::Gll)) {
+        units.push_back(Sentence(SentenceType::Gll, GllBody(kCombined, fix)));
+    }
+    if (selected(SentenceType::Zda)) {
+        units.push_back(Sentence(SentenceType::Zda, ZdaBody(kCombined, fix)));
+    }
+    return units;
+}
+
+std::vector<Unit> UnitMaker::FloodSentences(std::int64_t utcSeconds) {
+    constexpr std::string_view kGps = "GP";
+    Fix fix = floodSky_.FixAt(utcSeconds);
+    std::vector<Satellite> satellites = floodSky_.SatellitesAt(utcSeconds);
+    if (settings_.noFix) {
+        fix.valid = false;
+        ClearUsed(satellites);
+    }
+    std::vector<Unit> units;
+    units.push_back(Sentence(SentenceType::Gga, GgaBody(kGps, fix, UsedCount(satellites))));
+    units.push_back(Sentence(SentenceType::Gsa, GsaBody(kGps, fix, satellites)));
+    for (const std::string& body : GsvBodies(kGps, satellites)) {
+        units.push_back(Sentence(SentenceType::Gsv, body));
+    }
+    units.push_back(Sentence(SentenceType::Rmc, RmcBody(kGps, fix)));
+    units.push_back(Sentence(SentenceType::Vtg, VtgBody(kGps, fix)));
     return units;
 }
 
@@ -68,8 +101,15 @@ Unit UnitMaker::Sentence(SentenceType type, std::string_view body) {
     return unit;
 }
 
-Unit UnitMaker::Group(const Station& station) {
-    const StationGroup next = rds_.Next(station);
+Unit UnitMaker::Group(const Station& station, std::int64_t utcSeconds) {
+    return GroupUnit(rds_.Next(station, utcSeconds));
+}
+
+Unit UnitMaker::FloodGroup(const Station& station) {
+    return GroupUnit(rds_.NextPsOrTmc(station));
+}
+
+Unit UnitMaker::GroupUnit(const StationGroup& next) {
     const auto frame = GroupFrame(next.group);
     Unit unit;
     unit.kind = UnitKind::Group;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gnss_sky.h"
 #include "nmea.h"
 #include "random.h"
 #include "rds.h"
@@ -34,10 +35,11 @@ struct UnitSettings {
     double badChecksumPercent = 0.0;
     double noisePercent = 0.0;
     std::uint32_t seed = 0;
+    bool noFix = false; // the receiver never gets a position solution
 };
 
 using SentenceSelection = std::array<bool, kSentenceTypeCount>;
-inline constexpr SentenceSelection kAllSentences = {true, true, true, true, true};
+inline constexpr SentenceSelection kAllSentences = {true, true, true, true, true, true, true};
 
 // Builds the units the receiver sends, with the share of wrong checksums and noise lines
 // asked for. One seed gives one sequence of units for the same calls.
@@ -45,11 +47,20 @@ class UnitMaker {
 public:
     explicit UnitMaker(const UnitSettings& settings);
 
-    // The sentences of one UTC second, selected types only, in the order GGA, GSA, GSV, RMC,
-    // VTG; GSV takes as many sentences as the satellites in view need.
+    // The receiver's sentences of one UTC second, selected types only, in the order GGA, GSA,
+    // GSV, RMC, VTG, GLL, ZDA, from the sky of GPS, GLONASS and Galileo. The combined solution
+    // has the talker GN; GSA comes once per system, marked by its NMEA 0183 4.10 system ID;
+    // GSV comes in a set per system, with its talker GP, GL or GA. With noFix the satellites
+    // are in view but no fix is ever reported.
     [[nodiscard]] std::vector<Unit> Sentences(std::int64_t utcSeconds,
                                               const SentenceSelection& selection);
-    [[nodiscard]] Unit Group(const Station& station);
+    // The floods' sentences of one UTC second: GGA, GSA, GSV, RMC, VTG from GPS alone, with a
+    // fix unless noFix is set, the same stream the floods have always sent.
+    [[nodiscard]] std::vector<Unit> FloodSentences(std::int64_t utcSeconds);
+    // The station's next group of its full programme at that time.
+    [[nodiscard]] Unit Group(const Station& station, std::int64_t utcSeconds);
+    // The station's next group of PS and TMC alone, as floods send.
+    [[nodiscard]] Unit FloodGroup(const Station& station);
     [[nodiscard]] static Unit Reply(std::span<const std::uint8_t> frame);
     // The line of noise that follows a unit in noisePercent of the calls: 3 to 12 bytes that
     // are never 0x3F, "$", CR, LF or an upper-case letter, then CR LF.
@@ -57,11 +68,13 @@ public:
 
 private:
     [[nodiscard]] Unit Sentence(SentenceType type, std::string_view body);
+    [[nodiscard]] Unit GroupUnit(const StationGroup& next);
     [[nodiscard]] std::uint8_t NoiseByte();
 
     UnitSettings settings_;
     Random random_;
-    Sky sky_;
+    Sky floodSky_;
+    GnssSky sky_;
     RdsStream rds_;
 };
 
