@@ -1,100 +1,10 @@
-// The model allocates nothing per line: this binary replaces the global operator new and
-// delete (every form, so that a sanitizer's own never meets memory from these) with versions
-// that count, and feeds a few hundred receiver sentences after a warm-up.
+// The model allocates nothing per line: this binary counts every allocation (see
+// counting_allocator.cpp) and feeds a few hundred receiver sentences after a warm-up.
 
+#include "counting_allocator.h"
 #include "gnss_test_support.h"
 
 #include <QTest>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-void* Allocate(std::size_t size) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto align = static_cast<std::size_t>(alignment);
-    // aligned_alloc wants a multiple of the alignment.
-    return std::aligned_alloc(align, (size + align) / align * align);
-}
-
-void* OrThrow(void* memory) {
-    if (memory == nullptr) {
-        throw std::bad_alloc();
-    }
-    return memory;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return OrThrow(Allocate(size));
-}
-void* operator new[](std::size_t size) {
-    return OrThrow(Allocate(size));
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return OrThrow(AllocateAligned(size, alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return OrThrow(AllocateAligned(size, alignment));
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return AllocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return AllocateAligned(size, alignment);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::align_val_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::align_val_t) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
-    std::free(memory);
-}
 
 using namespace gnss_test;
 
@@ -108,10 +18,10 @@ private slots:
 
 // Without this the test below could pass with a counter that never counts.
 void GnssAllocationsTest::countingWorks() {
-    const long before = allocations.load();
+    const long before = kelvora::test::CountedAllocations();
     void* memory = ::operator new(64);
     ::operator delete(memory);
-    QCOMPARE(allocations.load() - before, 1L);
+    QCOMPARE(kelvora::test::CountedAllocations() - before, 1L);
 }
 
 void GnssAllocationsTest::steadyFeedAllocatesNothing() {
@@ -141,13 +51,13 @@ void GnssAllocationsTest::steadyFeedAllocatesNothing() {
     Model model(At(0ms));
     feedAll(model, At(0ms));
     const std::uint64_t generation = model.Generation();
-    const long before = allocations.load();
+    const long before = kelvora::test::CountedAllocations();
     // A pause long enough for everything to age out, a reset, and two rounds more.
     feedAll(model, At(100s));
     static_cast<void>(model.Tick(At(200s)));
     model.Reset(At(300s));
     feedAll(model, At(300s));
-    const long during = allocations.load() - before;
+    const long during = kelvora::test::CountedAllocations() - before;
 
     QCOMPARE(during, 0L);
     QVERIFY(model.Generation() > generation + 3 * kSeconds);

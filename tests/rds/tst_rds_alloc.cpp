@@ -1,79 +1,16 @@
 // The status model is fed on the window's thread at about 11 groups a second for days; it may
-// not allocate per group. This binary replaces the global operator new and delete with
-// counting versions and feeds a realistic stream after a warm-up.
+// not allocate per group. This binary counts every allocation (see counting_allocator.cpp) and
+// feeds a realistic stream after a warm-up.
+#include "counting_allocator.h"
 #include "rds_status.h"
 
 #include <QTest>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 #include <string_view>
 #include <vector>
-
-namespace {
-
-std::atomic<std::size_t> allocations{0};
-
-void* CountedAllocation(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc{};
-}
-
-void* CountedAlignedAllocation(std::size_t size, std::align_val_t alignment) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto align = static_cast<std::size_t>(alignment);
-    const std::size_t rounded = (size + align - 1) / align * align;
-    if (void* memory = std::aligned_alloc(align, rounded == 0 ? align : rounded)) {
-        return memory;
-    }
-    throw std::bad_alloc{};
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return CountedAllocation(size);
-}
-void* operator new[](std::size_t size) {
-    return CountedAllocation(size);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return CountedAlignedAllocation(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return CountedAlignedAllocation(size, alignment);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::align_val_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::align_val_t) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
-    std::free(memory);
-}
 
 using kelvora::RdsClock;
 using kelvora::RdsGroup;
@@ -153,9 +90,9 @@ private slots:
 void TestRdsAlloc::countsAllocations() {
     std::array<std::uint8_t, kelvora::kRadioText2ALength> radioText{};
     radioText.fill('A');
-    const std::size_t before = allocations.load();
+    const long before = kelvora::test::CountedAllocations();
     const std::string text = kelvora::RdsBytesToUtf8(radioText);
-    const std::size_t after = allocations.load();
+    const long after = kelvora::test::CountedAllocations();
 
     QCOMPARE(text.size(), radioText.size());
     QVERIFY(after > before);
@@ -183,7 +120,7 @@ void TestRdsAlloc::feedsWithoutAllocating() {
     std::size_t wholeStatus = 0;
     double highestRate = 0.0;
     double highestTextRate = 0.0;
-    const std::size_t before = allocations.load();
+    const long before = kelvora::test::CountedAllocations();
     for (std::size_t index = warmUp; index < stream.size(); ++index) {
         changedGroups += model.Feed(stream[index], at(index)) != kelvora::kRdsCountsChanged ? 1 : 0;
         const bool whole = model.Ps().Known() && model.Text().Complete() &&
@@ -194,9 +131,9 @@ void TestRdsAlloc::feedsWithoutAllocating() {
         highestTextRate = std::max(highestTextRate, model.GroupsPerSecond(4, at(index)));
     }
     model.Clear();
-    const std::size_t after = allocations.load();
+    const long after = kelvora::test::CountedAllocations();
 
-    QCOMPARE(after - before, std::size_t{0});
+    QCOMPARE(after - before, 0L);
     // The stream was realistic: fed at 11.4 groups a second, and it built a whole status and
     // changed it again and again.
     QVERIFY2(stream.size() - warmUp > 300, qPrintable(QString::number(stream.size() - warmUp)));

@@ -1,4 +1,5 @@
 #include "error_display.h"
+#include "nmea_text.h"
 #include "window_fixture.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -30,17 +31,6 @@ void verifyPortState(const WindowFixture& f, bool open) {
     QCOMPARE(f.control("ComboBox1")->isEnabled(), !open);
     QCOMPARE(f.form1->findChild<QTimer*>("GpsTimer")->isActive(), open);
     QCOMPARE(f.form1->GetReadThread() != nullptr, open);
-}
-
-QByteArray sentence(const QByteArray& body) {
-    char sum = 0;
-    for (char c : body)
-        sum ^= c;
-    return "$" + body + "*" +
-           QByteArray::number(static_cast<unsigned char>(sum), 16)
-               .toUpper()
-               .rightJustified(2, '0') +
-           "\r\n";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The Receiver Status window in the real main window: what a receiver sends through the port
 // shows in its fields, sky plot and signal bars.
 
+#include "nmea_text.h"
 #include "signal_bars.h"
 #include "simulator_process.h"
 #include "sky_plot.h"
@@ -18,17 +19,6 @@ using namespace kelvora;
 using namespace kelvora::test;
 
 namespace {
-
-QByteArray sentence(const QByteArray& body) {
-    char sum = 0;
-    for (char c : body)
-        sum ^= c;
-    return "$" + body + "*" +
-           QByteArray::number(static_cast<unsigned char>(sum), 16)
-               .toUpper()
-               .rightJustified(2, '0') +
-           "\r\n";
-}
 
 // One receiver frame carrying an RDS group of station D3 92: 0x3F, blocks A to D, 0x3F.
 QByteArray group(quint16 b, quint16 c, quint16 d) {
