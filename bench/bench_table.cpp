@@ -410,8 +410,10 @@ int main(int argc, char** argv) {
     auto idle = r.Median("cpu.idle.percent");
     t.Goal("Port open, nothing arriving", idle, false, 1, opt(idle, 2, " %"), "<= 1 %");
     auto gone = r.Median("cpu.gone.percent");
-    t.Goal("Port open, device gone (pty master closed)", gone, false, 3, opt(gone, 2, " %"),
-           "<= 3 %");
+    const bool goneSaid = r.Median("cpu.gone.port_lost_said").value_or(0) > 0;
+    t.Goal(std::string("Device gone after Open (pty master closed)") +
+               (goneSaid ? ", its box answered" : ", no box came"),
+           gone, false, 3, opt(gone, 2, " %"), "<= 3 %");
 
     t.Section("Waiting times");
     auto closeMax = r.Max("close.ms");

@@ -14,6 +14,9 @@
 #include "simulator_process.h"
 
 #include "log_pane.h"
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <memory>
 
 namespace kelvora::bench {
@@ -43,8 +46,21 @@ int MeasureCpu(const Arguments& args) {
         Note("cpu: the port did not open");
         return 1;
     }
-    if (mode == "gone")
+    // The window says in a box that the device has gone; the box is answered as a user would,
+    // so that its own event loop does not hold the measurement up.
+    bool lostSaid = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&lostSaid] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->objectName() == QLatin1String("PortLost")) {
+            lostSaid = true;
+            box->accept();
+        }
+    });
+    if (mode == "gone") {
+        answer.start(50);
         terminal->CloseMaster();
+    }
     SpinFor(static_cast<int>(warmup * 1000));
     const int linesBefore = gps.LineCount() + tmc.LineCount();
     const double cpuBefore = ProcessCpuSeconds();
@@ -57,6 +73,8 @@ int MeasureCpu(const Arguments& args) {
     Emit(key + ".percent", 100.0 * (cpuAfter - cpuBefore) / wall);
     Emit(key + ".units_per_second", (linesAfter - linesBefore) / wall);
     Emit(key + ".port_open", windows.Form().IsPortOpen() ? 1 : 0);
+    if (mode == "gone")
+        Emit(key + ".port_lost_said", lostSaid ? 1 : 0);
     return 0;
 }
 

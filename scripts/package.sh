@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
-scripts/build.sh --target kelvora --target kelvora-receiver-sim build-package \
+scripts/build.sh --target kelvora --target kelvora-check --target kelvora-receiver-sim build-package \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
 echo "package: building the Debian package in build-package/"
 (cd build-package && cpack -G DEB >/dev/null)

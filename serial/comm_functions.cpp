@@ -1,6 +1,7 @@
 #include "comm_functions.h"
 
 #include "comm_config_dialog.h"
+#include "line_settings.h"
 #include "log_line.h"
 #include "port_names.h"
 
@@ -67,23 +68,7 @@ bool KelvoraCommFunctions::SetCommParams(std::int32_t baudRate) {
     LastOk = GetCommState(PortHandle, dcb);
     if (!LastOk)
         return false;
-    dcb.BaudRate = static_cast<std::uint32_t>(baudRate);
-    dcb.ByteSize = 8;
-    dcb.Parity = Parity::None;
-    dcb.StopBits = StopBits::One;
-    dcb.fBinary = true;
-    dcb.fParity = false;
-    dcb.fOutxCtsFlow = false;
-    dcb.fOutxDsrFlow = false;
-    dcb.fDtrControl = DtrControl::Disable;
-    dcb.fDsrSensitivity = false;
-    dcb.fTXContinueOnXoff = true;
-    dcb.fOutX = false;
-    dcb.fInX = false;
-    dcb.fErrorChar = false;
-    dcb.fNull = false;
-    dcb.fRtsControl = RtsControl::Disable;
-    dcb.fAbortOnError = false;
+    SetReceiverLineSettings(dcb, static_cast<std::uint32_t>(baudRate));
     LastOk = SetCommState(PortHandle, dcb);
     return LastOk;
 }

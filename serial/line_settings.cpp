@@ -147,4 +147,24 @@ bool IsSupportedBaudRate(std::uint32_t rate) {
     return speedForRate(rate, speed);
 }
 
+void SetReceiverLineSettings(LineSettings& settings, std::uint32_t baudRate) {
+    settings.BaudRate = baudRate;
+    settings.ByteSize = 8;
+    settings.Parity = Parity::None;
+    settings.StopBits = StopBits::One;
+    settings.fBinary = true;
+    settings.fParity = false;
+    settings.fOutxCtsFlow = false;
+    settings.fOutxDsrFlow = false;
+    settings.fDtrControl = DtrControl::Disable;
+    settings.fDsrSensitivity = false;
+    settings.fTXContinueOnXoff = true;
+    settings.fOutX = false;
+    settings.fInX = false;
+    settings.fErrorChar = false;
+    settings.fNull = false;
+    settings.fRtsControl = RtsControl::Disable;
+    settings.fAbortOnError = false;
+}
+
 } // namespace kelvora

@@ -27,6 +27,10 @@ struct ModemLineLevels {
 };
 [[nodiscard]] ModemLineLevels ModemLineLevelsFor(const LineSettings& settings);
 
+// The receiver's line settings at baudRate: 8 data bits, no parity, one stop bit, binary, no
+// flow control of either kind, DTR and RTS off, no error or null handling.
+void SetReceiverLineSettings(LineSettings& settings, std::uint32_t baudRate);
+
 // The termios speed for a rate in bits per second; false for rates the kernel does not name.
 bool IsSupportedBaudRate(std::uint32_t rate);
 

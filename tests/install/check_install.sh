@@ -16,9 +16,9 @@ fail() {
 # Outputs are taken whole before it is searched: grep -q would end a pipe early, and the writer's
 # SIGPIPE would fail the pipeline at random.
 
-for file in bin/kelvora bin/kelvora-receiver-sim share/applications/$id.desktop \
+for file in bin/kelvora bin/kelvora-check bin/kelvora-receiver-sim share/applications/$id.desktop \
     share/metainfo/$id.metainfo.xml share/icons/hicolor/scalable/apps/$id.svg \
-    share/man/man1/kelvora.1 share/man/man1/kelvora-receiver-sim.1; do
+    share/man/man1/kelvora.1 share/man/man1/kelvora-check.1 share/man/man1/kelvora-receiver-sim.1; do
     [ -s "$usr/$file" ] || fail "$file is not installed"
 done
 for size in 16 32 48 64 128 256; do
@@ -34,7 +34,7 @@ grep -q '^Comment=.*dialout' "$desktop" || fail "the desktop entry's comment lac
 appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" ||
     fail "appstreamcli rejects the metainfo"
 
-for page in kelvora kelvora-receiver-sim; do
+for page in kelvora kelvora-check kelvora-receiver-sim; do
     file=$usr/share/man/man1/$page.1
     warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$page.1 renders with warnings: $warnings"
@@ -46,4 +46,6 @@ done
     fail "the installed kelvora does not tell its version"
 usage=$("$usr/bin/kelvora-receiver-sim" --help)
 grep -q '^Usage: kelvora-receiver-sim' <<<"$usage" || fail "the installed simulator does not start"
+[ "$("$usr/bin/kelvora-check" --version)" = "kelvora-check $version" ] ||
+    fail "the installed kelvora-check does not tell its version"
 exit $failed

@@ -1,0 +1,58 @@
+#pragma once
+
+// Expectations over a port's figures, one comparison each: NAME OP VALUE, for example
+// "gga.rate>=1", "bad==0", "fix>=3d", "ttff<=60s", "pi==D392", "ps==\"WDR 2\"",
+// "rds.groups>=10/s". Blanks around the parts are allowed.
+//
+// OP is one of == != < <= > >=; texts (ps, rt, station) and the PI code take only == and !=.
+// VALUE depends on the figure's kind (see figures.h): a number; a rate with an optional "/s";
+// a duration with its unit (ms, s, m, h; "1.5s"); a fix word (none, dr, 2d, 3d, dgps,
+// rtk-float, rtk-fixed, in this order, any case); a PI code of one to four hex digits with an
+// optional 0x; a text in double quotes, in which \" and \\ stand for " and \.
+// A figure that is not known yet (no fix, no PI code) fails every comparison.
+
+#include "figures.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvora::check {
+
+enum class Comparison : std::uint8_t {
+    Equal,
+    NotEqual,
+    Less,
+    LessOrEqual,
+    Greater,
+    GreaterOrEqual
+};
+
+struct Expectation {
+    std::string text; // as given
+    std::string name;
+    FigureKind kind = FigureKind::Count;
+    Comparison comparison = Comparison::Equal;
+    double number = 0.0; // every kind but Text; milliseconds for a duration
+    std::string wanted;  // Text
+};
+
+struct ParsedExpectation {
+    std::optional<Expectation> expectation;
+    std::string error; // names the expression and what is wrong with it, when not parsed
+};
+
+[[nodiscard]] ParsedExpectation ParseExpectation(std::string_view text);
+
+struct Outcome {
+    bool held = false;
+    std::string value; // the figure's value as FormatValue writes it
+};
+
+[[nodiscard]] Outcome Evaluate(const Expectation& expectation, const PortFigures& figures);
+
+// A positive duration such as "500ms", "10s", "2m", "1h"; nothing for anything else.
+[[nodiscard]] std::optional<std::chrono::milliseconds> ParseDuration(std::string_view text);
+
+} // namespace kelvora::check

@@ -1,0 +1,205 @@
+#include "figures.h"
+
+#include <cstdio>
+#include <functional>
+#include <numeric>
+
+namespace kelvora::check {
+namespace {
+
+using Getter = std::function<FigureValue(const PortFigures&)>;
+
+struct FigureRule {
+    std::string name;
+    FigureKind kind;
+    Getter get;
+};
+
+FigureValue Known(double number) {
+    return {true, number, {}};
+}
+
+FigureValue KnownText(const std::string& text) {
+    return {true, 0.0, text};
+}
+
+template <typename T> FigureValue Maybe(const std::optional<T>& value) {
+    return value ? Known(static_cast<double>(*value)) : FigureValue{};
+}
+
+FigureValue MaybeText(const std::optional<std::string>& text) {
+    return text ? KnownText(*text) : FigureValue{};
+}
+
+// Names as the expressions write them: lower case, in the order of gnss::kSystems.
+constexpr std::array<std::string_view, gnss::kSystemCount> kSystemWords = {
+    "gps", "sbas", "glonass", "galileo", "beidou", "qzss"};
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower;
+}
+
+void AddSentenceRules(std::vector<FigureRule>& rules) {
+    for (std::size_t i = 0; i < kSentenceNames.size(); ++i) {
+        const std::string type = Lower(kSentenceNames[i]);
+        rules.push_back({type + ".good", FigureKind::Count,
+                         [i](const PortFigures& f) { return Known(f.sentences[i].good); }});
+        rules.push_back({type + ".bad", FigureKind::Count,
+                         [i](const PortFigures& f) { return Known(f.sentences[i].bad); }});
+        rules.push_back({type + ".rate", FigureKind::Rate,
+                         [i](const PortFigures& f) { return Known(f.sentences[i].rate); }});
+    }
+    rules.push_back(
+        {"bad", FigureKind::Count, [](const PortFigures& f) {
+             return Known(std::accumulate(
+                 f.sentences.begin(), f.sentences.end(), std::int64_t{0},
+                 [](std::int64_t sum, const SentenceFigures& s) { return sum + s.bad; }));
+         }});
+    rules.push_back(
+        {"lines", FigureKind::Count, [](const PortFigures& f) { return Known(f.lines); }});
+    rules.push_back(
+        {"frames", FigureKind::Count, [](const PortFigures& f) { return Known(f.frames); }});
+}
+
+void AddGnssRules(std::vector<FigureRule>& rules) {
+    rules.push_back({"fix", FigureKind::Fix,
+                     [](const PortFigures& f) { return Known(static_cast<double>(f.gnss.kind)); }});
+    rules.push_back(
+        {"sats.used", FigureKind::Count, [](const PortFigures& f) { return Known(f.gnss.used); }});
+    rules.push_back({"sats.view", FigureKind::Count,
+                     [](const PortFigures& f) { return Known(f.gnss.inView); }});
+    for (std::size_t i = 0; i < gnss::kSystemCount; ++i) {
+        const std::string prefix = "sats." + std::string(kSystemWords[i]);
+        rules.push_back({prefix + ".used", FigureKind::Count,
+                         [i](const PortFigures& f) { return Known(f.gnss.systems[i].used); }});
+        rules.push_back({prefix + ".view", FigureKind::Count,
+                         [i](const PortFigures& f) { return Known(f.gnss.systems[i].inView); }});
+    }
+    rules.push_back({"snr.best", FigureKind::Decimal,
+                     [](const PortFigures& f) { return Maybe(f.gnss.inViewSnr.best); }});
+    rules.push_back({"snr.mean", FigureKind::Decimal,
+                     [](const PortFigures& f) { return Maybe(f.gnss.inViewSnr.mean); }});
+    rules.push_back(
+        {"pdop", FigureKind::Decimal, [](const PortFigures& f) { return Maybe(f.gnss.pdop); }});
+    rules.push_back(
+        {"hdop", FigureKind::Decimal, [](const PortFigures& f) { return Maybe(f.gnss.hdop); }});
+    rules.push_back(
+        {"vdop", FigureKind::Decimal, [](const PortFigures& f) { return Maybe(f.gnss.vdop); }});
+    rules.push_back({"ttff", FigureKind::Duration, [](const PortFigures& f) {
+                         return f.gnss.timeToFirstFix
+                                    ? Known(static_cast<double>(f.gnss.timeToFirstFix->count()))
+                                    : FigureValue{};
+                     }});
+}
+
+void AddRdsRules(std::vector<FigureRule>& rules) {
+    rules.push_back({"pi", FigureKind::Pi, [](const PortFigures& f) { return Maybe(f.pi); }});
+    rules.push_back({"station", FigureKind::Text, [](const PortFigures& f) {
+                         return f.pi ? KnownText(f.station) : FigureValue{};
+                     }});
+    rules.push_back({"ps", FigureKind::Text, [](const PortFigures& f) { return MaybeText(f.ps); }});
+    rules.push_back({"pty", FigureKind::Count, [](const PortFigures& f) { return Maybe(f.pty); }});
+    rules.push_back(
+        {"rt", FigureKind::Text, [](const PortFigures& f) { return MaybeText(f.radioText); }});
+    rules.push_back(
+        {"rds.groups", FigureKind::Rate, [](const PortFigures& f) { return Known(f.rdsGroups); }});
+    rules.push_back({"tmc", FigureKind::Count, [](const PortFigures& f) { return Known(f.tmc); }});
+}
+
+const std::vector<FigureRule>& Rules() {
+    static const std::vector<FigureRule> rules = [] {
+        std::vector<FigureRule> all;
+        AddSentenceRules(all);
+        AddGnssRules(all);
+        AddRdsRules(all);
+        return all;
+    }();
+    return rules;
+}
+
+const FigureRule* FindRule(std::string_view name) {
+    for (const FigureRule& rule : Rules()) {
+        if (rule.name == name)
+            return &rule;
+    }
+    return nullptr;
+}
+
+constexpr std::array<std::string_view, 7> kFixWords = {"none", "dr",        "2d",       "3d",
+                                                       "dgps", "rtk-float", "rtk-fixed"};
+
+// Up to two decimals, without trailing zeros: "47", "38.25", "0.9".
+std::string Decimal(double number) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2f", number);
+    std::string out(text);
+    while (out.back() == '0')
+        out.pop_back();
+    if (out.back() == '.')
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+std::optional<FigureKind> KindOfFigure(std::string_view name) {
+    const FigureRule* rule = FindRule(name);
+    return rule ? std::optional(rule->kind) : std::nullopt;
+}
+
+std::vector<std::string_view> FigureNames() {
+    std::vector<std::string_view> names;
+    for (const FigureRule& rule : Rules())
+        names.push_back(rule.name);
+    return names;
+}
+
+FigureValue ValueOfFigure(const PortFigures& figures, std::string_view name) {
+    const FigureRule* rule = FindRule(name);
+    return rule ? rule->get(figures) : FigureValue{};
+}
+
+std::string_view FixWord(gnss::FixKind kind) {
+    return kFixWords[static_cast<std::size_t>(kind)];
+}
+
+std::optional<gnss::FixKind> FixKindOfWord(std::string_view word) {
+    const std::string lower = Lower(word);
+    for (std::size_t i = 0; i < kFixWords.size(); ++i) {
+        if (kFixWords[i] == lower)
+            return static_cast<gnss::FixKind>(i);
+    }
+    return std::nullopt;
+}
+
+std::string FormatValue(FigureKind kind, const FigureValue& value) {
+    if (!value.known)
+        return "unknown";
+    char text[48];
+    switch (kind) {
+    case FigureKind::Count:
+        std::snprintf(text, sizeof text, "%.0f", value.number);
+        return text;
+    case FigureKind::Rate:
+        std::snprintf(text, sizeof text, "%.1f/s", value.number);
+        return text;
+    case FigureKind::Duration:
+        std::snprintf(text, sizeof text, "%.1fs", value.number / 1000.0);
+        return text;
+    case FigureKind::Decimal:
+        return Decimal(value.number);
+    case FigureKind::Fix:
+        return std::string(FixWord(static_cast<gnss::FixKind>(value.number)));
+    case FigureKind::Pi:
+        std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value.number));
+        return text;
+    case FigureKind::Text:
+        return "\"" + value.text + "\"";
+    }
+    return {};
+}
+
+} // namespace kelvora::check

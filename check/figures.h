@@ -1,0 +1,88 @@
+#pragma once
+
+// The figures of one port that a check reports and that expectations name: the sentence
+// statistics, the receiver frames, the TMC messages, and the GNSS and RDS status. A snapshot
+// taken from the port's reception at one moment; plain values, no Qt.
+
+#include "gnss_status.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvora::check {
+
+// The counted sentence types, in the order of SentenceCounters.
+inline constexpr std::array<std::string_view, 5> kSentenceNames = {"GGA", "GSA", "GSV", "RMC",
+                                                                   "VTG"};
+
+struct SentenceFigures {
+    std::int64_t good = 0;
+    std::int64_t bad = 0;
+    double rate = 0.0; // good sentences per second, see PortReception
+};
+
+struct PortFigures {
+    std::chrono::milliseconds elapsed{0}; // since the port was opened
+    std::uint64_t bytes = 0;
+    std::array<SentenceFigures, kSentenceNames.size()> sentences{};
+    std::int64_t lines = 0;  // every NMEA line, of any type
+    std::int64_t frames = 0; // every receiver frame, command answers included
+    std::int64_t tmc = 0;    // TMC messages in the table, one per location
+
+    gnss::Summary gnss;
+    gnss::Fix fix;
+
+    std::optional<std::uint16_t> pi;
+    std::string station; // the name the window shows for the PI code, "unknown" for others
+    std::optional<std::string> ps;
+    std::optional<std::uint8_t> pty;
+    std::optional<std::string> radioText;
+    double rdsGroups = 0.0; // groups per second over the last five seconds
+
+    // The TMC messages in words; filled only when an event list or location table is given.
+    std::vector<std::string> tmcMessages;
+};
+
+// How a figure is compared and written.
+enum class FigureKind : std::uint8_t {
+    Count,    // a whole number
+    Rate,     // per second; a value may carry "/s"
+    Duration, // milliseconds; a value needs a unit: ms, s, m or h
+    Decimal,  // DOP, SNR in dB-Hz
+    Fix,      // gnss::FixKind, ordered
+    Pi,       // a 16-bit code written in hex
+    Text,     // compared as UTF-8 with == and != only
+};
+
+// A figure's value: unknown while the receiver has not told it. Numbers of every kind but
+// Text are in `number` (a FixKind as its ordinal, a duration in milliseconds).
+struct FigureValue {
+    bool known = false;
+    double number = 0.0;
+    std::string text;
+};
+
+// The kind of a figure's name, or nothing for a name that no figure has.
+[[nodiscard]] std::optional<FigureKind> KindOfFigure(std::string_view name);
+
+// Every figure name, in the order of the documentation.
+[[nodiscard]] std::vector<std::string_view> FigureNames();
+
+// The value of the named figure; unknown for a name that no figure has.
+[[nodiscard]] FigureValue ValueOfFigure(const PortFigures& figures, std::string_view name);
+
+// The words of the fix kinds in expressions and output: none, dr, 2d, 3d, dgps, rtk-float,
+// rtk-fixed, in their order.
+[[nodiscard]] std::string_view FixWord(gnss::FixKind kind);
+[[nodiscard]] std::optional<gnss::FixKind> FixKindOfWord(std::string_view word);
+
+// A value as the output writes it: "12", "1.0/s", "12.3s", "1.2", "3d", "D392", "\"WDR 2\"",
+// "unknown".
+[[nodiscard]] std::string FormatValue(FigureKind kind, const FigureValue& value);
+
+} // namespace kelvora::check

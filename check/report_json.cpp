@@ -1,0 +1,183 @@
+#include "report.h"
+
+#include "status_text.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace kelvora::check {
+namespace {
+
+// RFC 8259: quote, backslash and the control characters are escaped; the rest is UTF-8 as is.
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonNumber(double number) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.10g", number);
+    return text;
+}
+
+template <typename T> std::string JsonMaybe(const std::optional<T>& value) {
+    return value ? JsonNumber(static_cast<double>(*value)) : "null";
+}
+
+std::string JsonMaybeText(const std::optional<std::string>& text) {
+    return text ? JsonString(*text) : "null";
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower;
+}
+
+// Members are written "name": value, separated by commas, in the order they are added.
+class JsonObject {
+public:
+    JsonObject& Add(std::string_view name, const std::string& json) {
+        body_ += body_.empty() ? "" : ", ";
+        body_ += JsonString(name) + ": " + json;
+        return *this;
+    }
+    [[nodiscard]] std::string Text() const { return "{" + body_ + "}"; }
+
+private:
+    std::string body_;
+};
+
+std::string JsonArray(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i ? ", " : "") + items[i];
+    return out + "]";
+}
+
+std::string SentencesJson(const PortFigures& f) {
+    JsonObject sentences;
+    for (std::size_t i = 0; i < kSentenceNames.size(); ++i) {
+        const SentenceFigures& s = f.sentences[i];
+        sentences.Add(Lower(kSentenceNames[i]), JsonObject()
+                                                    .Add("good", JsonNumber(s.good))
+                                                    .Add("bad", JsonNumber(s.bad))
+                                                    .Add("rate", JsonNumber(s.rate))
+                                                    .Text());
+    }
+    return sentences.Text();
+}
+
+std::string GnssJson(const PortFigures& f) {
+    const gnss::Summary& g = f.gnss;
+    JsonObject systems;
+    for (gnss::System system : gnss::kSystems) {
+        const gnss::SystemCounts& counts = g.Of(system);
+        systems.Add(Lower(gnss::Name(system)), JsonObject()
+                                                   .Add("used", JsonNumber(counts.used))
+                                                   .Add("view", JsonNumber(counts.inView))
+                                                   .Text());
+    }
+    std::optional<double> ttff;
+    if (g.timeToFirstFix)
+        ttff = static_cast<double>(g.timeToFirstFix->count()) / 1000.0;
+    return JsonObject()
+        .Add("fix", JsonString(FixWord(g.kind)))
+        .Add("fix_text", JsonString(FixText(f.fix)))
+        .Add("sats_used", JsonNumber(g.used))
+        .Add("sats_view", JsonNumber(g.inView))
+        .Add("systems", systems.Text())
+        .Add("snr_mean", JsonMaybe(g.inViewSnr.mean))
+        .Add("snr_best", JsonMaybe(g.inViewSnr.best))
+        .Add("pdop", JsonMaybe(g.pdop))
+        .Add("hdop", JsonMaybe(g.hdop))
+        .Add("vdop", JsonMaybe(g.vdop))
+        .Add("ttff_seconds", JsonMaybe(ttff))
+        .Text();
+}
+
+std::string RdsJson(const PortFigures& f) {
+    std::optional<std::string> pi;
+    std::optional<std::string> station;
+    if (f.pi) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04X", *f.pi);
+        pi = text;
+        station = f.station;
+    }
+    return JsonObject()
+        .Add("pi", JsonMaybeText(pi))
+        .Add("station", JsonMaybeText(station))
+        .Add("ps", JsonMaybeText(f.ps))
+        .Add("pty", JsonMaybe(f.pty))
+        .Add("rt", JsonMaybeText(f.radioText))
+        .Add("groups_per_second", JsonNumber(f.rdsGroups))
+        .Text();
+}
+
+std::string ResultsJson(const PortReport& port) {
+    std::vector<std::string> results;
+    for (const ExpectationResult& r : port.results)
+        results.push_back(JsonObject()
+                              .Add("expression", JsonString(r.expression))
+                              .Add("held", r.outcome.held ? "true" : "false")
+                              .Add("value", JsonString(r.outcome.value))
+                              .Text());
+    return JsonArray(results);
+}
+
+std::string PortJson(const PortReport& port, bool interrupted) {
+    JsonObject o;
+    o.Add("port", JsonString(port.port))
+        .Add("device", port.device.empty() ? "null" : JsonString(port.device))
+        .Add("verdict", JsonString(VerdictWord(VerdictOf(port))))
+        .Add("error", port.error.empty() ? "null" : JsonString(port.error))
+        .Add("interrupted", interrupted ? "true" : "false");
+    if (port.opened) {
+        const PortFigures& f = port.figures;
+        std::vector<std::string> messages;
+        for (const std::string& message : f.tmcMessages)
+            messages.push_back(JsonString(message));
+        o.Add("seconds", JsonNumber(static_cast<double>(f.elapsed.count()) / 1000.0))
+            .Add("bytes", JsonNumber(static_cast<double>(f.bytes)))
+            .Add("sentences", SentencesJson(f))
+            .Add("lines", JsonNumber(static_cast<double>(f.lines)))
+            .Add("frames", JsonNumber(static_cast<double>(f.frames)))
+            .Add("tmc", JsonNumber(static_cast<double>(f.tmc)))
+            .Add("tmc_messages", JsonArray(messages))
+            .Add("gnss", GnssJson(f))
+            .Add("rds", RdsJson(f));
+    }
+    o.Add("expectations", ResultsJson(port));
+    return o.Text();
+}
+
+} // namespace
+
+std::string JsonReport(const RunReport& run) {
+    std::vector<std::string> ports;
+    for (const PortReport& port : run.ports)
+        ports.push_back("\n  " + PortJson(port, run.interrupted));
+    return JsonObject()
+               .Add("interrupted", run.interrupted ? "true" : "false")
+               .Add("exit_code", std::to_string(ExitCode(run)))
+               .Add("ports", JsonArray(ports))
+               .Text() +
+           "\n";
+}
+
+} // namespace kelvora::check

@@ -1,0 +1,166 @@
+#include "expectation.h"
+
+#include <QtTest>
+
+using namespace kelvora;
+using namespace kelvora::check;
+
+namespace {
+
+// A receiver with a 3D fix, eight satellites used, PI D3 92 and PS "WDR 2".
+PortFigures SampleFigures() {
+    PortFigures f;
+    f.sentences[0] = {10, 0, 1.0};
+    f.sentences[3] = {10, 2, 1.0};
+    f.frames = 114;
+    f.tmc = 3;
+    f.gnss.kind = gnss::FixKind::Fix3D;
+    f.gnss.used = 8;
+    f.gnss.inView = 11;
+    f.gnss.systems[static_cast<std::size_t>(gnss::System::Glonass)] = {5, 4};
+    f.gnss.inViewSnr.best = 47;
+    f.gnss.hdop = 0.9;
+    f.gnss.timeToFirstFix = std::chrono::milliseconds(42000);
+    f.pi = 0xD392;
+    f.station = "WDR2";
+    f.ps = "WDR 2";
+    f.rdsGroups = 11.4;
+    return f;
+}
+
+} // namespace
+
+class TestCheckExpectation : public QObject {
+    Q_OBJECT
+private slots:
+    void evaluates_data();
+    void evaluates();
+    void refuses_data();
+    void refuses();
+    void unknownFigureFailsEveryComparison();
+    void parsesDurations_data();
+    void parsesDurations();
+};
+
+void TestCheckExpectation::evaluates_data() {
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("rate without unit") << "gga.rate>=1" << true << "1.0/s";
+    QTest::newRow("rate with /s") << "rds.groups >= 10/s" << true << "11.4/s";
+    QTest::newRow("rate below") << "rds.groups>12/s" << false << "11.4/s";
+    QTest::newRow("all bad") << "bad==0" << false << "2";
+    QTest::newRow("one type's bad") << "gga.bad==0" << true << "0";
+    QTest::newRow("count not equal") << "tmc!=3" << false << "3";
+    QTest::newRow("fix at least 3d") << "fix>=3d" << true << "3d";
+    QTest::newRow("fix below dgps") << "fix<DGPS" << true << "3d";
+    QTest::newRow("fix equal 2d") << "fix==2d" << false << "3d";
+    QTest::newRow("per system") << "sats.glonass.used>=5" << false << "4";
+    QTest::newRow("snr") << "snr.best>=35" << true << "47";
+    QTest::newRow("decimal") << "hdop<=1.0" << true << "0.9";
+    QTest::newRow("ttff seconds") << "ttff<=60s" << true << "42.0s";
+    QTest::newRow("ttff minutes") << "ttff<0.5m" << false << "42.0s";
+    QTest::newRow("ttff milliseconds") << "ttff==42000ms" << true << "42.0s";
+    QTest::newRow("pi hex") << "pi==D392" << true << "D392";
+    QTest::newRow("pi lower case 0x") << "pi==0xd392" << true << "D392";
+    QTest::newRow("pi other") << "pi!=D391" << true << "D392";
+    QTest::newRow("text with blank") << "ps==\"WDR 2\"" << true << "\"WDR 2\"";
+    QTest::newRow("text differs") << "ps==\"WDR 5\"" << false << "\"WDR 2\"";
+    QTest::newRow("station") << "station!=\"EINSLIVE\"" << true << "\"WDR2\"";
+}
+
+void TestCheckExpectation::evaluates() {
+    QFETCH(QString, expression);
+    QFETCH(bool, held);
+    QFETCH(QString, value);
+    const ParsedExpectation parsed = ParseExpectation(expression.toStdString());
+    QVERIFY2(parsed.expectation, parsed.error.c_str());
+    const Outcome outcome = Evaluate(*parsed.expectation, SampleFigures());
+    QCOMPARE(outcome.held, held);
+    QCOMPARE(QString::fromStdString(outcome.value), value);
+}
+
+void TestCheckExpectation::refuses_data() {
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("named"); // what the message must name
+    QTest::newRow("no operator") << "gga.rate"
+                                 << "no comparison";
+    QTest::newRow("single equals") << "bad=0"
+                                   << "no comparison";
+    QTest::newRow("unknown figure") << "gga.speed>=1"
+                                    << "unknown figure 'gga.speed'";
+    QTest::newRow("upper-case name") << "GGA.rate>=1"
+                                     << "'GGA.rate' is not a figure name";
+    QTest::newRow("no name") << ">=1"
+                             << "no figure";
+    QTest::newRow("no value") << "bad=="
+                              << "no value";
+    QTest::newRow("word for count") << "bad==none"
+                                    << "'none' is not a number";
+    QTest::newRow("unit on count") << "sats.used>=4s"
+                                   << "'4s' is not a number";
+    QTest::newRow("duration without unit") << "ttff<=60"
+                                           << "a duration with its unit";
+    QTest::newRow("rate per minute") << "gga.rate>=1/m"
+                                     << "a rate";
+    QTest::newRow("fix number") << "fix>=3"
+                                << "a fix";
+    QTest::newRow("pi too long") << "pi==D3920"
+                                 << "a PI code";
+    QTest::newRow("pi ordered") << "pi>D392"
+                                << "only with == or !=";
+    QTest::newRow("text ordered") << "ps<\"A\""
+                                  << "only with == or !=";
+    QTest::newRow("text unquoted") << "ps==WDR"
+                                   << "a text in double quotes";
+    QTest::newRow("text open quote") << "ps==\"WDR"
+                                     << "a text in double quotes";
+    QTest::newRow("not a number") << "hdop<=nan"
+                                  << "'nan' is not a number";
+}
+
+void TestCheckExpectation::refuses() {
+    QFETCH(QString, expression);
+    QFETCH(QString, named);
+    const ParsedExpectation parsed = ParseExpectation(expression.toStdString());
+    QVERIFY(!parsed.expectation);
+    const QString error = QString::fromStdString(parsed.error);
+    QVERIFY2(error.contains(named), qPrintable(error));
+    QVERIFY2(error.contains(expression), qPrintable(error));
+}
+
+void TestCheckExpectation::unknownFigureFailsEveryComparison() {
+    PortFigures none; // no fix, no PI, no PS yet
+    for (const char* text : {"ttff<=60s", "pi!=D392", "ps!=\"X\"", "snr.best<100", "hdop>0"}) {
+        const ParsedExpectation parsed = ParseExpectation(text);
+        QVERIFY2(parsed.expectation, text);
+        const Outcome outcome = Evaluate(*parsed.expectation, none);
+        QVERIFY2(!outcome.held, text);
+        QCOMPARE(outcome.value, std::string("unknown"));
+    }
+}
+
+void TestCheckExpectation::parsesDurations_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("ms"); // -1: refused
+    QTest::newRow("seconds") << "10s" << qint64(10000);
+    QTest::newRow("minutes") << "2m" << qint64(120000);
+    QTest::newRow("hours") << "1h" << qint64(3600000);
+    QTest::newRow("milliseconds") << "500ms" << qint64(500);
+    QTest::newRow("fraction") << "1.5s" << qint64(1500);
+    QTest::newRow("no unit") << "10" << qint64(-1);
+    QTest::newRow("zero") << "0s" << qint64(-1);
+    QTest::newRow("negative") << "-5s" << qint64(-1);
+    QTest::newRow("days") << "3d" << qint64(-1);
+    QTest::newRow("unit alone") << "s" << qint64(-1);
+}
+
+void TestCheckExpectation::parsesDurations() {
+    QFETCH(QString, text);
+    QFETCH(qint64, ms);
+    const auto duration = ParseDuration(text.toStdString());
+    QCOMPARE(duration ? qint64(duration->count()) : qint64(-1), ms);
+}
+
+QTEST_GUILESS_MAIN(TestCheckExpectation)
+#include "tst_check_expectation.moc"

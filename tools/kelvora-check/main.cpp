@@ -1,0 +1,278 @@
+// kelvora-check: reads receivers on serial ports and judges them by expectations over their
+// figures, for production lines and CI. See kelvora-check(1).
+
+#include "options.h"
+#include "port_names.h"
+#include "port_reader.h"
+#include "progress.h"
+#include "regular_file.h"
+#include "report.h"
+
+#include "event_list.h"
+#include "location_table.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace kelvora;
+using namespace kelvora::check;
+
+constexpr int kUsageError = 2;
+// How often the run looks at its ports: for --until-pass, the progress line and lost ports.
+constexpr std::chrono::milliseconds kTick{250};
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "kelvora-check: %s\n", message.c_str());
+    return kUsageError;
+}
+
+// The event list and location table that word the TMC messages; either may be missing.
+struct Wording {
+    std::optional<EventList> events;
+    std::optional<LocationTable> locations;
+
+    [[nodiscard]] TmcWording View() const {
+        return {events ? &*events : nullptr, locations ? &*locations : nullptr};
+    }
+};
+
+std::string LoadWording(const Options& options, Wording& wording) {
+    LoadNotes notes;
+    if (!options.eventList.empty())
+        wording.events = EventList::Load(options.eventList, notes);
+    if (notes.error.empty() && !options.locationTable.empty())
+        wording.locations = LocationTable::Load(options.locationTable, notes);
+    for (const std::string& warning : notes.warnings)
+        std::fprintf(stderr, "kelvora-check: %s\n", warning.c_str());
+    return notes.error;
+}
+
+std::optional<std::string> DeviceOf(const std::string& port) {
+    if (port.find('/') != std::string::npos)
+        return port;
+    return DevicePathForPort(port);
+}
+
+// A device named twice would be opened twice, and a port is never shared.
+std::string PortGivenTwice(const std::vector<std::string>& ports) {
+    std::vector<std::string> seen;
+    for (const std::string& port : ports) {
+        const std::optional<std::string> device = DeviceOf(port);
+        if (!device)
+            continue;
+        std::error_code error;
+        const std::string resolved = std::filesystem::weakly_canonical(*device, error).string();
+        const std::string& key = error ? *device : resolved;
+        if (std::find(seen.begin(), seen.end(), key) != seen.end())
+            return port;
+        seen.push_back(key);
+    }
+    return {};
+}
+
+// Signals that end the run are taken by sigtimedwait in the main loop; blocked before any
+// reader starts, so that every thread inherits the mask and none is interrupted by them.
+sigset_t BlockEndingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    return set;
+}
+
+struct Port {
+    PortReport report;
+    std::unique_ptr<PortReader> reader; // null when the port could not be opened
+};
+
+void OpenPort(Port& port, const Options& options, int stopFd) {
+    const std::optional<std::string> device = DeviceOf(port.report.port);
+    if (!device) {
+        port.report.error = "no such port (see KELVORA_PORTS)";
+        return;
+    }
+    port.report.device = *device;
+    auto reader = std::make_unique<PortReader>(port.report.port, *device);
+    std::string error;
+    if (!reader->Open(options.baud, error)) {
+        port.report.error = "cannot open " + *device + ": " + error;
+        return;
+    }
+    if (!options.logDir.empty()) {
+        auto log = std::make_unique<RawLog>();
+        if (!log->Open(options.logDir, port.report.port, *device, options.baud, error)) {
+            port.report.error = "cannot log: " + error;
+            return;
+        }
+        reader->KeepLog(std::move(log));
+    }
+    for (const std::vector<std::uint8_t>& command : options.commands) {
+        if (!reader->Send(command, error)) {
+            port.report.error = error;
+            return;
+        }
+    }
+    reader->Start(stopFd);
+    port.reader = std::move(reader);
+}
+
+// Takes every port's figures at now and judges them.
+void Judge(std::vector<Port>& ports, const Options& options, const TmcWording& wording,
+           TimePoint now) {
+    for (Port& port : ports) {
+        if (!port.reader)
+            continue;
+        PortReport& report = port.report;
+        report.opened = true;
+        report.figures = port.reader->Figures(now, wording);
+        if (const std::string lost = port.reader->Lost(); !lost.empty() && report.error.empty())
+            report.error = lost;
+        report.results.clear();
+        for (const Expectation& e : options.expectations)
+            report.results.push_back({e.text, Evaluate(e, report.figures)});
+    }
+}
+
+std::vector<PortReport> Reports(const std::vector<Port>& ports) {
+    std::vector<PortReport> reports;
+    for (const Port& port : ports)
+        reports.push_back(port.report);
+    return reports;
+}
+
+bool AllLost(const std::vector<Port>& ports) {
+    return std::all_of(ports.begin(), ports.end(),
+                       [](const Port& p) { return !p.reader || !p.reader->Lost().empty(); });
+}
+
+// No port still fails: each passes or has an error, which no more reading mends.
+bool NoneFailing(const std::vector<Port>& ports) {
+    return std::none_of(ports.begin(), ports.end(),
+                        [](const Port& p) { return VerdictOf(p.report) == Verdict::Fail; });
+}
+
+// Reads until the duration is over, every expectation holds (--until-pass), every port is
+// lost or an ending signal comes; true for a signal.
+bool RunUntilDone(std::vector<Port>& ports, const Options& options, const TmcWording& wording,
+                  const sigset_t& endingSignals) {
+    const bool showProgress = !options.json && isatty(STDOUT_FILENO) == 1;
+    ProgressDisplay progress;
+    const TimePoint deadline = Clock::now() + options.duration;
+    bool interrupted = false;
+    for (TimePoint now = Clock::now(); now < deadline && !AllLost(ports); now = Clock::now()) {
+        const auto wait = std::min<Clock::duration>(kTick, deadline - now);
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+        const timespec timeout{static_cast<time_t>(ns / 1000000000),
+                               static_cast<long>(ns % 1000000000)};
+        if (sigtimedwait(&endingSignals, nullptr, &timeout) > 0) {
+            interrupted = true;
+            break;
+        }
+        if (!showProgress && !options.untilPass)
+            continue;
+        Judge(ports, options, wording, Clock::now());
+        if (showProgress)
+            progress.Draw(Reports(ports));
+        if (options.untilPass && NoneFailing(ports))
+            break;
+    }
+    if (showProgress)
+        progress.Clear();
+    return interrupted;
+}
+
+int WriteJunit(int fd, const std::string& text, const std::string& path) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n <= 0)
+            return UsageError("cannot write " + path);
+        written += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int Check(const Options& options) {
+    Wording wording;
+    if (const std::string error = LoadWording(options, wording); !error.empty())
+        return UsageError(error);
+    if (!options.logDir.empty()) {
+        if (const std::string why = RefusedLogDirectory(options.logDir); !why.empty())
+            return UsageError("--log-dir " + options.logDir + ": " + why);
+    }
+    if (const std::string twice = PortGivenTwice(options.ports); !twice.empty())
+        return UsageError("port " + twice + " is given twice; a port is never shared");
+    int junitFd = -1;
+    if (!options.junitPath.empty()) {
+        std::string error;
+        junitFd = OpenRegularFileForWriting(options.junitPath, true, error);
+        if (junitFd < 0)
+            return UsageError("--junit " + options.junitPath + ": " + error);
+    }
+
+    const sigset_t endingSignals = BlockEndingSignals();
+    const int stopFd = eventfd(0, EFD_CLOEXEC);
+    std::vector<Port> ports(options.ports.size());
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        ports[i].report.port = options.ports[i];
+        OpenPort(ports[i], options, stopFd);
+    }
+    RunReport run;
+    run.interrupted = RunUntilDone(ports, options, wording.View(), endingSignals);
+    const std::uint64_t one = 1;
+    if (::write(stopFd, &one, sizeof one) != sizeof one)
+        std::perror("kelvora-check: stopping the readers");
+    for (Port& port : ports) {
+        if (port.reader)
+            port.reader->Join();
+    }
+    // Taken once the readers have stopped, so that no unit is later than the figures' time.
+    Judge(ports, options, wording.View(), Clock::now());
+    // Closing the ports removes their lock files before anything is written out.
+    for (Port& port : ports)
+        port.reader.reset();
+    ::close(stopFd);
+    run.ports = Reports(ports);
+
+    const std::string out = options.json ? JsonReport(run) : TextReport(run);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    int code = ExitCode(run);
+    if (junitFd >= 0) {
+        if (WriteJunit(junitFd, JunitReport(run), options.junitPath) != 0)
+            code = kUsageError;
+        ::close(junitFd);
+    }
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const ParsedOptions parsed = ParseOptions(arguments);
+    if (!parsed.error.empty())
+        return UsageError(parsed.error + " (see --help)");
+    if (parsed.options.help) {
+        const std::string_view help = HelpText();
+        std::fwrite(help.data(), 1, help.size(), stdout);
+        return 0;
+    }
+    if (parsed.options.version) {
+        std::printf("kelvora-check %s\n", KELVORA_VERSION);
+        return 0;
+    }
+    // A reader of the output that went away must not end the run before the ports are closed.
+    std::signal(SIGPIPE, SIG_IGN);
+    return Check(parsed.options);
+}

@@ -1,0 +1,231 @@
+#include "options.h"
+
+#include "commands.h"
+#include "line_settings.h"
+
+#include <array>
+#include <charconv>
+#include <functional>
+
+namespace kelvora::check {
+namespace {
+
+using Apply = std::function<std::string(Options&, std::string_view)>;
+
+struct OptionRule {
+    std::string_view name;
+    bool takesValue = false;
+    Apply apply;
+};
+
+std::string Invalid(std::string_view option, std::string_view value, std::string_view why) {
+    return "invalid value for " + std::string(option) + ": '" + std::string(value) + "' (" +
+           std::string(why) + ")";
+}
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Hex pairs, blanks between them allowed; converted as the window's "Send HEX" converts.
+std::string AddHexCommand(Options& o, std::string_view value) {
+    std::string digits;
+    for (char c : value) {
+        if (c == ' ')
+            continue;
+        if (!IsHexDigit(c))
+            return Invalid("--send-hex", value, "hex digits only");
+        digits.push_back(c);
+    }
+    if (digits.empty() || digits.size() % 2 != 0 || digits.size() / 2 > kMaxHexCommandBytes)
+        return Invalid("--send-hex", value, "1 to 100 whole bytes");
+    o.commands.push_back(HexCommand(digits));
+    return {};
+}
+
+// The sentence without "*", checksum and line end; they are added as the window adds them.
+std::string AddNmeaCommand(Options& o, std::string_view value) {
+    if (value.empty() || value.find_first_of("*\r\n") != std::string_view::npos)
+        return Invalid("--send-nmea", value, "a sentence without *checksum and line end");
+    const std::string sentence = CompleteNmeaSentence(value);
+    o.commands.emplace_back(sentence.begin(), sentence.end());
+    return {};
+}
+
+std::string AddFrequencyCommand(Options& o, std::string_view value) {
+    const std::optional<std::int32_t> frequency = ParseInteger(value);
+    if (!frequency || *frequency < kMinFrequency || *frequency > kMaxFrequency)
+        return Invalid("--freq", value, "875 to 1080, in 100 kHz");
+    const FiveByteCommandBytes bytes = FrequencyCommand(*frequency);
+    o.commands.emplace_back(bytes.begin(), bytes.end());
+    return {};
+}
+
+std::string SetBaud(Options& o, std::string_view value) {
+    std::uint32_t baud = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), baud);
+    if (value.empty() || error != std::errc{} || end != value.data() + value.size() ||
+        !IsSupportedBaudRate(baud))
+        return Invalid("--baud", value, "a rate the serial driver knows, such as 38400");
+    o.baud = baud;
+    return {};
+}
+
+std::string SetDuration(Options& o, std::string_view value) {
+    const auto duration = ParseDuration(value);
+    if (!duration)
+        return Invalid("--for", value, "a duration such as 10s, 500ms, 2m or 1h");
+    o.duration = *duration;
+    return {};
+}
+
+std::string AddExpectation(Options& o, std::string_view value) {
+    ParsedExpectation parsed = ParseExpectation(value);
+    if (!parsed.expectation)
+        return parsed.error;
+    o.expectations.push_back(std::move(*parsed.expectation));
+    return {};
+}
+
+std::string SetText(std::string& field, std::string_view option, std::string_view value) {
+    if (value.empty())
+        return std::string(option) + " needs a value";
+    field = std::string(value);
+    return {};
+}
+
+const std::vector<OptionRule>& Rules() {
+    static const std::vector<OptionRule> rules = {
+        {"--port", true,
+         [](Options& o, std::string_view v) {
+             o.ports.emplace_back();
+             return SetText(o.ports.back(), "--port", v);
+         }},
+        {"--baud", true, SetBaud},
+        {"--send-hex", true, AddHexCommand},
+        {"--send-nmea", true, AddNmeaCommand},
+        {"--freq", true, AddFrequencyCommand},
+        {"--for", true, SetDuration},
+        {"--until-pass", false,
+         [](Options& o, std::string_view) {
+             o.untilPass = true;
+             return std::string();
+         }},
+        {"--expect", true, AddExpectation},
+        {"--json", false,
+         [](Options& o, std::string_view) {
+             o.json = true;
+             return std::string();
+         }},
+        {"--junit", true,
+         [](Options& o, std::string_view v) { return SetText(o.junitPath, "--junit", v); }},
+        {"--log-dir", true,
+         [](Options& o, std::string_view v) { return SetText(o.logDir, "--log-dir", v); }},
+        {"--event-list", true,
+         [](Options& o, std::string_view v) { return SetText(o.eventList, "--event-list", v); }},
+        {"--location-table", true,
+         [](Options& o, std::string_view v) {
+             return SetText(o.locationTable, "--location-table", v);
+         }},
+        {"--help", false,
+         [](Options& o, std::string_view) {
+             o.help = true;
+             return std::string();
+         }},
+        {"--version", false,
+         [](Options& o, std::string_view) {
+             o.version = true;
+             return std::string();
+         }},
+    };
+    return rules;
+}
+
+const OptionRule* FindRule(std::string_view name) {
+    for (const OptionRule& rule : Rules()) {
+        if (rule.name == name)
+            return &rule;
+    }
+    return nullptr;
+}
+
+std::string CheckCombination(const Options& o) {
+    if (o.ports.empty())
+        return "no --port given";
+    if (o.untilPass && o.expectations.empty())
+        return "--until-pass needs at least one --expect";
+    return {};
+}
+
+} // namespace
+
+ParsedOptions ParseOptions(std::span<const std::string_view> arguments) {
+    ParsedOptions parsed;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        // "--name=value" is taken as "--name value".
+        std::string_view name = arguments[i];
+        std::optional<std::string_view> inlineValue;
+        if (const std::size_t eq = name.find('='); name.starts_with("--") && eq != name.npos) {
+            inlineValue = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        const OptionRule* rule = FindRule(name);
+        if (rule == nullptr) {
+            parsed.error = "unknown option: " + std::string(arguments[i]);
+            return parsed;
+        }
+        if (!rule->takesValue && inlineValue) {
+            parsed.error = std::string(name) + " takes no value";
+            return parsed;
+        }
+        if (rule->takesValue && !inlineValue && i + 1 == arguments.size()) {
+            parsed.error = std::string(name) + " needs a value";
+            return parsed;
+        }
+        const std::string_view value = inlineValue        ? *inlineValue
+                                       : rule->takesValue ? arguments[++i]
+                                                          : std::string_view();
+        parsed.error = rule->apply(parsed.options, value);
+        if (!parsed.error.empty())
+            return parsed;
+        if (parsed.options.help || parsed.options.version)
+            return parsed;
+    }
+    parsed.error = CheckCombination(parsed.options);
+    return parsed;
+}
+
+std::string_view HelpText() {
+    return R"(Usage: kelvora-check --port PORT [--port PORT]... [options]
+
+Reads GPS receivers with an FM tuner (RDS, TMC) on serial ports and judges them in numbers:
+sentence statistics and rates, receiver frames, PI code and station, TMC messages, GNSS and
+RDS status. Each port is read by its own reader and gets its own verdict.
+
+  --port PORT            a COM name (COM1; KELVORA_PORTS maps names to devices) or a device
+                         path; repeatable
+  --baud N               line rate (default 38400; 8N1, no flow control, DTR and RTS off)
+  --send-hex HEX         send these bytes once the port is open ("FF 56 78 78 56")
+  --send-nmea SENTENCE   send an NMEA sentence with its checksum and CR LF added
+  --freq N               tune to N * 100 kHz (875 to 1080) with FF 46 nn 78 46
+                         (commands go out in the order given)
+  --for DURATION         read this long (default 10s; ms, s, m, h)
+  --until-pass           end as soon as every expectation holds on every port
+  --expect EXPR          an expectation, repeatable: gga.rate>=1, bad==0, fix>=3d,
+                         sats.used>=4, snr.best>=35, ttff<=60s, pi==D392, ps=="WDR 2",
+                         tmc>=1, rds.groups>=10/s (see kelvora-check(1) for every name)
+  --json                 write the result as JSON instead of text
+  --junit FILE           also write a JUnit XML report: one test case per port and expectation
+  --log-dir DIR          keep the raw bytes of each port with time stamps in DIR/<port>.log
+  --event-list FILE      word the TMC messages with this event list
+  --location-table DIR   word the TMC messages with this location table
+  --help                 show this text
+  --version              show the version
+
+Exit status: 0 every expectation held on every port, 1 an expectation failed, 2 a usage
+error or a port error. SIGINT or SIGTERM ends the run early with the verdict so far, marked
+as interrupted.
+)";
+}
+
+} // namespace kelvora::check

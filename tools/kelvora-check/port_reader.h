@@ -1,0 +1,64 @@
+#pragma once
+
+// One port of a check: opened for this process alone with the receiver's line settings, then
+// read by a thread of its own into its own reception, until the run's stop event fires. The
+// main thread takes the figures under the port's lock; nothing else is shared.
+
+#include "port_reception.h"
+#include "raw_log.h"
+#include "serial_os.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelvora::check {
+
+class PortReader {
+public:
+    PortReader(std::string port, std::string device);
+    PortReader(const PortReader&) = delete;
+    PortReader& operator=(const PortReader&) = delete;
+    // Stops the thread and closes the port, which removes its lock file.
+    ~PortReader();
+
+    // Opens and configures the port: 8N1 at baud, no flow control, DTR and RTS off, anything
+    // received before discarded.
+    bool Open(std::uint32_t baud, std::string& error);
+    // Sends one command, and records it in the log.
+    bool Send(const std::vector<std::uint8_t>& bytes, std::string& error);
+    // Keeps the raw bytes in the log from now on; the reader thread owns it once started.
+    void KeepLog(std::unique_ptr<RawLog> log) { log_ = std::move(log); }
+    // Starts reading; the thread ends when stopFd becomes readable or the device goes away.
+    void Start(int stopFd);
+    void Join();
+
+    // The figures at now, after letting satellites age out.
+    [[nodiscard]] PortFigures Figures(TimePoint now, const TmcWording& wording);
+    // Why reading stopped before the run ended, or an empty text.
+    [[nodiscard]] std::string Lost() const;
+
+    [[nodiscard]] const std::string& Port() const { return port_; }
+    [[nodiscard]] const std::string& Device() const { return device_; }
+
+private:
+    void Run(int stopFd);
+    // Handles one read's bytes; false when the device is gone.
+    bool ReadOnce();
+
+    std::string port_;
+    std::string device_;
+    PortHandle handle_ = kNoPort;
+    std::unique_ptr<RawLog> log_;
+    std::thread thread_;
+
+    mutable std::mutex mutex_;
+    std::unique_ptr<PortReception> reception_; // guarded by mutex_ while the thread runs
+    std::string lost_;                         // guarded by mutex_
+};
+
+} // namespace kelvora::check

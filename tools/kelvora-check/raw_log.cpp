@@ -1,0 +1,92 @@
+#include "raw_log.h"
+
+#include "regular_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+namespace kelvora::check {
+
+RawLog::~RawLog() {
+    Flush();
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::string RawLog::FileName(const std::string& port) {
+    std::string name = port;
+    while (!name.empty() && name.front() == '/')
+        name.erase(0, 1);
+    for (char& c : name)
+        c = c == '/' ? '_' : c;
+    return name + ".log";
+}
+
+bool RawLog::Open(const std::string& dir, const std::string& port, const std::string& device,
+                  std::uint32_t baud, std::string& error) {
+    path_ = dir + "/" + FileName(port);
+    fd_ = OpenRegularFileForWriting(path_, false, error);
+    if (fd_ < 0) {
+        error = path_ + ": " + error;
+        return false;
+    }
+    const auto now = std::chrono::system_clock::now();
+    buffer_ = "# kelvora-check " + port + " " + device + " " + std::to_string(baud) +
+              " baud, opened " + TimeStamp(now) + "\n";
+    lastFlush_ = now;
+    return true;
+}
+
+std::string RawLog::TimeStamp(std::chrono::system_clock::time_point at) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch());
+    const std::time_t seconds = static_cast<std::time_t>(ms.count() / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(ms.count() % 1000));
+    return text;
+}
+
+void RawLog::Record(std::string_view direction, std::span<const std::uint8_t> bytes,
+                    std::chrono::system_clock::time_point at) {
+    if (fd_ < 0)
+        return;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    buffer_ += TimeStamp(at);
+    buffer_ += ' ';
+    buffer_ += direction;
+    buffer_ += ' ';
+    for (std::uint8_t b : bytes) {
+        buffer_ += kDigits[b >> 4];
+        buffer_ += kDigits[b & 0xF];
+    }
+    buffer_ += '\n';
+    if (buffer_.size() >= kFlushBytes || at - lastFlush_ >= kFlushInterval)
+        Flush();
+}
+
+void RawLog::Flush() {
+    lastFlush_ = std::chrono::system_clock::now();
+    std::size_t written = 0;
+    while (fd_ >= 0 && written < buffer_.size()) {
+        const ssize_t n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::fprintf(stderr, "kelvora-check: logging to %s stopped: %s\n", path_.c_str(),
+                         std::strerror(errno));
+            ::close(fd_);
+            fd_ = -1;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+}
+
+} // namespace kelvora::check
