@@ -29,8 +29,6 @@ public:
     // counts as 60 Hz.
     [[nodiscard]] static int IntervalForRefreshRate(double refreshHz);
 
-    void SetInterval(int ms) { intervalMs_ = ms; }
-    [[nodiscard]] int Interval() const { return intervalMs_; }
     // Takes the interval from the screen, and again whenever the window moves to another.
     void FollowScreen(QScreen* screen);
 

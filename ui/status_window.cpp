@@ -155,7 +155,6 @@ void StatusWindow::Refresh() {
 
 void StatusWindow::refreshGnss(ReceiverStatus::TimePoint now) {
     const gnss::Model& model = status_.Gnss();
-    const gnss::Summary summary = model.Summarize(now);
     // The fix's age moves on with time alone; whole seconds are enough to see it is fresh.
     if (const auto age = model.FixAge(now))
         setIfChanged(fixAge_,
@@ -164,6 +163,7 @@ void StatusWindow::refreshGnss(ReceiverStatus::TimePoint now) {
         setIfChanged(fixAge_, kUnknown);
     if (status_.Generation() == shownGeneration_)
         return;
+    const gnss::Summary summary = model.Summarize(now);
     const gnss::Fix& fix = model.CurrentFix();
     setIfChanged(fix_, shown(FixText(fix)));
     setIfChanged(time_, shown(UtcText(fix)));
