@@ -106,8 +106,11 @@ std::string_view ValueShape(FigureKind kind) {
         return "a rate (a number, optionally with /s)";
     case FigureKind::Duration:
         return "a duration with its unit (ms, s, m, h)";
-    case FigureKind::Fix:
-        return "a fix (none, dr, 2d, 3d, dgps, rtk-float, rtk-fixed)";
+    case FigureKind::Dimension:
+        return "a fix dimension (none, 2d, 3d) or quality (dr, autonomous, dgps, rtk-float, ...)";
+    case FigureKind::Quality:
+        return "a fix quality (none, manual, simulated, dr, autonomous, precise, dgps, "
+               "rtk-float, rtk-fixed)";
     case FigureKind::Pi:
         return "a PI code (up to four hex digits)";
     case FigureKind::Text:
@@ -131,9 +134,13 @@ bool ReadValue(std::string_view text, Expectation& e) {
     case FigureKind::Duration:
         number = ParseDurationMs(text);
         break;
-    case FigureKind::Fix:
-        if (const auto kind = FixKindOfWord(text))
-            number = static_cast<double>(*kind);
+    case FigureKind::Dimension:
+        if (const auto dimension = DimensionOfWord(text))
+            number = static_cast<double>(*dimension);
+        break;
+    case FigureKind::Quality:
+        if (const auto quality = QualityOfWord(text))
+            number = static_cast<double>(*quality);
         break;
     case FigureKind::Pi:
         number = ParsePi(text);
@@ -167,6 +174,15 @@ bool Compare(double value, Comparison comparison, double wanted) {
     return false;
 }
 
+// "fix" compares the dimension; with a word that names only a quality ("fix>=dgps",
+// "fix==dr") it compares the quality, as expressions written before the two were told apart
+// mean.
+std::string_view FigureOfName(std::string_view name, std::string_view value) {
+    if (name == "fix" && !DimensionOfWord(value) && QualityOfWord(value))
+        return "fix.quality";
+    return name;
+}
+
 ParsedExpectation Failure(std::string_view text, std::string_view why) {
     return {std::nullopt, "expectation '" + std::string(text) + "': " + std::string(why)};
 }
@@ -186,8 +202,8 @@ ParsedExpectation ParseExpectation(std::string_view text) {
     }
     if (op == nullptr)
         return Failure(text, "no comparison (== != < <= > >=)");
-    const std::string_view name = Trimmed(text.substr(0, at));
     const std::string_view value = Trimmed(text.substr(at + op->text.size()));
+    const std::string_view name = FigureOfName(Trimmed(text.substr(0, at)), value);
     if (name.empty())
         return Failure(text, "no figure before the comparison");
     for (char c : name) {

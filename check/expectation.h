@@ -6,10 +6,13 @@
 //
 // OP is one of == != < <= > >=; texts (ps, rt, station) and the PI code take only == and !=.
 // VALUE depends on the figure's kind (see figures.h): a number; a rate with an optional "/s";
-// a duration with its unit (ms, s, m, h; "1.5s"); a fix word (none, dr, 2d, 3d, dgps,
-// rtk-float, rtk-fixed, in this order, any case); a PI code of one to four hex digits with an
-// optional 0x; a text in double quotes, in which \" and \\ stand for " and \.
-// A figure that is not known yet (no fix, no PI code) fails every comparison.
+// a duration with its unit (ms, s, m, h; "1.5s"); a fix dimension (none, 2d, 3d) or quality
+// (none, manual, simulated, dr, autonomous, precise, dgps, rtk-float, rtk-fixed), in this
+// order, any case; "fix" with a word that names only a quality compares fix.quality; a PI
+// code of one to four hex digits with an optional 0x; a text in double quotes, in which \"
+// and \\ stand for " and \.
+// A figure that is not known yet (no fix, no PI code), or whose GNSS report is stale, fails
+// every comparison.
 
 #include "figures.h"
 

@@ -31,6 +31,22 @@ FigureValue MaybeText(const std::optional<std::string>& text) {
     return text ? KnownText(*text) : FigureValue{};
 }
 
+// The value of a GNSS figure while the model calls it current; else unknown, saying how old
+// it is.
+FigureValue IfCurrent(const PortFigures& f, gnss::Figure figure, FigureValue value) {
+    const PortFigures::Age& age = f.gnssAges[static_cast<std::size_t>(figure)];
+    if (age.current)
+        return value;
+    FigureValue stale;
+    if (age.since) {
+        char text[48];
+        std::snprintf(text, sizeof text, "stale (%.1fs old)",
+                      static_cast<double>(age.since->count()) / 1000.0);
+        stale.text = text;
+    }
+    return stale;
+}
+
 // Names as the expressions write them: lower case, in the order of gnss::kSystems.
 constexpr std::array<std::string_view, gnss::kSystemCount> kSystemWords = {
     "gps", "sbas", "glonass", "galileo", "beidou", "qzss"};
@@ -65,16 +81,25 @@ void AddSentenceRules(std::vector<FigureRule>& rules) {
 }
 
 void AddGnssRules(std::vector<FigureRule>& rules) {
-    rules.push_back({"fix", FigureKind::Fix,
-                     [](const PortFigures& f) { return Known(static_cast<double>(f.gnss.kind)); }});
-    rules.push_back(
-        {"sats.used", FigureKind::Count, [](const PortFigures& f) { return Known(f.gnss.used); }});
+    using gnss::Figure;
+    rules.push_back({"fix", FigureKind::Dimension, [](const PortFigures& f) {
+                         return IfCurrent(f, Figure::Fix,
+                                          Known(static_cast<double>(f.fix.dimension)));
+                     }});
+    rules.push_back({"fix.quality", FigureKind::Quality, [](const PortFigures& f) {
+                         return IfCurrent(f, Figure::Fix,
+                                          Known(static_cast<double>(f.fix.quality)));
+                     }});
+    rules.push_back({"sats.used", FigureKind::Count, [](const PortFigures& f) {
+                         return IfCurrent(f, Figure::Used, Maybe(f.gnss.used));
+                     }});
     rules.push_back({"sats.view", FigureKind::Count,
                      [](const PortFigures& f) { return Known(f.gnss.inView); }});
     for (std::size_t i = 0; i < gnss::kSystemCount; ++i) {
         const std::string prefix = "sats." + std::string(kSystemWords[i]);
-        rules.push_back({prefix + ".used", FigureKind::Count,
-                         [i](const PortFigures& f) { return Known(f.gnss.systems[i].used); }});
+        rules.push_back({prefix + ".used", FigureKind::Count, [i](const PortFigures& f) {
+                             return IfCurrent(f, Figure::Used, Maybe(f.gnss.systems[i].used));
+                         }});
         rules.push_back({prefix + ".view", FigureKind::Count,
                          [i](const PortFigures& f) { return Known(f.gnss.systems[i].inView); }});
     }
@@ -82,12 +107,15 @@ void AddGnssRules(std::vector<FigureRule>& rules) {
                      [](const PortFigures& f) { return Maybe(f.gnss.inViewSnr.best); }});
     rules.push_back({"snr.mean", FigureKind::Decimal,
                      [](const PortFigures& f) { return Maybe(f.gnss.inViewSnr.mean); }});
-    rules.push_back(
-        {"pdop", FigureKind::Decimal, [](const PortFigures& f) { return Maybe(f.gnss.pdop); }});
-    rules.push_back(
-        {"hdop", FigureKind::Decimal, [](const PortFigures& f) { return Maybe(f.gnss.hdop); }});
-    rules.push_back(
-        {"vdop", FigureKind::Decimal, [](const PortFigures& f) { return Maybe(f.gnss.vdop); }});
+    rules.push_back({"pdop", FigureKind::Decimal, [](const PortFigures& f) {
+                         return IfCurrent(f, Figure::Dop, Maybe(f.fix.pdop));
+                     }});
+    rules.push_back({"hdop", FigureKind::Decimal, [](const PortFigures& f) {
+                         return IfCurrent(f, Figure::Dop, Maybe(f.fix.hdop));
+                     }});
+    rules.push_back({"vdop", FigureKind::Decimal, [](const PortFigures& f) {
+                         return IfCurrent(f, Figure::Dop, Maybe(f.fix.vdop));
+                     }});
     rules.push_back({"ttff", FigureKind::Duration, [](const PortFigures& f) {
                          return f.gnss.timeToFirstFix
                                     ? Known(static_cast<double>(f.gnss.timeToFirstFix->count()))
@@ -128,8 +156,19 @@ const FigureRule* FindRule(std::string_view name) {
     return nullptr;
 }
 
-constexpr std::array<std::string_view, 7> kFixWords = {"none", "dr",        "2d",       "3d",
-                                                       "dgps", "rtk-float", "rtk-fixed"};
+constexpr std::array<std::string_view, 3> kDimensionWords = {"none", "2d", "3d"};
+constexpr std::array<std::string_view, gnss::kFixQualityCount> kQualityWords = {
+    "none", "manual", "simulated", "dr", "autonomous", "precise", "dgps", "rtk-float", "rtk-fixed"};
+
+template <typename T, std::size_t N>
+std::optional<T> OfWord(const std::array<std::string_view, N>& words, std::string_view word) {
+    const std::string lower = Lower(word);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == lower)
+            return static_cast<T>(i);
+    }
+    return std::nullopt;
+}
 
 // Up to two decimals, without trailing zeros: "47", "38.25", "0.9".
 std::string Decimal(double number) {
@@ -162,22 +201,25 @@ FigureValue ValueOfFigure(const PortFigures& figures, std::string_view name) {
     return rule ? rule->get(figures) : FigureValue{};
 }
 
-std::string_view FixWord(gnss::FixKind kind) {
-    return kFixWords[static_cast<std::size_t>(kind)];
+std::string_view DimensionWord(gnss::FixDimension dimension) {
+    return kDimensionWords[static_cast<std::size_t>(dimension)];
 }
 
-std::optional<gnss::FixKind> FixKindOfWord(std::string_view word) {
-    const std::string lower = Lower(word);
-    for (std::size_t i = 0; i < kFixWords.size(); ++i) {
-        if (kFixWords[i] == lower)
-            return static_cast<gnss::FixKind>(i);
-    }
-    return std::nullopt;
+std::optional<gnss::FixDimension> DimensionOfWord(std::string_view word) {
+    return OfWord<gnss::FixDimension>(kDimensionWords, word);
+}
+
+std::string_view QualityWord(gnss::FixQuality quality) {
+    return kQualityWords[static_cast<std::size_t>(quality)];
+}
+
+std::optional<gnss::FixQuality> QualityOfWord(std::string_view word) {
+    return OfWord<gnss::FixQuality>(kQualityWords, word);
 }
 
 std::string FormatValue(FigureKind kind, const FigureValue& value) {
     if (!value.known)
-        return "unknown";
+        return value.text.empty() ? "unknown" : value.text;
     char text[48];
     switch (kind) {
     case FigureKind::Count:
@@ -191,8 +233,10 @@ std::string FormatValue(FigureKind kind, const FigureValue& value) {
         return text;
     case FigureKind::Decimal:
         return Decimal(value.number);
-    case FigureKind::Fix:
-        return std::string(FixWord(static_cast<gnss::FixKind>(value.number)));
+    case FigureKind::Dimension:
+        return std::string(DimensionWord(static_cast<gnss::FixDimension>(value.number)));
+    case FigureKind::Quality:
+        return std::string(QualityWord(static_cast<gnss::FixQuality>(value.number)));
     case FigureKind::Pi:
         std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value.number));
         return text;

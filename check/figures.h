@@ -36,6 +36,13 @@ struct PortFigures {
 
     gnss::Summary gnss;
     gnss::Fix fix;
+    // Per gnss::Figure: whether the model calls it current, and how long ago it was reported.
+    // A figure that is not current is judged unknown, whatever value it last had.
+    struct Age {
+        bool current = false;
+        std::optional<std::chrono::milliseconds> since; // unknown when never reported
+    };
+    std::array<Age, gnss::kFigureCount> gnssAges{};
 
     std::optional<std::uint16_t> pi;
     std::string station; // the name the window shows for the PI code, "unknown" for others
@@ -50,21 +57,23 @@ struct PortFigures {
 
 // How a figure is compared and written.
 enum class FigureKind : std::uint8_t {
-    Count,    // a whole number
-    Rate,     // per second; a value may carry "/s"
-    Duration, // milliseconds; a value needs a unit: ms, s, m or h
-    Decimal,  // DOP, SNR in dB-Hz
-    Fix,      // gnss::FixKind, ordered
-    Pi,       // a 16-bit code written in hex
-    Text,     // compared as UTF-8 with == and != only
+    Count,     // a whole number
+    Rate,      // per second; a value may carry "/s"
+    Duration,  // milliseconds; a value needs a unit: ms, s, m or h
+    Decimal,   // DOP, SNR in dB-Hz
+    Dimension, // gnss::FixDimension, ordered
+    Quality,   // gnss::FixQuality, ordered
+    Pi,        // a 16-bit code written in hex
+    Text,      // compared as UTF-8 with == and != only
 };
 
-// A figure's value: unknown while the receiver has not told it. Numbers of every kind but
-// Text are in `number` (a FixKind as its ordinal, a duration in milliseconds).
+// A figure's value: unknown while the receiver has not told it, or when what it told is stale.
+// Numbers of every kind but Text are in `number` (a dimension or quality as its ordinal, a
+// duration in milliseconds).
 struct FigureValue {
     bool known = false;
     double number = 0.0;
-    std::string text;
+    std::string text; // Text; for an unknown value, why it is unknown when there is a reason
 };
 
 // The kind of a figure's name, or nothing for a name that no figure has.
@@ -76,13 +85,16 @@ struct FigureValue {
 // The value of the named figure; unknown for a name that no figure has.
 [[nodiscard]] FigureValue ValueOfFigure(const PortFigures& figures, std::string_view name);
 
-// The words of the fix kinds in expressions and output: none, dr, 2d, 3d, dgps, rtk-float,
-// rtk-fixed, in their order.
-[[nodiscard]] std::string_view FixWord(gnss::FixKind kind);
-[[nodiscard]] std::optional<gnss::FixKind> FixKindOfWord(std::string_view word);
+// The words of the fix dimensions in expressions and output: none, 2d, 3d, in their order.
+[[nodiscard]] std::string_view DimensionWord(gnss::FixDimension dimension);
+[[nodiscard]] std::optional<gnss::FixDimension> DimensionOfWord(std::string_view word);
+// The words of the fix qualities: none, manual, simulated, dr, autonomous, precise, dgps,
+// rtk-float, rtk-fixed, in their order (see gnss::FixQuality).
+[[nodiscard]] std::string_view QualityWord(gnss::FixQuality quality);
+[[nodiscard]] std::optional<gnss::FixQuality> QualityOfWord(std::string_view word);
 
-// A value as the output writes it: "12", "1.0/s", "12.3s", "1.2", "3d", "D392", "\"WDR 2\"",
-// "unknown".
+// A value as the output writes it: "12", "1.0/s", "12.3s", "1.2", "3d", "dgps", "D392",
+// "\"WDR 2\"", "unknown", or for a stale figure "stale (12.0s old)".
 [[nodiscard]] std::string FormatValue(FigureKind kind, const FigureValue& value);
 
 } // namespace kelvora::check

@@ -95,8 +95,16 @@ PortFigures PortReception::Figures(TimePoint now, const TmcWording& wording) con
     f.lines = lines_;
     f.frames = frames_;
     f.tmc = tmc_.GetCount();
-    f.gnss = status_.Gnss().Summarize(now);
-    f.fix = status_.Gnss().CurrentFix();
+    const gnss::Model& model = status_.Gnss();
+    f.gnss = model.Summarize(now);
+    f.fix = model.CurrentFix();
+    for (std::size_t i = 0; i < gnss::kFigureCount; ++i) {
+        const auto figure = static_cast<gnss::Figure>(i);
+        f.gnssAges[i].current = model.IsCurrent(figure, now);
+        if (const auto reported = model.ReportedAt(figure))
+            f.gnssAges[i].since =
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - *reported);
+    }
     const RdsStatusModel& rds = status_.Rds();
     f.pi = rds.Pi();
     f.station = std::string(station_);

@@ -82,31 +82,55 @@ std::string SentencesJson(const PortFigures& f) {
     return sentences.Text();
 }
 
+// A figure's number, null when it is unknown or stale.
+std::string JsonFigure(const PortFigures& f, std::string_view name) {
+    const FigureValue value = ValueOfFigure(f, name);
+    return value.known ? JsonNumber(value.number) : "null";
+}
+
+// The GNSS figures that were reported but are stale, with the seconds since.
+std::string StaleJson(const PortFigures& f) {
+    constexpr std::array<std::string_view, gnss::kFigureCount> kNames = {
+        "time", "fix", "position", "altitude", "motion", "dop", "used"};
+    JsonObject stale;
+    for (std::size_t i = 0; i < gnss::kFigureCount; ++i) {
+        const PortFigures::Age& age = f.gnssAges[i];
+        if (!age.current && age.since)
+            stale.Add(std::string(kNames[i]),
+                      JsonNumber(static_cast<double>(age.since->count()) / 1000.0));
+    }
+    return stale.Text();
+}
+
 std::string GnssJson(const PortFigures& f) {
     const gnss::Summary& g = f.gnss;
     JsonObject systems;
     for (gnss::System system : gnss::kSystems) {
-        const gnss::SystemCounts& counts = g.Of(system);
-        systems.Add(Lower(gnss::Name(system)), JsonObject()
-                                                   .Add("used", JsonNumber(counts.used))
-                                                   .Add("view", JsonNumber(counts.inView))
-                                                   .Text());
+        const std::string name = Lower(gnss::Name(system));
+        systems.Add(name, JsonObject()
+                              .Add("used", JsonFigure(f, "sats." + name + ".used"))
+                              .Add("view", JsonNumber(g.Of(system).inView))
+                              .Text());
     }
     std::optional<double> ttff;
     if (g.timeToFirstFix)
         ttff = static_cast<double>(g.timeToFirstFix->count()) / 1000.0;
+    const FigureValue fix = ValueOfFigure(f, "fix");
     return JsonObject()
-        .Add("fix", JsonString(FixWord(g.kind)))
-        .Add("fix_text", JsonString(FixText(f.fix)))
-        .Add("sats_used", JsonNumber(g.used))
+        .Add("fix", JsonString(FormatValue(FigureKind::Dimension, fix)))
+        .Add("fix_quality",
+             JsonString(FormatValue(FigureKind::Quality, ValueOfFigure(f, "fix.quality"))))
+        .Add("fix_text", fix.known ? JsonString(FixText(f.fix)) : "null")
+        .Add("sats_used", JsonFigure(f, "sats.used"))
         .Add("sats_view", JsonNumber(g.inView))
         .Add("systems", systems.Text())
         .Add("snr_mean", JsonMaybe(g.inViewSnr.mean))
         .Add("snr_best", JsonMaybe(g.inViewSnr.best))
-        .Add("pdop", JsonMaybe(g.pdop))
-        .Add("hdop", JsonMaybe(g.hdop))
-        .Add("vdop", JsonMaybe(g.vdop))
+        .Add("pdop", JsonFigure(f, "pdop"))
+        .Add("hdop", JsonFigure(f, "hdop"))
+        .Add("vdop", JsonFigure(f, "vdop"))
         .Add("ttff_seconds", JsonMaybe(ttff))
+        .Add("stale", StaleJson(f))
         .Text();
 }
 

@@ -43,16 +43,18 @@ void AppendSentences(std::string& out, const PortFigures& f) {
 
 void AppendGnss(std::string& out, const PortFigures& f) {
     const gnss::Summary& g = f.gnss;
-    out += "  GNSS: fix " + FixText(f.fix) +
-           Format(", satellites used/in view %d/%d", g.used, g.inView);
+    const FigureValue fix = ValueOfFigure(f, "fix");
+    out += "  GNSS: fix " + (fix.known ? FixText(f.fix) : FormatValue(FigureKind::Dimension, fix)) +
+           ", satellites used/in view " +
+           FormatValue(FigureKind::Count, ValueOfFigure(f, "sats.used")) + Format("/%d", g.inView);
     const std::string systems = SatelliteCountText(g);
     if (!systems.empty())
         out += " (" + systems + ")";
     out += "\n        SNR mean " +
            (g.inViewSnr.mean ? Format("%.1f", *g.inViewSnr.mean) : std::string("-")) + ", best " +
            (g.inViewSnr.best ? std::to_string(*g.inViewSnr.best) : std::string("-")) + " dB-Hz; " +
-           OrDash(DopText(f.fix)) + "; time to first fix " +
-           OrDash(DurationText(g.timeToFirstFix)) + "\n";
+           (ValueOfFigure(f, "hdop").known ? OrDash(DopText(f.fix)) : std::string("DOP -")) +
+           "; time to first fix " + OrDash(DurationText(g.timeToFirstFix)) + "\n";
 }
 
 void AppendRds(std::string& out, const PortFigures& f) {
@@ -116,12 +118,16 @@ std::string ProgressLine(const PortReport& port) {
     std::size_t held = 0;
     for (const ExpectationResult& r : port.results)
         held += r.outcome.held ? 1 : 0;
-    std::string line = Format(
-        "%s  %.1fs  lines %lld bad %lld  frames %lld  fix %s  sats %d/%d  PI %s  TMC %lld",
-        port.port.c_str(), static_cast<double>(f.elapsed.count()) / 1000.0,
-        static_cast<long long>(f.lines), static_cast<long long>(bad),
-        static_cast<long long>(f.frames), std::string(FixWord(f.gnss.kind)).c_str(), f.gnss.used,
-        f.gnss.inView, f.pi ? Format("%04X", *f.pi).c_str() : "-", static_cast<long long>(f.tmc));
+    const FigureValue fix = ValueOfFigure(f, "fix");
+    const FigureValue used = ValueOfFigure(f, "sats.used");
+    std::string line =
+        Format("%s  %.1fs  lines %lld bad %lld  frames %lld  fix %s  sats %s/%d  PI %s  TMC %lld",
+               port.port.c_str(), static_cast<double>(f.elapsed.count()) / 1000.0,
+               static_cast<long long>(f.lines), static_cast<long long>(bad),
+               static_cast<long long>(f.frames),
+               fix.known ? std::string(DimensionWord(f.fix.dimension)).c_str() : "-",
+               used.known ? Format("%.0f", used.number).c_str() : "-", f.gnss.inView,
+               f.pi ? Format("%04X", *f.pi).c_str() : "-", static_cast<long long>(f.tmc));
     if (!port.results.empty())
         line += Format("  %zu/%zu held", held, port.results.size());
     if (!port.error.empty())

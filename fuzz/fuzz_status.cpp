@@ -26,7 +26,7 @@ namespace {
 #define CHECK(condition) ((condition) ? void(0) : Fail(#condition, __LINE__))
 
 void CheckSatellites(const gnss::Model& model, gnss::TimePoint now) {
-    for (const gnss::Satellite& s : model.Satellites()) {
+    for (const gnss::SignalReport& s : model.Signals()) {
         CHECK(!s.elevation || (*s.elevation >= 0 && *s.elevation <= 90));
         CHECK(!s.azimuth || (*s.azimuth >= 0 && *s.azimuth <= 359));
         CHECK(!s.snr || (*s.snr >= 0 && *s.snr <= 99));
@@ -36,7 +36,17 @@ void CheckSatellites(const gnss::Model& model, gnss::TimePoint now) {
     for (gnss::System system : gnss::kSystems)
         inView += summary.Of(system).inView;
     CHECK(inView == summary.inView);
-    for (const SatelliteView& view : ViewSatellites(model.Satellites()))
+    CHECK(!summary.used || *summary.used >= 0);
+    for (gnss::System system : gnss::kSystems)
+        CHECK(!summary.Of(system).used || *summary.Of(system).used >= 0);
+    // Position, altitude and motion are current only with a current fix.
+    for (gnss::Figure figure :
+         {gnss::Figure::Position, gnss::Figure::Altitude, gnss::Figure::Motion})
+        CHECK(!model.IsCurrent(figure, now) ||
+              (model.IsCurrent(gnss::Figure::Fix, now) &&
+               model.CurrentFix().dimension != gnss::FixDimension::NoFix));
+    CHECK(model.StaleAfter() >= gnss::kMinStaleAfter);
+    for (const SatelliteView& view : ViewSatellites(model.Signals()))
         CHECK(!SatelliteLabel(view.system, view.svid).empty());
 }
 
@@ -85,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckSatellites(status.Gnss(), now);
     ReadTexts(status, now);
     status.Tick(now + std::chrono::seconds(30));
-    CHECK(status.Gnss().Satellites().empty());
+    CHECK(status.Gnss().Signals().empty());
+    CHECK(!status.Gnss().Summarize(now + std::chrono::seconds(30)).used);
     return 0;
 }

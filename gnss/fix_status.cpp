@@ -6,46 +6,56 @@
 
 namespace kelvora::gnss {
 
-std::optional<FixStatus> StatusOfGgaQuality(std::string_view field) {
-    constexpr std::array<FixStatus, 9> kStatus = {
-        FixStatus::NoFix,         FixStatus::Autonomous, FixStatus::Differential,
-        FixStatus::Autonomous,    FixStatus::RtkFixed,   FixStatus::RtkFloat,
-        FixStatus::DeadReckoning, FixStatus::NoFix,      FixStatus::NoFix};
-    const auto quality = ReadUnsigned(field, static_cast<int>(kStatus.size()) - 1);
-    return quality ? std::optional(kStatus[static_cast<std::size_t>(*quality)]) : std::nullopt;
+std::optional<FixQuality> QualityOfGga(std::string_view field) {
+    constexpr std::array<FixQuality, 9> kQuality = {
+        FixQuality::None,          FixQuality::Autonomous, FixQuality::Dgps,
+        FixQuality::Precise,       FixQuality::RtkFixed,   FixQuality::RtkFloat,
+        FixQuality::DeadReckoning, FixQuality::Manual,     FixQuality::Simulated};
+    const auto quality = ReadUnsigned(field, static_cast<int>(kQuality.size()) - 1);
+    return quality ? std::optional(kQuality[static_cast<std::size_t>(*quality)]) : std::nullopt;
 }
 
-std::optional<FixStatus> StatusOfMode(std::string_view field) {
+std::optional<FixQuality> QualityOfMode(std::string_view field) {
     switch (field.size() == 1 ? field[0] : '\0') {
     case 'A':
-    case 'P':
-        return FixStatus::Autonomous;
+        return FixQuality::Autonomous;
     case 'D':
-        return FixStatus::Differential;
+        return FixQuality::Dgps;
     case 'E':
-        return FixStatus::DeadReckoning;
+        return FixQuality::DeadReckoning;
     case 'F':
-        return FixStatus::RtkFloat;
-    case 'R':
-        return FixStatus::RtkFixed;
+        return FixQuality::RtkFloat;
     case 'M':
+        return FixQuality::Manual;
     case 'N':
+        return FixQuality::None;
+    case 'P':
+        return FixQuality::Precise;
+    case 'R':
+        return FixQuality::RtkFixed;
     case 'S':
-        return FixStatus::NoFix;
+        return FixQuality::Simulated;
     default:
         return std::nullopt;
     }
 }
 
-std::optional<FixStatus> StatusOfFlags(std::string_view valid, std::string_view mode) {
-    const auto modeStatus = StatusOfMode(mode);
-    if (valid == "V") {
-        return modeStatus == FixStatus::DeadReckoning ? modeStatus : FixStatus::NoFix;
-    }
+std::optional<FixQuality> QualityOfStatus(std::string_view valid) {
     if (valid == "A") {
-        return modeStatus.value_or(FixStatus::Autonomous);
+        return FixQuality::Autonomous;
     }
-    return valid.empty() ? modeStatus : std::nullopt;
+    return valid == "V" ? std::optional(FixQuality::None) : std::nullopt;
+}
+
+std::optional<FixQuality> QualityOfFlags(std::string_view valid, std::string_view mode) {
+    const auto modeQuality = QualityOfMode(mode);
+    if (!modeQuality) {
+        return std::nullopt;
+    }
+    if (valid == "V") {
+        return modeQuality == FixQuality::DeadReckoning ? *modeQuality : FixQuality::None;
+    }
+    return valid == "A" || valid.empty() ? modeQuality : std::nullopt;
 }
 
 std::optional<FixDimension> DimensionOfGsaMode(std::string_view field) {
@@ -61,33 +71,28 @@ std::optional<FixDimension> DimensionOfGsaMode(std::string_view field) {
     }
 }
 
-FixKind KindOf(std::optional<FixStatus> status, std::optional<FixDimension> dimension) {
-    const FixDimension known = dimension.value_or(FixDimension::NoFix);
-    if (!status) {
-        status = known == FixDimension::NoFix ? FixStatus::NoFix : FixStatus::Autonomous;
+FixDecision DecideFix(const FixReports& reports) {
+    FixDecision decision;
+    if (reports.ggaQuality) {
+        decision.quality = *reports.ggaQuality;
+    } else if (reports.modeQuality) {
+        decision.quality = *reports.modeQuality;
+    } else if (reports.statusQuality) {
+        decision.quality = *reports.statusQuality;
+    } else if (reports.gsaDimension.value_or(FixDimension::NoFix) != FixDimension::NoFix) {
+        decision.quality = FixQuality::Autonomous;
     }
-    switch (*status) {
-    case FixStatus::NoFix:
-        return FixKind::None;
-    case FixStatus::Autonomous:
-        return known == FixDimension::ThreeD ? FixKind::Fix3D : FixKind::Fix2D;
-    case FixStatus::Differential:
-        return FixKind::Dgps;
-    case FixStatus::RtkFixed:
-        return FixKind::RtkFixed;
-    case FixStatus::RtkFloat:
-        return FixKind::RtkFloat;
-    case FixStatus::DeadReckoning:
-        return FixKind::DeadReckoning;
+    if (!HasPosition(decision.quality)) {
+        return decision;
     }
-    return FixKind::None;
-}
-
-FixDimension DimensionOf(FixKind kind, std::optional<FixDimension> dimension) {
-    if (kind == FixKind::None) {
-        return FixDimension::NoFix;
+    if (reports.gsaDimension) {
+        decision.dimension = *reports.gsaDimension == FixDimension::ThreeD ? FixDimension::ThreeD
+                                                                           : FixDimension::TwoD;
+    } else {
+        decision.dimension =
+            reports.ggaAltitude.value_or(false) ? FixDimension::ThreeD : FixDimension::TwoD;
     }
-    return dimension == FixDimension::ThreeD ? FixDimension::ThreeD : FixDimension::TwoD;
+    return decision;
 }
 
 } // namespace kelvora::gnss

@@ -96,7 +96,7 @@ GsvSets::SentenceSatellites GsvSets::ReadSatellites(const Sentence& sentence, st
         if (!id) {
             continue;
         }
-        Satellite& satellite = read.satellites[read.count++];
+        SignalReport& satellite = read.satellites[read.count++];
         satellite.system = id->system;
         satellite.svid = id->svid;
         satellite.signal = signal;
@@ -113,8 +113,9 @@ GsvSets::CompleteSet GsvSets::Complete(OpenSet& set, Talker talker, TimePoint no
     std::size_t count = 0;
     for (const SentenceSatellites& sentence :
          std::span(set.sentences.data(), static_cast<std::size_t>(set.length))) {
-        for (const Satellite& satellite : std::span(sentence.satellites.data(), sentence.count)) {
-            Satellite& stored = complete_[count++];
+        for (const SignalReport& satellite :
+             std::span(sentence.satellites.data(), sentence.count)) {
+            SignalReport& stored = complete_[count++];
             stored = satellite;
             stored.seen = now;
         }

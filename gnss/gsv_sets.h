@@ -42,7 +42,7 @@ public:
         Talker talker = Talker::GP;
         std::uint8_t signal = 0;
         TimePoint completed;
-        std::span<Satellite> satellites; // valid until the next call
+        std::span<SignalReport> satellites; // valid until the next call
     };
 
     // Takes one GSV sentence; gives the set when this sentence completes it.
@@ -54,7 +54,7 @@ public:
 private:
     struct SentenceSatellites {
         std::size_t count = 0;
-        std::array<Satellite, kSatellitesPerSentence> satellites{};
+        std::array<SignalReport, kSatellitesPerSentence> satellites{};
     };
     struct OpenSet {
         bool open = false;
@@ -71,7 +71,7 @@ private:
     CompleteSet Complete(OpenSet& set, Talker talker, TimePoint now);
 
     std::array<OpenSet, kTalkerCount> sets_{};
-    std::array<Satellite, kMaxSetSatellites> complete_{};
+    std::array<SignalReport, kMaxSetSatellites> complete_{};
 };
 
 } // namespace kelvora::gnss

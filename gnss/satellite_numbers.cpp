@@ -13,15 +13,16 @@ struct NumberRange {
     int firstSvid = 0;
 };
 
-// NMEA 0183 (4.10 and 4.11) satellite numbers of the GP and GN talkers; 201..263 is the
-// BeiDou range of receivers that predate 401..463.
+// NMEA 0183 (4.10 and 4.11) satellite numbers of the GP and GN talkers. QZSS 193..202 is
+// PRN 193..202, QZSS 1..10 (NMEA 4.11). Receivers that predate BeiDou's 401..463 number it
+// from 201 (201 = C01); QZSS takes 201 and 202, so that range is read from 203 = C03 on.
 constexpr std::array<NumberRange, 8> kSharedRanges = {{
     {1, 32, System::Gps, 1},
     {33, 64, System::Sbas, 120},
     {65, 96, System::Glonass, 1},
     {120, 158, System::Sbas, 120},
-    {193, 199, System::Qzss, 1},
-    {201, 263, System::BeiDou, 1},
+    {193, 202, System::Qzss, 1},
+    {203, 263, System::BeiDou, 3},
     {301, 336, System::Galileo, 1},
     {401, 463, System::BeiDou, 1},
 }};

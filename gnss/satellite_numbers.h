@@ -38,8 +38,8 @@ struct SatelliteId {
 
 // The satellite that the number stands for; nothing for numbers outside every range.
 // Shared numbering: 1..32 GPS, 33..64 SBAS (PRN - 87), 65..96 GLONASS (slot + 64), 120..158
-// SBAS, 193..199 QZSS (+ 192), 201..263 BeiDou (+ 200, used by some receivers), 301..336
-// Galileo (+ 300), 401..463 BeiDou (+ 400).
+// SBAS, 193..202 QZSS (+ 192), 203..263 BeiDou (+ 200, used by some receivers; 201 and 202
+// are QZSS), 301..336 Galileo (+ 300), 401..463 BeiDou (+ 400).
 // A system's own numbering: its satellites from 1 (GLONASS also 65..96), or the shared range
 // of that system.
 [[nodiscard]] std::optional<SatelliteId> IdentifySatellite(int number, Numbering numbering);

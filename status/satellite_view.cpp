@@ -5,18 +5,18 @@
 
 namespace kelvora {
 
-std::vector<SatelliteView> ViewSatellites(std::span<const gnss::Satellite> all) {
+std::vector<SatelliteView> ViewSatellites(std::span<const gnss::SignalReport> all) {
     std::vector<SatelliteView> views;
     views.reserve(all.size());
-    for (const gnss::Satellite& s : all) {
+    for (const gnss::SignalReport& s : all) {
         auto same = std::find_if(views.begin(), views.end(), [&](const SatelliteView& v) {
             return v.system == s.system && v.svid == s.svid;
         });
         if (same == views.end()) {
-            views.push_back({s.system, s.svid, s.elevation, s.azimuth, s.snr, s.used});
+            views.push_back({s.system, s.svid, s.elevation, s.azimuth, s.snr, s.used == true});
             continue;
         }
-        same->used = same->used || s.used;
+        same->used = same->used || s.used == true;
         if (s.snr && (!same->snr || *s.snr > *same->snr))
             same->snr = s.snr;
         if (!same->elevation)

@@ -22,8 +22,9 @@ struct SatelliteView {
     friend bool operator==(const SatelliteView&, const SatelliteView&) = default;
 };
 
-// Ordered by system and number. A satellite counts as used when any of its signals is.
-[[nodiscard]] std::vector<SatelliteView> ViewSatellites(std::span<const gnss::Satellite> all);
+// Ordered by system and number. A satellite counts as used when any of its signals is known
+// to be.
+[[nodiscard]] std::vector<SatelliteView> ViewSatellites(std::span<const gnss::SignalReport> all);
 
 // "G12", "R05", "E11", "C07", "J02", "S123": the RINEX letter of the system and the number, so
 // that satellites of several systems with the same number are told apart.

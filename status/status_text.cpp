@@ -37,25 +37,15 @@ std::string trimmedUtf8(std::span<const std::uint8_t> bytes) {
 } // namespace
 
 std::string FixText(const gnss::Fix& fix) {
-    using gnss::FixDimension;
-    using gnss::FixKind;
-    switch (fix.kind) {
-    case FixKind::None:
-    case FixKind::DeadReckoning:
-    case FixKind::Fix2D:
-    case FixKind::Fix3D:
-        return std::string(gnss::Name(fix.kind));
-    case FixKind::Dgps:
-    case FixKind::RtkFloat:
-    case FixKind::RtkFixed:
-        break;
-    }
-    std::string text(gnss::Name(fix.kind));
-    if (fix.dimension == FixDimension::TwoD)
-        text += ", 2D";
-    else if (fix.dimension == FixDimension::ThreeD)
-        text += ", 3D";
-    return text;
+    using gnss::FixQuality;
+    if (fix.dimension == gnss::FixDimension::NoFix || !gnss::HasPosition(fix.quality))
+        return std::string(gnss::Name(FixQuality::None));
+    if (fix.quality == FixQuality::DeadReckoning)
+        return std::string(gnss::Name(fix.quality));
+    const std::string dimension(gnss::Name(fix.dimension));
+    if (fix.quality == FixQuality::Autonomous)
+        return dimension;
+    return std::string(gnss::Name(fix.quality)) + ", " + dimension;
 }
 
 std::string UtcText(const gnss::Fix& fix) {
@@ -116,14 +106,20 @@ std::string DopText(const gnss::Fix& fix) {
 
 std::string SatelliteCountText(const gnss::Summary& summary) {
     std::string text;
+    bool systemsUnknown = false;
     for (gnss::System system : gnss::kSystems) {
         const gnss::SystemCounts& counts = summary.Of(system);
-        if (counts.inView > 0 || counts.used > 0)
-            appendJoined(text,
-                         std::string(gnss::Name(system)) +
-                             format(" %d/%d", counts.used, counts.inView),
-                         "  ");
+        if (counts.inView == 0 && counts.used.value_or(0) == 0)
+            continue;
+        const std::string used = counts.used ? std::to_string(*counts.used) : std::string("?");
+        systemsUnknown = systemsUnknown || !counts.used;
+        appendJoined(text,
+                     std::string(gnss::Name(system)) + " " + used + "/" +
+                         std::to_string(counts.inView),
+                     "  ");
     }
+    if (summary.used && (systemsUnknown || text.empty()))
+        appendJoined(text, format("%d used in all", *summary.used), ", ");
     return text;
 }
 

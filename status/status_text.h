@@ -14,7 +14,8 @@
 
 namespace kelvora {
 
-// "3D", "DGPS, 3D", "no fix".
+// "3D", "DGPS, 3D", "RTK fixed, 2D", "dead reckoning", "no fix": the quality where it is more
+// than autonomous, and the dimension.
 [[nodiscard]] std::string FixText(const gnss::Fix& fix);
 // "2026-12-17 17:45:12 UTC"; the date or the time alone when only one is known.
 [[nodiscard]] std::string UtcText(const gnss::Fix& fix);
@@ -28,7 +29,8 @@ namespace kelvora {
 [[nodiscard]] std::string MotionText(const gnss::Fix& fix);
 // "PDOP 1.8  HDOP 1.0  VDOP 1.5", leaving out the unknown ones.
 [[nodiscard]] std::string DopText(const gnss::Fix& fix);
-// "GPS 8/11  GLONASS 5/7" (used/in view) for the systems with satellites in view.
+// "GPS 8/11  GLONASS 5/7" (used/in view) for the systems with satellites in view; a used count
+// that no GSA told is "?", followed by the total that GGA told: "GPS ?/5, 8 used in all".
 [[nodiscard]] std::string SatelliteCountText(const gnss::Summary& summary);
 // "12.4 s".
 [[nodiscard]] std::string DurationText(std::optional<std::chrono::milliseconds> duration);

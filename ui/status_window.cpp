@@ -173,7 +173,7 @@ void StatusWindow::refreshGnss(ReceiverStatus::TimePoint now) {
     setIfChanged(dop_, shown(DopText(fix)));
     setIfChanged(satellites_, shown(SatelliteCountText(summary)));
     setIfChanged(firstFix_, shown(DurationText(summary.timeToFirstFix)));
-    std::vector<SatelliteView> satellites = ViewSatellites(model.Satellites());
+    std::vector<SatelliteView> satellites = ViewSatellites(model.Signals());
     skyPlot_->SetSatellites(satellites);
     signalBars_->SetSatellites(std::move(satellites));
 }

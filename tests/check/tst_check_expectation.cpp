@@ -5,7 +5,15 @@
 using namespace kelvora;
 using namespace kelvora::check;
 
+Q_DECLARE_METATYPE(kelvora::gnss::FixDimension)
+Q_DECLARE_METATYPE(kelvora::gnss::FixQuality)
+
 namespace {
+
+void SetAllCurrent(PortFigures& f) {
+    for (PortFigures::Age& age : f.gnssAges)
+        age = {true, std::chrono::milliseconds(200)};
+}
 
 // A receiver with a 3D fix, eight satellites used, PI D3 92 and PS "WDR 2".
 PortFigures SampleFigures() {
@@ -14,12 +22,14 @@ PortFigures SampleFigures() {
     f.sentences[3] = {10, 2, 1.0};
     f.frames = 114;
     f.tmc = 3;
-    f.gnss.kind = gnss::FixKind::Fix3D;
+    f.fix.dimension = gnss::FixDimension::ThreeD;
+    f.fix.quality = gnss::FixQuality::Autonomous;
     f.gnss.used = 8;
     f.gnss.inView = 11;
     f.gnss.systems[static_cast<std::size_t>(gnss::System::Glonass)] = {5, 4};
     f.gnss.inViewSnr.best = 47;
-    f.gnss.hdop = 0.9;
+    f.fix.hdop = 0.9;
+    SetAllCurrent(f);
     f.gnss.timeToFirstFix = std::chrono::milliseconds(42000);
     f.pi = 0xD392;
     f.station = "WDR2";
@@ -37,6 +47,10 @@ private slots:
     void evaluates();
     void refuses_data();
     void refuses();
+    void fix_data();
+    void fix();
+    void staleOrUntoldFiguresFail_data();
+    void staleOrUntoldFiguresFail();
     void unknownFigureFailsEveryComparison();
     void parsesDurations_data();
     void parsesDurations();
@@ -53,7 +67,7 @@ void TestCheckExpectation::evaluates_data() {
     QTest::newRow("one type's bad") << "gga.bad==0" << true << "0";
     QTest::newRow("count not equal") << "tmc!=3" << false << "3";
     QTest::newRow("fix at least 3d") << "fix>=3d" << true << "3d";
-    QTest::newRow("fix below dgps") << "fix<DGPS" << true << "3d";
+    QTest::newRow("fix below dgps: the quality") << "fix<DGPS" << true << "autonomous";
     QTest::newRow("fix equal 2d") << "fix==2d" << false << "3d";
     QTest::newRow("per system") << "sats.glonass.used>=5" << false << "4";
     QTest::newRow("snr") << "snr.best>=35" << true << "47";
@@ -104,7 +118,9 @@ void TestCheckExpectation::refuses_data() {
     QTest::newRow("rate per minute") << "gga.rate>=1/m"
                                      << "a rate";
     QTest::newRow("fix number") << "fix>=3"
-                                << "a fix";
+                                << "a fix dimension";
+    QTest::newRow("quality word of no quality") << "fix.quality>=3d"
+                                                << "a fix quality";
     QTest::newRow("pi too long") << "pi==D3920"
                                  << "a PI code";
     QTest::newRow("pi ordered") << "pi>D392"
@@ -129,9 +145,89 @@ void TestCheckExpectation::refuses() {
     QVERIFY2(error.contains(expression), qPrintable(error));
 }
 
+// fix is the dimension; a word that names only a quality compares fix.quality.
+void TestCheckExpectation::fix_data() {
+    QTest::addColumn<gnss::FixDimension>("dimension");
+    QTest::addColumn<gnss::FixQuality>("quality");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QString>("value");
+    using D = gnss::FixDimension;
+    using Q = gnss::FixQuality;
+    QTest::newRow("2D DGPS is no 3d") << D::TwoD << Q::Dgps << "fix>=3d" << false << "2d";
+    QTest::newRow("2D DGPS is 2d") << D::TwoD << Q::Dgps << "fix>=2d" << true << "2d";
+    QTest::newRow("2D DGPS: fix>=dgps") << D::TwoD << Q::Dgps << "fix>=dgps" << true << "dgps";
+    QTest::newRow("RTK float counts as dgps or better")
+        << D::ThreeD << Q::RtkFloat << "fix.quality>=dgps" << true << "rtk-float";
+    QTest::newRow("autonomous is below dgps")
+        << D::ThreeD << Q::Autonomous << "fix>=dgps" << false << "autonomous";
+    QTest::newRow("precise is below dgps")
+        << D::ThreeD << Q::Precise << "fix.quality>=dgps" << false << "precise";
+    QTest::newRow("RTK fixed") << D::ThreeD << Q::RtkFixed << "fix==rtk-fixed" << true
+                               << "rtk-fixed";
+    QTest::newRow("dead reckoning") << D::TwoD << Q::DeadReckoning << "fix==dr" << true << "dr";
+    QTest::newRow("dead reckoning is below autonomous")
+        << D::TwoD << Q::DeadReckoning << "fix.quality>=autonomous" << false << "dr";
+    QTest::newRow("no fix: none is the dimension")
+        << D::NoFix << Q::None << "fix==none" << true << "none";
+    QTest::newRow("simulated is no fix")
+        << D::NoFix << Q::Simulated << "fix>=2d" << false << "none";
+    QTest::newRow("simulated ranks below dr")
+        << D::NoFix << Q::Simulated << "fix.quality<dr" << true << "simulated";
+}
+
+void TestCheckExpectation::fix() {
+    QFETCH(gnss::FixDimension, dimension);
+    QFETCH(gnss::FixQuality, quality);
+    QFETCH(QString, expression);
+    QFETCH(bool, held);
+    QFETCH(QString, value);
+    PortFigures f = SampleFigures();
+    f.fix.dimension = dimension;
+    f.fix.quality = quality;
+    const ParsedExpectation parsed = ParseExpectation(expression.toStdString());
+    QVERIFY2(parsed.expectation, parsed.error.c_str());
+    const Outcome outcome = Evaluate(*parsed.expectation, f);
+    QCOMPARE(outcome.held, held);
+    QCOMPARE(QString::fromStdString(outcome.value), value);
+}
+
+// A GNSS figure that the model no longer calls current is unknown with its age, and one that
+// no sentence told (used counts without GSA) is unknown, never 0.
+void TestCheckExpectation::staleOrUntoldFiguresFail_data() {
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<bool>("stale");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("stale fix") << "fix>=2d" << true << "stale (12.0s old)";
+    QTest::newRow("stale fix, none") << "fix==none" << true << "stale (12.0s old)";
+    QTest::newRow("stale quality") << "fix<=rtk-fixed" << true << "stale (12.0s old)";
+    QTest::newRow("stale used count") << "sats.used>=0" << true << "stale (12.0s old)";
+    QTest::newRow("stale DOP") << "hdop<99" << true << "stale (12.0s old)";
+    QTest::newRow("used per system without GSA") << "sats.glonass.used>=0" << false << "unknown";
+    QTest::newRow("satellites in view do not age here") << "sats.view>=11" << true << "11";
+}
+
+void TestCheckExpectation::staleOrUntoldFiguresFail() {
+    QFETCH(QString, expression);
+    QFETCH(bool, stale);
+    QFETCH(QString, value);
+    PortFigures f = SampleFigures();
+    f.gnss.systems[static_cast<std::size_t>(gnss::System::Glonass)].used.reset();
+    if (stale) {
+        for (PortFigures::Age& age : f.gnssAges)
+            age = {false, std::chrono::milliseconds(12000)};
+    }
+    const ParsedExpectation parsed = ParseExpectation(expression.toStdString());
+    QVERIFY2(parsed.expectation, parsed.error.c_str());
+    const Outcome outcome = Evaluate(*parsed.expectation, f);
+    QCOMPARE(QString::fromStdString(outcome.value), value);
+    QCOMPARE(outcome.held, value == "11");
+}
+
 void TestCheckExpectation::unknownFigureFailsEveryComparison() {
     PortFigures none; // no fix, no PI, no PS yet
-    for (const char* text : {"ttff<=60s", "pi!=D392", "ps!=\"X\"", "snr.best<100", "hdop>0"}) {
+    for (const char* text : {"ttff<=60s", "pi!=D392", "ps!=\"X\"", "snr.best<100", "hdop>0",
+                             "fix==none", "sats.used>=0"}) {
         const ParsedExpectation parsed = ParseExpectation(text);
         QVERIFY2(parsed.expectation, text);
         const Outcome outcome = Evaluate(*parsed.expectation, none);

@@ -67,8 +67,13 @@ void TestCheckReception::countsUnitsSplitAnywhere() {
         QCOMPARE(f.bytes, stream.size());
         QCOMPARE(f.pi, std::optional<std::uint16_t>(0xD392));
         QCOMPARE(f.station, std::string("WDR2"));
-        QCOMPARE(f.gnss.kind, gnss::FixKind::Fix3D);
+        QCOMPARE(f.fix.dimension, gnss::FixDimension::ThreeD);
+        QCOMPARE(FormatValue(FigureKind::Dimension, ValueOfFigure(f, "fix")), std::string("3d"));
         QCOMPARE(f.gnss.timeToFirstFix, std::optional(std::chrono::milliseconds(1000)));
+        // Nothing more arrives: the fix the model reported at 1 s is stale by 10 s.
+        const PortFigures later = reception.Figures(start + 10s, {});
+        QCOMPARE(FormatValue(FigureKind::Dimension, ValueOfFigure(later, "fix")),
+                 std::string("stale (9.0s old)"));
     }
 }
 

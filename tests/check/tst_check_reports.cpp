@@ -25,7 +25,10 @@ RunReport SampleRun() {
     good.opened = true;
     good.figures.elapsed = std::chrono::milliseconds(10000);
     good.figures.sentences[0] = {10, 3, 1.0};
-    good.figures.gnss.kind = gnss::FixKind::Fix3D;
+    good.figures.fix.dimension = gnss::FixDimension::ThreeD;
+    good.figures.fix.quality = gnss::FixQuality::Autonomous;
+    for (PortFigures::Age& age : good.figures.gnssAges)
+        age = {true, std::chrono::milliseconds(300)};
     good.figures.pi = 0xD392;
     good.figures.station = "WDR2";
     good.figures.ps = "A\"<&>\x01";

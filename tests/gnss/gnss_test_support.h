@@ -68,15 +68,18 @@ inline QString Text(const std::optional<std::chrono::year_month_day>& date) {
 inline QString Text(std::string_view name) {
     return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
-inline QString Text(FixKind kind) {
-    return Text(Name(kind));
+inline QString Text(FixQuality quality) {
+    return Text(Name(quality));
 }
 inline QString Text(System system) {
     return Text(Name(system));
 }
 inline QString Text(FixDimension dimension) {
-    static const char* const kNames[] = {"no fix", "2D", "3D"};
-    return QString::fromLatin1(kNames[static_cast<int>(dimension)]);
+    return Text(Name(dimension));
+}
+inline QString Text(DopSource source) {
+    static const char* const kNames[] = {"none", "GSA", "GGA"};
+    return QString::fromLatin1(kNames[static_cast<int>(source)]);
 }
 inline QString Text(const std::optional<std::chrono::milliseconds>& duration) {
     return duration ? QStringLiteral("%1 ms").arg(duration->count()) : QStringLiteral("unknown");
@@ -87,6 +90,9 @@ inline QString Text(int value) {
 }
 inline QString Text(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+inline QString Text(const std::optional<bool>& value) {
+    return value ? Text(*value) : QStringLiteral("unknown");
 }
 inline QString Text(std::uint8_t value) {
     return QString::number(value);
@@ -120,8 +126,9 @@ private:
 // Names every field of the fix that differs from what is wanted; empty when all agree.
 inline QString FixDifferences(const Fix& got, const Fix& want) {
     Differences d;
-    d.Field("kind", got.kind, want.kind);
     d.Field("dimension", got.dimension, want.dimension);
+    d.Field("quality", got.quality, want.quality);
+    d.Field("dopSource", got.dopSource, want.dopSource);
     d.Field("time", got.time, want.time);
     d.Field("date", got.date, want.date);
     d.Field("latitude", got.latitude, want.latitude);
@@ -136,7 +143,7 @@ inline QString FixDifferences(const Fix& got, const Fix& want) {
     return d.Joined();
 }
 
-inline QString Name(const Satellite& satellite) {
+inline QString Name(const SignalReport& satellite) {
     return QStringLiteral("%1 %2 signal %3")
         .arg(Text(satellite.system))
         .arg(satellite.svid)
@@ -145,12 +152,13 @@ inline QString Name(const Satellite& satellite) {
 
 // Names each satellite missing, surplus, or with fields that differ, in the model's order;
 // the time a satellite was seen is not compared.
-inline QString SatelliteDifferences(std::span<const Satellite> got, const QList<Satellite>& want) {
+inline QString SatelliteDifferences(std::span<const SignalReport> got,
+                                    const QList<SignalReport>& want) {
     QStringList out;
     const qsizetype common = std::min<qsizetype>(static_cast<qsizetype>(got.size()), want.size());
     for (qsizetype i = 0; i < common; ++i) {
-        const Satellite& g = got[static_cast<std::size_t>(i)];
-        const Satellite& w = want[i];
+        const SignalReport& g = got[static_cast<std::size_t>(i)];
+        const SignalReport& w = want[i];
         Differences d;
         d.Field("system", g.system, w.system);
         d.Field("svid", g.svid, w.svid);
@@ -175,10 +183,11 @@ inline QString SatelliteDifferences(std::span<const Satellite> got, const QList<
 
 inline constexpr std::nullopt_t kUnknown = std::nullopt;
 
-inline Satellite Sat(System system, int svid, std::optional<int> elevation,
-                     std::optional<int> azimuth, std::optional<int> snr, bool used = false,
-                     int signal = 0) {
-    Satellite satellite;
+// A signal report; its used mark is unknown unless given, as without GSA.
+inline SignalReport Sat(System system, int svid, std::optional<int> elevation,
+                        std::optional<int> azimuth, std::optional<int> snr,
+                        std::optional<bool> used = std::nullopt, int signal = 0) {
+    SignalReport satellite;
     satellite.system = system;
     satellite.svid = static_cast<std::uint8_t>(svid);
     satellite.signal = static_cast<std::uint8_t>(signal);

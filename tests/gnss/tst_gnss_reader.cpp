@@ -265,7 +265,9 @@ void GnssReaderTest::satelliteNumber_data() {
         return std::optional(SatelliteId{system, static_cast<std::uint8_t>(svid)});
     };
     const std::optional<SatelliteId> none;
-    // The ranges that GP and GN talkers share, NMEA 0183 4.10 and 4.11.
+    // The ranges that GP and GN talkers share, NMEA 0183 4.10 and 4.11: both ends of each and
+    // the numbers just outside.
+    QTest::newRow("0") << 0 << Numbering::Shared << none;
     QTest::newRow("GPS first") << 1 << Numbering::Shared << id(System::Gps, 1);
     QTest::newRow("GPS last") << 32 << Numbering::Shared << id(System::Gps, 32);
     QTest::newRow("SBAS 33 is PRN 120") << 33 << Numbering::Shared << id(System::Sbas, 120);
@@ -273,28 +275,56 @@ void GnssReaderTest::satelliteNumber_data() {
     QTest::newRow("GLONASS 65 is slot 1") << 65 << Numbering::Shared << id(System::Glonass, 1);
     QTest::newRow("GLONASS 96 is slot 32") << 96 << Numbering::Shared << id(System::Glonass, 32);
     QTest::newRow("97") << 97 << Numbering::Shared << none;
+    QTest::newRow("119") << 119 << Numbering::Shared << none;
     QTest::newRow("SBAS PRN 120") << 120 << Numbering::Shared << id(System::Sbas, 120);
     QTest::newRow("SBAS PRN 158") << 158 << Numbering::Shared << id(System::Sbas, 158);
     QTest::newRow("159") << 159 << Numbering::Shared << none;
-    QTest::newRow("QZSS 193") << 193 << Numbering::Shared << id(System::Qzss, 1);
-    QTest::newRow("BeiDou 201") << 201 << Numbering::Shared << id(System::BeiDou, 1);
+    QTest::newRow("192") << 192 << Numbering::Shared << none;
+    QTest::newRow("QZSS 193 is 1") << 193 << Numbering::Shared << id(System::Qzss, 1);
+    QTest::newRow("QZSS 200 is 8") << 200 << Numbering::Shared << id(System::Qzss, 8);
+    QTest::newRow("QZSS 202 is 10") << 202 << Numbering::Shared << id(System::Qzss, 10);
+    QTest::newRow("old BeiDou 203 is C03") << 203 << Numbering::Shared << id(System::BeiDou, 3);
+    QTest::newRow("old BeiDou 263 is C63") << 263 << Numbering::Shared << id(System::BeiDou, 63);
+    QTest::newRow("264") << 264 << Numbering::Shared << none;
+    QTest::newRow("300") << 300 << Numbering::Shared << none;
     QTest::newRow("Galileo 301") << 301 << Numbering::Shared << id(System::Galileo, 1);
     QTest::newRow("Galileo 336") << 336 << Numbering::Shared << id(System::Galileo, 36);
+    QTest::newRow("337") << 337 << Numbering::Shared << none;
+    QTest::newRow("400") << 400 << Numbering::Shared << none;
+    QTest::newRow("BeiDou 401") << 401 << Numbering::Shared << id(System::BeiDou, 1);
     QTest::newRow("BeiDou 463") << 463 << Numbering::Shared << id(System::BeiDou, 63);
-    QTest::newRow("0") << 0 << Numbering::Shared << none;
+    QTest::newRow("464") << 464 << Numbering::Shared << none;
     // A system's own talker or system id numbers from 1; the shared range of the same system
     // still counts, another system's does not.
+    QTest::newRow("GLONASS own 0") << 0 << Numbering::Glonass << none;
     QTest::newRow("GLONASS own 1") << 1 << Numbering::Glonass << id(System::Glonass, 1);
-    QTest::newRow("GLONASS own 65") << 65 << Numbering::Glonass << id(System::Glonass, 1);
+    QTest::newRow("GLONASS own 32") << 32 << Numbering::Glonass << id(System::Glonass, 32);
     QTest::newRow("GLONASS own 33") << 33 << Numbering::Glonass << none;
+    QTest::newRow("GLONASS own 64") << 64 << Numbering::Glonass << none;
+    QTest::newRow("GLONASS own 65") << 65 << Numbering::Glonass << id(System::Glonass, 1);
+    QTest::newRow("GLONASS own 96") << 96 << Numbering::Glonass << id(System::Glonass, 32);
+    QTest::newRow("GLONASS own 97") << 97 << Numbering::Glonass << none;
+    QTest::newRow("Galileo own 0") << 0 << Numbering::Galileo << none;
+    QTest::newRow("Galileo own 1") << 1 << Numbering::Galileo << id(System::Galileo, 1);
     QTest::newRow("Galileo own 36") << 36 << Numbering::Galileo << id(System::Galileo, 36);
     QTest::newRow("Galileo own 37") << 37 << Numbering::Galileo << none;
     QTest::newRow("Galileo own 301") << 301 << Numbering::Galileo << id(System::Galileo, 1);
+    QTest::newRow("Galileo own 336") << 336 << Numbering::Galileo << id(System::Galileo, 36);
+    QTest::newRow("BeiDou own 0") << 0 << Numbering::BeiDou << none;
+    QTest::newRow("BeiDou own 1") << 1 << Numbering::BeiDou << id(System::BeiDou, 1);
     QTest::newRow("BeiDou own 63") << 63 << Numbering::BeiDou << id(System::BeiDou, 63);
-    QTest::newRow("BeiDou own 401") << 401 << Numbering::BeiDou << id(System::BeiDou, 1);
+    QTest::newRow("BeiDou own 64") << 64 << Numbering::BeiDou << none;
     QTest::newRow("BeiDou own 65") << 65 << Numbering::BeiDou << none;
+    QTest::newRow("BeiDou own 203") << 203 << Numbering::BeiDou << id(System::BeiDou, 3);
+    QTest::newRow("BeiDou own 201 is no BeiDou") << 201 << Numbering::BeiDou << none;
+    QTest::newRow("BeiDou own 401") << 401 << Numbering::BeiDou << id(System::BeiDou, 1);
+    QTest::newRow("BeiDou own 463") << 463 << Numbering::BeiDou << id(System::BeiDou, 63);
+    QTest::newRow("QZSS own 0") << 0 << Numbering::Qzss << none;
+    QTest::newRow("QZSS own 1") << 1 << Numbering::Qzss << id(System::Qzss, 1);
     QTest::newRow("QZSS own 10") << 10 << Numbering::Qzss << id(System::Qzss, 10);
     QTest::newRow("QZSS own 11") << 11 << Numbering::Qzss << none;
+    QTest::newRow("QZSS own 193") << 193 << Numbering::Qzss << id(System::Qzss, 1);
+    QTest::newRow("QZSS own 202") << 202 << Numbering::Qzss << id(System::Qzss, 10);
 }
 
 void GnssReaderTest::satelliteNumber() {

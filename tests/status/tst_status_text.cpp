@@ -1,6 +1,8 @@
-// The receiver's status in words: the hemispheres, the fix kinds, the station's local time
-// across midnight, and unknown values as empty texts, never as zero.
+// The receiver's status in words: the hemispheres, the fix dimension and quality, used counts
+// that no GSA told, every GNSS text read back from a model, the station's local time across
+// midnight, and unknown values as empty texts, never as zero.
 
+#include "gnss_model.h"
 #include "status_text.h"
 
 #include <QtTest>
@@ -9,6 +11,9 @@ using namespace kelvora;
 using namespace std::chrono;
 
 Q_DECLARE_METATYPE(gnss::Fix)
+Q_DECLARE_METATYPE(gnss::Summary)
+Q_DECLARE_METATYPE(gnss::FixDimension)
+Q_DECLARE_METATYPE(gnss::FixQuality)
 
 class TestStatusText : public QObject {
     Q_OBJECT
@@ -26,8 +31,8 @@ private slots:
                                        << ""
                                        << "";
         gnss::Fix south;
-        south.kind = gnss::FixKind::Fix2D;
         south.dimension = gnss::FixDimension::TwoD;
+        south.quality = gnss::FixQuality::Autonomous;
         south.latitude = -33.8688;
         south.longitude = -70.6693;
         QTest::newRow("2D, south and west, no altitude") << south << "2D"
@@ -35,8 +40,8 @@ private slots:
                                                          << "-33.868800, -70.669300"
                                                          << "";
         gnss::Fix dgps;
-        dgps.kind = gnss::FixKind::Dgps;
         dgps.dimension = gnss::FixDimension::ThreeD;
+        dgps.quality = gnss::FixQuality::Dgps;
         dgps.latitude = 0.0;
         dgps.longitude = 0.0;
         dgps.altitude = -12.5;
@@ -61,6 +66,95 @@ private slots:
         QCOMPARE(QString::fromStdString(PositionText(fix)), position);
         QCOMPARE(QString::fromStdString(PositionForCopy(fix)), copied);
         QCOMPARE(QString::fromStdString(AltitudeText(fix)), altitude);
+    }
+
+    void fixText_data() {
+        QTest::addColumn<gnss::FixDimension>("dimension");
+        QTest::addColumn<gnss::FixQuality>("quality");
+        QTest::addColumn<QString>("text");
+        using D = gnss::FixDimension;
+        using Q = gnss::FixQuality;
+        QTest::newRow("autonomous 3D") << D::ThreeD << Q::Autonomous << "3D";
+        QTest::newRow("autonomous 2D") << D::TwoD << Q::Autonomous << "2D";
+        QTest::newRow("DGPS 2D") << D::TwoD << Q::Dgps << "DGPS, 2D";
+        QTest::newRow("RTK fixed 3D") << D::ThreeD << Q::RtkFixed << "RTK fixed, 3D";
+        QTest::newRow("RTK float 3D") << D::ThreeD << Q::RtkFloat << "RTK float, 3D";
+        QTest::newRow("precise 3D") << D::ThreeD << Q::Precise << "precise, 3D";
+        QTest::newRow("dead reckoning") << D::TwoD << Q::DeadReckoning << "dead reckoning";
+        QTest::newRow("no fix") << D::NoFix << Q::None << "no fix";
+        QTest::newRow("manual input is no fix") << D::NoFix << Q::Manual << "no fix";
+    }
+    void fixText() {
+        QFETCH(gnss::FixDimension, dimension);
+        QFETCH(gnss::FixQuality, quality);
+        QFETCH(QString, text);
+        gnss::Fix fix;
+        fix.dimension = dimension;
+        fix.quality = quality;
+        QCOMPARE(QString::fromStdString(FixText(fix)), text);
+    }
+
+    void satelliteCounts_data() {
+        QTest::addColumn<gnss::Summary>("summary");
+        QTest::addColumn<QString>("text");
+        gnss::Summary gsa;
+        gsa.systems[0] = {11, 8};
+        gsa.systems[2] = {7, 5};
+        gsa.systems[3] = {0, 0};
+        gsa.used = 13;
+        QTest::newRow("GSA lists") << gsa << "GPS 8/11  GLONASS 5/7";
+        gnss::Summary gga;
+        gga.systems[0] = {5, {}};
+        gga.used = 8;
+        QTest::newRow("GGA count only") << gga << "GPS ?/5, 8 used in all";
+        gnss::Summary ggaWithoutView;
+        ggaWithoutView.used = 8;
+        QTest::newRow("GGA count, nothing in view") << ggaWithoutView << "8 used in all";
+        gnss::Summary untold;
+        untold.systems[0] = {5, {}};
+        QTest::newRow("nothing told of the used") << untold << "GPS ?/5";
+    }
+    void satelliteCounts() {
+        QFETCH(gnss::Summary, summary);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(SatelliteCountText(summary)), text);
+    }
+
+    // Every GNSS text read back from what a model made of known sentences, so that a wrong
+    // unit or field shows: 22.4 knots over ground at 84.4 degrees (NMEA 0183 RMC example).
+    void gnssTextsReadBack() {
+        constexpr double kKmhPerKnot = 1.852;
+        const auto line = [](std::string body) {
+            unsigned sum = 0;
+            for (const char c : body)
+                sum ^= static_cast<unsigned char>(c);
+            char checksum[8];
+            std::snprintf(checksum, sizeof checksum, "*%02X\r\n", sum);
+            return "$" + body + checksum;
+        };
+        gnss::Model model(gnss::TimePoint{});
+        const gnss::TimePoint now = gnss::TimePoint{} + seconds(1);
+        for (const std::string body :
+             {"GPRMC,123519,A,4807.038,N,01131.000,W,022.4,084.4,230394,003.1,W",
+              "GPGGA,123519,4807.038,S,01131.000,W,1,08,0.9,545.4,M,46.9,M,,",
+              "GPGSA,A,3,04,05,09,12,,,,,,,,,2.5,1.3,2.1",
+              "GPGSV,1,1,04,04,40,083,46,05,32,191,39,09,55,201,40,12,28,207,35"})
+            model.Feed(line(body), now);
+        const gnss::Fix& fix = model.CurrentFix();
+        const QString speed = QString::number(22.4 * kKmhPerKnot, 'f', 1);
+        QCOMPARE(QString::fromStdString(MotionText(fix)), speed + " km/h, 84.4°");
+        QCOMPARE(QString::fromStdString(FixText(fix)), QStringLiteral("3D"));
+        QCOMPARE(QString::fromStdString(UtcText(fix)), QStringLiteral("1994-03-23 12:35:19 UTC"));
+        QCOMPARE(QString::fromStdString(PositionText(fix)),
+                 QStringLiteral("48.117300° S, 11.516667° W"));
+        QCOMPARE(QString::fromStdString(PositionForCopy(fix)),
+                 QStringLiteral("-48.117300, -11.516667"));
+        QCOMPARE(QString::fromStdString(AltitudeText(fix)),
+                 QStringLiteral("545.4 m, geoid 46.9 m"));
+        QCOMPARE(QString::fromStdString(DopText(fix)),
+                 QStringLiteral("PDOP 2.5  HDOP 1.3  VDOP 2.1"));
+        QCOMPARE(QString::fromStdString(SatelliteCountText(model.Summarize(now))),
+                 QStringLiteral("GPS 4/4"));
     }
 
     void clockTime_data() {
