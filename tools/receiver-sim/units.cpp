@@ -112,14 +112,15 @@ Unit UnitMaker::Sentence(SentenceType type, std::string_view body) {
 }
 
 Unit UnitMaker::Group(const Station& station, std::int64_t utcSeconds) {
-    if (!firstGroupSecond_) {
-        firstGroupSecond_ = utcSeconds;
-    }
-    if (settings_.oddPi && ++groups_ % kOddPiEvery == 0) {
+    const std::uint64_t index = groups_++;
+    if (settings_.oddPi && (index + 1) % kOddPiEvery == 0) {
         return OddPiGroup();
     }
+    // IEC 62106: a group is 104 bits at 1187.5 bit/s, so group n starts n * 208 / 2375 s
+    // after the first.
     const bool changed =
-        settings_.piChangeSeconds && utcSeconds - *firstGroupSecond_ >= *settings_.piChangeSeconds;
+        settings_.piChangeSeconds &&
+        index * 208 >= static_cast<std::uint64_t>(*settings_.piChangeSeconds) * 2375;
     const Station& sending = changed ? NextStation(station) : station;
     Unit unit = GroupUnit(rds_.Next(sending, utcSeconds));
     if (changed && !piChanged_) {

@@ -39,8 +39,8 @@ struct UnitSettings {
     SkySystems systems = SkySystems::Three;
     bool sharedGnGsv = false; // GPS, SBAS and GLONASS in one GNGSV set, see GsvSets
     bool oddPi = false;       // now and then one group of DistantStation() amid the station's
-    // Seconds after the first group from which the tuned frequency carries the programme of
-    // NextStation(), as after a retune.
+    // Seconds after the first group, at RDS's group rate, from which the tuned frequency
+    // carries the programme of NextStation(), as after a retune.
     std::optional<std::int64_t> piChangeSeconds{};
 };
 
@@ -63,10 +63,10 @@ public:
     // The floods' sentences of one UTC second: GGA, GSA, GSV, RMC, VTG from GPS alone, with a
     // fix unless noFix is set, the same stream the floods have always sent.
     [[nodiscard]] std::vector<Unit> FloodSentences(std::int64_t utcSeconds);
-    // The station's next group of its full programme at that time. With oddPi every
-    // kOddPiEvery-th group is instead one of DistantStation(); with piChangeSeconds the
-    // programme is NextStation()'s from that many seconds after the first group on, and the
-    // trace of the first such group says so.
+    // The station's next group of its full programme at that time; one call per group, as
+    // RDS sends them. With oddPi every kOddPiEvery-th group is instead one of
+    // DistantStation(); with piChangeSeconds the programme is NextStation()'s from the group
+    // that far after the first on, and the trace of the first such group says so.
     [[nodiscard]] Unit Group(const Station& station, std::int64_t utcSeconds);
     static constexpr std::uint64_t kOddPiEvery = 100;
     // The station's next group of PS and TMC alone, as floods send.
@@ -88,9 +88,8 @@ private:
     Sky floodSky_;
     GnssSky sky_;
     RdsStream rds_;
-    std::uint64_t groups_ = 0;
+    std::uint64_t groups_ = 0; // calls of Group
     int oddPiSegment_ = 0;
-    std::optional<std::int64_t> firstGroupSecond_;
     bool piChanged_ = false;
 };
 
