@@ -30,8 +30,9 @@ inline constexpr std::array<GnssSystem, kGnssSystemCount> kGnssSystems = {
 [[nodiscard]] int L1SignalId(GnssSystem system);
 inline constexpr int kGpsL5SignalId = 8;
 
-// The satellites the sky holds: GPS, GLONASS and Galileo as an NMEA 0183 4.10 receiver
-// reports them; or all six systems, with GPS also tracked on L5, as a 4.11 receiver does.
+// The satellites the sky holds: GPS, GLONASS and Galileo, reported with GSA system IDs but
+// without GSV signal IDs; or all six systems, with GPS also tracked on L5, reported as an
+// NMEA 0183 4.11 receiver does.
 enum class SkySystems : std::uint8_t { Three, All };
 
 // One second as the receiver sees it: the fix and, for each system, the satellites in view
