@@ -235,6 +235,7 @@ private slots:
     void noFixAndBadChecksumsDoWhatTheySay_data();
     void noFixAndBadChecksumsDoWhatTheySay();
     void groupsComeAtTheRateOfRds();
+    void allSystemsAndPiChangeReachThePort();
     void replayKeepsBytesAndBaudRate();
     void exitsOnStdinEofOnlyWhenAsked_data();
     void exitsOnStdinEofOnlyWhenAsked();
@@ -450,6 +451,36 @@ void ReceiverSimProcessTest::groupsComeAtTheRateOfRds() {
     sim.Read(3000);
     const qsizetype groups = frames.size() - before;
     QVERIFY2(groups >= 31 && groups <= 36, QByteArray::number(groups).constData());
+    QCOMPARE(sim.Terminate(), 0);
+}
+
+void ReceiverSimProcessTest::allSystemsAndPiChangeReachThePort() {
+    Sim sim({"--seed", "4", "--start-rds", "--all-systems", "--gn-gsv", "--pi-change", "2"});
+    QVERIFY(sim.Open());
+    const QStringList expected = {"GNGSV", "GAGSV", "GBGSV", "GQGSV"};
+    QSet<QString> talkers;
+    const auto& frames = sim.units.frames;
+    QVERIFY2(sim.Read(5000,
+                      [&] {
+                          for (const QByteArray& line : std::as_const(sim.units.lines)) {
+                              talkers.insert(QString::fromLatin1(line.mid(1, 5)));
+                          }
+                          return talkers.contains(
+                                     QSet<QString>(expected.begin(), expected.end())) &&
+                                 TenByteFramesOf(frames, 0xD391) > 0;
+                      }),
+             qPrintable(QStringList(talkers.values()).join(' ')));
+    QVERIFY(!talkers.contains("GPGSV") && !talkers.contains("GLGSV"));
+    for (const QByteArray& line : std::as_const(sim.units.lines)) {
+        QVERIFY2(ChecksumCorrect(line), line.constData());
+    }
+    // WDR2 first, then after two seconds EINSLIVE on the same frequency, and WDR2 no more.
+    const auto firstChanged = std::find_if(frames.begin(), frames.end(), [](const QByteArray& f) {
+        return f.size() == 10 && PiOf(f) == 0xD391;
+    });
+    const qsizetype changedAt = firstChanged - frames.begin();
+    QVERIFY(TenByteFramesOf(frames.mid(0, changedAt), 0xD392) >= 5);
+    QCOMPARE(TenByteFramesOf(frames, 0xD392, changedAt), 0);
     QCOMPARE(sim.Terminate(), 0);
 }
 

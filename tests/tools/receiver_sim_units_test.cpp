@@ -7,6 +7,8 @@
 #include "rds_stream.h"
 #include "units.h"
 
+#include "rds_charset.h"
+
 #include "event_list.h"
 #include "location_table.h"
 #include "message_text.h"
@@ -64,8 +66,32 @@ struct Epoch {
     QList<QByteArray> gll;
     QList<QByteArray> zda;
     QList<QList<QByteArray>> gsa;
-    std::map<QByteArray, QList<QList<QByteArray>>> gsv; // by talker, in sending order
+    // GSV sets by talker, and "/" and the signal ID where the set has one.
+    std::map<QByteArray, QList<QList<QByteArray>>> gsv;
+    QList<QByteArray> gsvOrder; // the sets' keys in sending order
 };
+
+// A GSV sentence ends with a signal ID (NMEA 0183 4.10) when one field is left over after the
+// four fields of each satellite.
+QByteArray GsvSetKey(const QList<QByteArray>& fields) {
+    const QByteArray talker = fields[0].left(2);
+    return (fields.size() - 4) % 4 == 1 ? talker + "/" + fields.last() : talker;
+}
+
+// The satellite numbers a GSV set may hold: each system's own range under its own talker;
+// GPS 1 to 32 with SBAS 120 to 158 under GP; the common NMEA 0183 numbering under GN (GPS 1 to
+// 32, SBAS 33 to 64, GLONASS 65 to 96).
+QList<std::pair<int, int>> NumbersOfSet(const QByteArray& key) {
+    static const std::map<QByteArray, QList<std::pair<int, int>>> kNumbers = {
+        {"GP", {{1, 32}}},    {"GP/1", {{1, 32}, {120, 158}}},
+        {"GP/8", {{1, 32}}},  {"GL", {{65, 96}}},
+        {"GL/1", {{65, 96}}}, {"GA", {{1, 36}}},
+        {"GA/7", {{1, 36}}},  {"GB/1", {{1, 63}}},
+        {"GQ/1", {{1, 10}}},  {"GN", {{1, 96}}},
+    };
+    const auto found = kNumbers.find(key);
+    return found == kNumbers.end() ? QList<std::pair<int, int>>{} : found->second;
+}
 
 Epoch ParseEpoch(const std::vector<Unit>& units) {
     Epoch epoch;
@@ -83,7 +109,11 @@ Epoch ParseEpoch(const std::vector<Unit>& units) {
         } else if (formatter == "GSA") {
             epoch.gsa.append(fields);
         } else if (formatter == "GSV") {
-            epoch.gsv[fields[0].left(2)].append(fields);
+            const QByteArray key = GsvSetKey(fields);
+            if (!epoch.gsv.contains(key)) {
+                epoch.gsvOrder.append(key);
+            }
+            epoch.gsv[key].append(fields);
         }
     }
     return epoch;
@@ -130,7 +160,9 @@ private slots:
     void positionIsFormattedAndMovesSlowly();
     void fixComesAndGoesInEverySentenceAlike_data();
     void fixComesAndGoesInEverySentenceAlike();
+    void satellitesMoveSlowlyAndSignalsChange_data();
     void satellitesMoveSlowlyAndSignalsChange();
+    void aSecondOfSentencesLeavesMostOfTheLineFree_data();
     void aSecondOfSentencesLeavesMostOfTheLineFree();
     void badChecksumShareIsMarkedTruly_data();
     void badChecksumShareIsMarkedTruly();
@@ -143,6 +175,10 @@ private slots:
     void stationProgrammeCarriesEveryGroupType();
     void radioTextEndsWithCarriageReturn_data();
     void radioTextEndsWithCarriageReturn();
+    void radioTextsSpeakG0_data();
+    void radioTextsSpeakG0();
+    void groupsCarryTheirPi_data();
+    void groupsCarryTheirPi();
     void clockTimeTellsDateAndGermanOffset_data();
     void clockTimeTellsDateAndGermanOffset();
     void floodStreamMixesPsNameAndTmc();
@@ -161,26 +197,53 @@ private slots:
 void ReceiverSimUnitsTest::sentencesAreWellFormed_data() {
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<qint64>("start");
-    QTest::newRow("seed 1, December 2026") << 1u << Q_INT64_C(1797468000);
-    QTest::newRow("seed 7, leap day 2028") << 7u << Q_INT64_C(1835395200);
-    QTest::newRow("seed 4242, near midnight") << 4242u << Q_INT64_C(1797465000);
+    QTest::addColumn<bool>("allSystems");
+    QTest::addColumn<bool>("sharedGn");
+    // The GSV sets in sending order, and for system IDs 1, 2 ... the set of their satellites.
+    QTest::addColumn<QByteArrayList>("sets");
+    QTest::addColumn<QByteArrayList>("gsaSets");
+    const QByteArrayList three = {"GP", "GL", "GA"};
+    const QByteArrayList all = {"GP/1", "GP/8", "GL/1", "GA/7", "GB/1", "GQ/1"};
+    const QByteArrayList allInSets = {"GP/1", "GL/1", "GA/7", "GB/1", "GQ/1"};
+    QTest::newRow("seed 1, December 2026")
+        << 1u << Q_INT64_C(1797468000) << false << false << three << three;
+    QTest::newRow("seed 7, leap day 2028")
+        << 7u << Q_INT64_C(1835395200) << false << false << three << three;
+    QTest::newRow("seed 4242, near midnight")
+        << 4242u << Q_INT64_C(1797465000) << false << false << three << three;
+    QTest::newRow("all systems, seed 1")
+        << 1u << Q_INT64_C(1797468000) << true << false << all << allInSets;
+    QTest::newRow("all systems, seed 4242, near midnight")
+        << 4242u << Q_INT64_C(1797465000) << true << false << all << allInSets;
+    QTest::newRow("three systems, shared GN set")
+        << 7u << Q_INT64_C(1835395200) << false << true << QByteArrayList{"GN", "GA"}
+        << QByteArrayList{"GN", "GN", "GA"};
+    QTest::newRow("all systems, shared GN set")
+        << 5u << Q_INT64_C(1797468000) << true << true
+        << QByteArrayList{"GN", "GA/7", "GB/1", "GQ/1"}
+        << QByteArrayList{"GN", "GN", "GA/7", "GB/1", "GQ/1"};
 }
 
 void ReceiverSimUnitsTest::sentencesAreWellFormed() {
     QFETCH(quint32, seed);
     QFETCH(qint64, start);
-    UnitMaker maker(UnitSettings{0.0, 0.0, seed});
-    const std::array<QByteArray, kGnssSystemCount> systemTalkers = {"GP", "GL", "GA"};
+    QFETCH(bool, allSystems);
+    QFETCH(bool, sharedGn);
+    QFETCH(QByteArrayList, sets);
+    QFETCH(QByteArrayList, gsaSets);
+    UnitSettings settings{0.0, 0.0, seed};
+    settings.systems = allSystems ? SkySystems::All : SkySystems::Three;
+    settings.sharedGnGsv = sharedGn;
+    UnitMaker maker(settings);
+    int secondsOnL1AndL5 = 0;
     // Two hours in steps of 37 s: both day boundaries, satellites rising and setting.
     for (qint64 t = start; t < start + 7200; t += 37) {
         const std::vector<Unit> units = maker.Sentences(t, kAllSentences);
         for (const Unit& unit : units) {
             const QByteArray sentence = Bytes(unit.bytes);
-            const QByteArray talker = sentence.mid(1, 2);
-            const bool systemTalker = std::find(systemTalkers.begin(), systemTalkers.end(),
-                                                talker) != systemTalkers.end();
-            QVERIFY2(unit.type == SentenceType::Gsv ? systemTalker : talker == "GN",
-                     sentence.constData());
+            if (unit.type != SentenceType::Gsv) {
+                QVERIFY2(sentence.startsWith("$GN"), sentence.constData());
+            }
             QVERIFY2(sentence.endsWith("\r\n"), sentence.constData());
             QVERIFY2(sentence.size() <= 82, sentence.constData());
             QVERIFY2(!sentence.contains('?'), sentence.constData());
@@ -197,10 +260,11 @@ void ReceiverSimUnitsTest::sentencesAreWellFormed() {
         }
 
         const Epoch epoch = ParseEpoch(units);
-        // A complete GSV set per system: as many sentences as each says, numbered in order,
-        // four satellites in each but the last, together the number in view, none twice.
-        QCOMPARE(epoch.gsv.size(), kGnssSystemCount);
-        for (const auto& [talker, set] : epoch.gsv) {
+        // The sets of the layout, each complete: as many sentences as each says, numbered in
+        // order, four satellites in each but the last, together the number in view, none
+        // twice, each numbered in its set's range.
+        QCOMPARE(epoch.gsvOrder, sets);
+        for (const auto& [key, set] : epoch.gsv) {
             const auto total = static_cast<int>(set.size());
             const int inView = set.front()[3].toInt();
             QCOMPARE(total, std::max(1, (inView + 3) / 4));
@@ -210,23 +274,56 @@ void ReceiverSimUnitsTest::sentencesAreWellFormed() {
                 QCOMPARE(sentence[1].toInt(), total);
                 QCOMPARE(sentence[2].toInt(), part + 1);
                 QCOMPARE(sentence[3].toInt(), inView);
-                QCOMPARE((sentence.size() - 4) % 4, 0);
+                QCOMPARE(GsvSetKey(sentence), key);
                 const auto blocks = static_cast<int>(sentence.size() - 4) / 4;
                 QCOMPARE(blocks, std::min(4, inView - listed));
                 listed += blocks;
             }
             QCOMPARE(listed, inView);
-            QCOMPARE(static_cast<int>(GsvSatellites(set).size()), inView);
+            const auto satellites = GsvSatellites(set);
+            QCOMPARE(static_cast<int>(satellites.size()), inView);
+            const auto ranges = NumbersOfSet(key);
+            for (const auto& [prn, snr] : satellites) {
+                QVERIFY2(
+                    std::any_of(ranges.begin(), ranges.end(),
+                                [&](const auto& r) { return prn >= r.first && prn <= r.second; }),
+                    key + " " + QByteArray::number(prn));
+            }
         }
-        // One GSA per system with its NMEA 0183 4.10 system ID, listing only tracked
-        // satellites of that system's GSV set; GGA counts them all.
-        QCOMPARE(epoch.gsa.size(), qsizetype{kGnssSystemCount});
+        // The EGNOS satellites, PRN 120, 123 and 136, under GP by their PRN, under GN in the
+        // common numbering, PRN - 87.
+        if (allSystems) {
+            const QByteArray key = sharedGn ? "GN" : "GP/1";
+            const int first = sharedGn ? 33 : 120;
+            const int last = sharedGn ? 64 : 158;
+            std::set<int> sbas;
+            for (const auto& [prn, snr] : GsvSatellites(epoch.gsv.at(key))) {
+                if (prn >= first && prn <= last) {
+                    sbas.insert(prn);
+                }
+            }
+            QCOMPARE(sbas, (std::set<int>{first, first + 3, first + 16}));
+        }
+        // GPS satellites tracked on L5 are the same satellites as on L1, tracked there too.
+        if (epoch.gsv.contains("GP/8")) {
+            const auto l1 = GsvSatellites(epoch.gsv.at("GP/1"));
+            bool both = false;
+            for (const auto& [prn, snr] : GsvSatellites(epoch.gsv.at("GP/8"))) {
+                QVERIFY2(l1.contains(prn), QByteArray::number(prn));
+                QCOMPARE(snr.isEmpty(), l1.at(prn).isEmpty());
+                both = both || !snr.isEmpty();
+            }
+            secondsOnL1AndL5 += both ? 1 : 0;
+        }
+        // One GSA per system with its NMEA 0183 system ID, listing only tracked satellites of
+        // the GSV set that holds the system; GGA counts them all.
+        QCOMPARE(epoch.gsa.size(), gsaSets.size());
         int used = 0;
-        for (std::size_t system = 0; system < kGnssSystemCount; ++system) {
-            const QList<QByteArray>& gsa = epoch.gsa[static_cast<qsizetype>(system)];
+        for (qsizetype system = 0; system < gsaSets.size(); ++system) {
+            const QList<QByteArray>& gsa = epoch.gsa[system];
             QCOMPARE(gsa.size(), 19);
             QCOMPARE(gsa[18], QByteArray::number(system + 1));
-            const auto inView = GsvSatellites(epoch.gsv.at(systemTalkers[system]));
+            const auto inView = GsvSatellites(epoch.gsv.at(gsaSets[system]));
             for (qsizetype f = 3; f < 15; ++f) {
                 if (gsa[f].isEmpty()) {
                     continue;
@@ -254,21 +351,29 @@ void ReceiverSimUnitsTest::sentencesAreWellFormed() {
         QCOMPARE(epoch.zda[1], format("%H%M%S.00"));
         QCOMPARE(epoch.zda.mid(2, 3).join(','), format("%d,%m,%Y"));
     }
+    if (sets.contains("GP/8")) {
+        QVERIFY2(secondsOnL1AndL5 > 150, QByteArray::number(secondsOnL1AndL5).constData());
+    }
 }
 
 void ReceiverSimUnitsTest::gsvSplitsFourSatellitesPerSentence_data() {
     QTest::addColumn<int>("satellites");
     QTest::addColumn<QList<int>>("blocksPerSentence");
-    QTest::newRow("none") << 0 << QList<int>{0};
-    QTest::newRow("one") << 1 << QList<int>{1};
-    QTest::newRow("exactly four") << 4 << QList<int>{4};
-    QTest::newRow("five") << 5 << QList<int>{4, 1};
-    QTest::newRow("twelve") << 12 << QList<int>{4, 4, 4};
+    QTest::addColumn<QByteArray>("signalId"); // the last field of every sentence, if any
+    QTest::newRow("none") << 0 << QList<int>{0} << QByteArray();
+    QTest::newRow("one") << 1 << QList<int>{1} << QByteArray();
+    QTest::newRow("exactly four") << 4 << QList<int>{4} << QByteArray();
+    QTest::newRow("five") << 5 << QList<int>{4, 1} << QByteArray();
+    QTest::newRow("twelve") << 12 << QList<int>{4, 4, 4} << QByteArray();
+    QTest::newRow("none, signal L5-Q") << 0 << QList<int>{0} << QByteArray("8");
+    QTest::newRow("five, signal L1 C/A") << 5 << QList<int>{4, 1} << QByteArray("1");
+    QTest::newRow("eight, signal 7") << 8 << QList<int>{4, 4} << QByteArray("7");
 }
 
 void ReceiverSimUnitsTest::gsvSplitsFourSatellitesPerSentence() {
     QFETCH(int, satellites);
     QFETCH(QList<int>, blocksPerSentence);
+    QFETCH(QByteArray, signalId);
     // Every satellite tracked but the last one.
     std::vector<Satellite> sky;
     for (int i = 0; i < satellites; ++i) {
@@ -278,11 +383,15 @@ void ReceiverSimUnitsTest::gsvSplitsFourSatellitesPerSentence() {
         sky.back().snr.reset();
         sky.back().used = false;
     }
-    const std::vector<std::string> bodies = GsvBodies("GL", sky);
+    const std::vector<std::string> bodies = GsvBodies(
+        "GL", sky, signalId.isEmpty() ? std::nullopt : std::optional<int>(signalId.toInt()));
     QCOMPARE(static_cast<qsizetype>(bodies.size()), blocksPerSentence.size());
     int prn = 1;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        const QList<QByteArray> fields = Bytes(bodies[i]).split(',');
+        QList<QByteArray> fields = Bytes(bodies[i]).split(',');
+        if (!signalId.isEmpty()) {
+            QCOMPARE(fields.takeLast(), signalId);
+        }
         QCOMPARE(fields[0], QByteArray("GLGSV"));
         QCOMPARE(fields[1].toInt(), blocksPerSentence.size());
         QCOMPARE(fields[2].toInt(), static_cast<int>(i) + 1);
@@ -396,13 +505,38 @@ void ReceiverSimUnitsTest::fixComesAndGoesInEverySentenceAlike() {
     QVERIFY2(fixSeconds >= 540, QByteArray::number(fixSeconds).constData());
 }
 
+void ReceiverSimUnitsTest::satellitesMoveSlowlyAndSignalsChange_data() {
+    QTest::addColumn<bool>("allSystems");
+    QTest::newRow("GPS, GLONASS, Galileo") << false;
+    QTest::newRow("all six systems") << true;
+}
+
 void ReceiverSimUnitsTest::satellitesMoveSlowlyAndSignalsChange() {
-    // NMEA 0183 satellite numbers: GPS 1 to 32, GLONASS 65 to 96, Galileo 1 to 36.
-    constexpr std::array<std::pair<int, int>, kGnssSystemCount> kPrns = {
-        {{1, 32}, {65, 96}, {1, 36}}};
+    QFETCH(bool, allSystems);
+    // Per system: its NMEA 0183 satellite numbers, how many are in view at once, and how many
+    // others than those at the start come into view in four hours. The three EGNOS
+    // satellites stay; QZSS has five satellites that pass slowly.
+    struct Expected {
+        int firstPrn;
+        int lastPrn;
+        std::size_t fewest;
+        std::size_t most;
+        std::size_t newcomers;
+    };
+    constexpr std::array<Expected, kGnssSystemCount> kExpected = {{
+        {1, 32, 5, 14, 4},   // GPS
+        {120, 158, 3, 3, 0}, // SBAS
+        {65, 96, 5, 14, 4},  // GLONASS
+        {1, 36, 5, 14, 4},   // Galileo
+        {1, 63, 5, 14, 4},   // BeiDou
+        {1, 10, 1, 5, 0},    // QZSS
+    }};
     constexpr qint64 kStart = 1797468000;
     constexpr qint64 kSeconds = 4 * 3600;
-    const GnssSky sky(5);
+    const GnssSky sky(5, allSystems ? SkySystems::All : SkySystems::Three);
+    const std::vector<GnssSystem> systems =
+        SystemsOf(allSystems ? SkySystems::All : SkySystems::Three);
+    QCOMPARE(systems.size(), allSystems ? kGnssSystemCount : 3);
     std::array<std::map<int, Satellite>, kGnssSystemCount> before;
     std::array<std::set<int>, kGnssSystemCount> seen;
     std::array<std::size_t, kGnssSystemCount> atStart{};
@@ -410,49 +544,65 @@ void ReceiverSimUnitsTest::satellitesMoveSlowlyAndSignalsChange() {
     for (qint64 t = kStart; t < kStart + kSeconds; ++t) {
         const SkyView view = sky.At(t);
         bool snrChanged = false;
-        for (std::size_t system = 0; system < kGnssSystemCount; ++system) {
-            const std::vector<Satellite>& satellites = view.satellites[system];
-            QVERIFY2(satellites.size() >= 5 && satellites.size() <= 14,
+        for (GnssSystem system : kGnssSystems) {
+            const auto index = static_cast<std::size_t>(system);
+            const std::vector<Satellite>& satellites = view.Of(system);
+            if (std::find(systems.begin(), systems.end(), system) == systems.end()) {
+                QVERIFY(satellites.empty());
+                continue;
+            }
+            const Expected& expected = kExpected[index];
+            QVERIFY2(satellites.size() >= expected.fewest && satellites.size() <= expected.most,
                      QByteArray::number(qulonglong(satellites.size())).constData());
             std::map<int, Satellite> now;
             for (const Satellite& satellite : satellites) {
-                QVERIFY(satellite.prn >= kPrns[system].first &&
-                        satellite.prn <= kPrns[system].second);
+                QVERIFY(satellite.prn >= expected.firstPrn && satellite.prn <= expected.lastPrn);
                 QVERIFY(satellite.elevation >= 0 && satellite.elevation <= 90);
                 QVERIFY(satellite.azimuth >= 0 && satellite.azimuth < 360);
                 QVERIFY(!satellite.snr || (*satellite.snr >= 15 && *satellite.snr <= 55));
                 QVERIFY(!satellite.used || satellite.snr);
+                QVERIFY(!satellite.used || system != GnssSystem::Sbas);
                 // A degree a second at most, where real satellites take minutes for one.
-                if (const auto last = before[system].find(satellite.prn);
-                    last != before[system].end()) {
+                if (const auto last = before[index].find(satellite.prn);
+                    last != before[index].end()) {
                     QVERIFY(std::abs(satellite.elevation - last->second.elevation) <= 1);
                     const int turn = std::abs(satellite.azimuth - last->second.azimuth);
                     QVERIFY(std::min(turn, 360 - turn) <= 1);
                     snrChanged = snrChanged || satellite.snr != last->second.snr;
                 }
-                seen[system].insert(satellite.prn);
+                seen[index].insert(satellite.prn);
                 now[satellite.prn] = satellite;
             }
             if (t == kStart) {
-                atStart[system] = now.size();
+                atStart[index] = now.size();
             }
-            before[system] = std::move(now);
+            before[index] = std::move(now);
         }
         secondsWithNewSnr += snrChanged ? 1 : 0;
     }
-    // In four hours satellites of every system set and others rose.
-    for (std::size_t system = 0; system < kGnssSystemCount; ++system) {
-        QVERIFY2(seen[system].size() >= atStart[system] + 4,
-                 QByteArray::number(qulonglong(seen[system].size())).constData());
+    // In four hours satellites of every passing system set and others rose.
+    for (GnssSystem system : systems) {
+        const auto index = static_cast<std::size_t>(system);
+        QVERIFY2(seen[index].size() >= atStart[index] + kExpected[index].newcomers,
+                 QByteArray::number(qulonglong(seen[index].size())).constData());
     }
     QVERIFY2(secondsWithNewSnr > kSeconds / 2, QByteArray::number(secondsWithNewSnr).constData());
 }
 
+void ReceiverSimUnitsTest::aSecondOfSentencesLeavesMostOfTheLineFree_data() {
+    QTest::addColumn<bool>("allSystems");
+    QTest::newRow("GPS, GLONASS, Galileo") << false;
+    QTest::newRow("all six systems") << true;
+}
+
 void ReceiverSimUnitsTest::aSecondOfSentencesLeavesMostOfTheLineFree() {
+    QFETCH(bool, allSystems);
     // 38400 baud carries 3840 bytes a second; RDS adds 11.4 frames of ten bytes.
     constexpr std::size_t kLineBytes = 3840;
     constexpr std::size_t kRdsBytes = 114;
-    UnitMaker maker(UnitSettings{0.0, 0.0, 2});
+    UnitSettings settings{0.0, 0.0, 2};
+    settings.systems = allSystems ? SkySystems::All : SkySystems::Three;
+    UnitMaker maker(settings);
     std::size_t largest = 0;
     for (qint64 t = 1797468000; t < 1797468000 + 86400; t += 61) {
         std::size_t bytes = 0;
@@ -795,7 +945,7 @@ void ReceiverSimUnitsTest::stationProgrammeCarriesEveryGroupType() {
                  std::vector<int>(station.alternatives.begin(), station.alternatives.end()));
         // Both texts whole, A/B flag 1 for the second; a shorter one ends in CR.
         for (std::size_t text = 0; text < radioTexts.size(); ++text) {
-            const std::string_view expected = station.radioTexts[text];
+            const std::string_view expected = station.radioTexts[text].View();
             const std::string_view received = radioTexts[text];
             QCOMPARE(received.substr(0, expected.size()), expected);
             if (expected.size() < 64) {
@@ -844,6 +994,100 @@ void ReceiverSimUnitsTest::radioTextEndsWithCarriageReturn() {
         }
     }
     QCOMPARE(received, sent);
+}
+
+void ReceiverSimUnitsTest::radioTextsSpeakG0_data() {
+    QTest::addColumn<int>("frequency");
+    QTest::addColumn<int>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ASCII alone") << 1004 << 0 << "1LIVE - Hier spielt die Musik";
+    QTest::newRow("ö, 63 characters")
+        << 980 << 1 << "WDR 2 Verkehr: A 3 Köln Richtung Oberhausen, 4 km Stau ab Kreuz";
+    QTest::newRow("ü") << 885 << 0 << "WDR 5 - Neugier genügt";
+    QTest::newRow("ü and ä") << 885 << 1
+                             << "WDR 5 Morgenecho: Nachrichten, Hintergründe und Gespräche";
+    QTest::newRow("Ü") << 1027 << 0 << "radio NRW - Über 40 Lokalradios, mehr Abwechslung";
+    QTest::newRow("ö, Ö, ß, é") << 1027 << 1
+                                << "radio NRW: Störung im ÖPNV, Kölner Straße gesperrt, Café offen";
+}
+
+void ReceiverSimUnitsTest::radioTextsSpeakG0() {
+    QFETCH(int, frequency);
+    QFETCH(int, text);
+    QFETCH(QString, expected);
+    const Station& station = *FindStation(frequency);
+    const std::string_view sent = station.radioTexts[static_cast<std::size_t>(text)].View();
+    // The bytes of the groups 2A, read as the tool reads them: characters of the G0 table.
+    std::vector<std::uint8_t> received;
+    for (int segment = 0; segment < RadioTextSegments(sent); ++segment) {
+        const RdsGroup group = RadioTextGroup(station, sent, false, segment);
+        for (const std::uint16_t word : {group.c, group.d}) {
+            received.push_back(static_cast<std::uint8_t>(word >> 8));
+            received.push_back(static_cast<std::uint8_t>(word & 0xFF));
+        }
+    }
+    received.resize(sent.size());
+    QCOMPARE(QString::fromStdString(RdsBytesToUtf8(received)), expected);
+    const bool beyondAscii =
+        std::any_of(expected.begin(), expected.end(), [](QChar c) { return c.unicode() > 0x7F; });
+    const bool highBytes = std::any_of(received.begin(), received.end(),
+                                       [](std::uint8_t byte) { return byte >= 0x80; });
+    QCOMPARE(highBytes, beyondAscii);
+}
+
+void ReceiverSimUnitsTest::groupsCarryTheirPi_data() {
+    QTest::addColumn<bool>("oddPi");
+    QTest::addColumn<int>("piChange"); // seconds after the first group, 0 for none
+    QTest::newRow("the station alone") << false << 0;
+    QTest::newRow("odd PI") << true << 0;
+    QTest::newRow("PI change after 30 s") << false << 30;
+    QTest::newRow("odd PI and a PI change after 61 s") << true << 61;
+}
+
+void ReceiverSimUnitsTest::groupsCarryTheirPi() {
+    QFETCH(bool, oddPi);
+    QFETCH(int, piChange);
+    UnitSettings settings{0.0, 0.0, 8};
+    settings.oddPi = oddPi;
+    if (piChange > 0) {
+        settings.piChangeSeconds = piChange;
+    }
+    UnitMaker maker(settings);
+    const Station& tuned = *FindStation(980);
+    // 100 s of groups from an odd second, across a minute's edge.
+    constexpr qint64 kStart = 1797468031;
+    constexpr int kGroups = 1140;
+    int oddGroups = 0;
+    int changes = 0;
+    std::string psAfterChange(8, '_');
+    for (int i = 0; i < kGroups; ++i) {
+        const qint64 t = GroupTime(kStart, i);
+        const Unit unit = maker.Group(tuned, t);
+        QCOMPARE(static_cast<int>(unit.kind), static_cast<int>(UnitKind::Group));
+        const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(unit.bytes[at]); };
+        const int pi = byte(1) << 8 | byte(2);
+        // Once in every hundred groups, at its place, and nowhere else.
+        const bool oddSlot = oddPi && (i + 1) % 100 == 0;
+        const bool changed = piChange > 0 && t - kStart >= piChange;
+        const int expected = oddSlot ? 0x8203 : changed ? 0xD391 : 0xD392;
+        QVERIFY2(pi == expected, qPrintable(QString("group %1: PI %2").arg(i).arg(pi, 4, 16)));
+        const QByteArray trace = Bytes(unit.trace);
+        QVERIFY(trace.startsWith("FRAME " +
+                                 QByteArray::fromStdString(unit.bytes).toHex(' ').toUpper()));
+        QCOMPARE(trace.contains("RDS odd-pi pi=8203\n"), oddSlot);
+        oddGroups += oddSlot ? 1 : 0;
+        changes += trace.contains("RDS pi-change pi=D391 ps=\"EINSLIVE\"\n") ? 1 : 0;
+        if (changed && !oddSlot && byte(3) >> 3 == 0) { // 0A of the station now on the air
+            const auto segment = static_cast<std::size_t>(byte(4) & 3);
+            psAfterChange[segment * 2] = static_cast<char>(byte(7));
+            psAfterChange[segment * 2 + 1] = static_cast<char>(byte(8));
+        }
+    }
+    QCOMPARE(oddGroups, oddPi ? kGroups / 100 : 0);
+    QCOMPARE(changes, piChange > 0 ? 1 : 0);
+    if (piChange > 0) {
+        QCOMPARE(psAfterChange, std::string("EINSLIVE"));
+    }
 }
 
 void ReceiverSimUnitsTest::clockTimeTellsDateAndGermanOffset_data() {
@@ -1127,6 +1371,15 @@ void ReceiverSimUnitsTest::optionsAreValidated_data() {
     QTest::newRow("unpaced with baud") << QStringList{"--unpaced", "--baud", "9600"} << false << 0;
     QTest::newRow("flood with replay")
         << QStringList{"--flood", "1", "--replay", "f"} << false << 0;
+    QTest::newRow("all systems in a GN set")
+        << QStringList{"--all-systems", "--gn-gsv"} << true << 38400;
+    QTest::newRow("odd PI, PI change after 20 s")
+        << QStringList{"--odd-pi", "--pi-change", "20"} << true << 38400;
+    QTest::newRow("PI change at once") << QStringList{"--pi-change", "0"} << false << 0;
+    QTest::newRow("PI change in minutes") << QStringList{"--pi-change", "2m"} << false << 0;
+    QTest::newRow("all systems in a flood")
+        << QStringList{"--flood", "10", "--all-systems"} << false << 0;
+    QTest::newRow("odd PI in a replay") << QStringList{"--replay", "f", "--odd-pi"} << false << 0;
     QTest::newRow("missing value") << QStringList{"--seed"} << false << 0;
     QTest::newRow("unknown option") << QStringList{"--loud"} << false << 0;
 }
@@ -1145,6 +1398,12 @@ void ReceiverSimUnitsTest::optionsAreValidated() {
     if (valid) {
         QCOMPARE(parsed.options.PacedBaud(), pacedBaud);
         QCOMPARE(parsed.options.noFix, arguments.contains("--no-fix"));
+        QCOMPARE(parsed.options.allSystems, arguments.contains("--all-systems"));
+        QCOMPARE(parsed.options.gnGsv, arguments.contains("--gn-gsv"));
+        QCOMPARE(parsed.options.oddPi, arguments.contains("--odd-pi"));
+        const qsizetype piChange = arguments.indexOf("--pi-change");
+        QCOMPARE(parsed.options.piChangeSeconds.value_or(-1),
+                 piChange < 0 ? -1 : arguments[piChange + 1].toLongLong());
     }
 }
 

@@ -193,7 +193,8 @@ std::string GsaBody(std::string_view talker, const Fix& fix, std::span<const Sat
     return body;
 }
 
-std::vector<std::string> GsvBodies(std::string_view talker, std::span<const Satellite> satellites) {
+std::vector<std::string> GsvBodies(std::string_view talker, std::span<const Satellite> satellites,
+                                   std::optional<int> signalId) {
     constexpr std::size_t kPerSentence = 4;
     const std::size_t total = std::max<std::size_t>(1, (satellites.size() + 3) / kPerSentence);
     std::vector<std::string> bodies;
@@ -219,6 +220,11 @@ std::vector<std::string> GsvBodies(std::string_view talker, std::span<const Sate
             if (satellite.snr) {
                 AppendPadded(body, *satellite.snr, 2);
             }
+        }
+        if (signalId) {
+            // One hexadecimal digit.
+            body.push_back(',');
+            body.push_back(kHexDigits[*signalId & 0x0F]);
         }
         bodies.push_back(std::move(body));
     }

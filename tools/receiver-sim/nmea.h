@@ -62,8 +62,10 @@ void ClearUsed(std::span<Satellite> satellites);
                                   std::span<const Satellite> satellites,
                                   std::optional<int> systemId = std::nullopt);
 // NMEA 0183 GSV carries four satellites per sentence; no satellites still give one sentence.
+// A signal ID (NMEA 0183 4.10 and later) ends every sentence of the set when given.
 [[nodiscard]] std::vector<std::string> GsvBodies(std::string_view talker,
-                                                 std::span<const Satellite> satellites);
+                                                 std::span<const Satellite> satellites,
+                                                 std::optional<int> signalId = std::nullopt);
 [[nodiscard]] std::string RmcBody(std::string_view talker, const Fix& fix);
 [[nodiscard]] std::string VtgBody(std::string_view talker, const Fix& fix);
 [[nodiscard]] std::string GllBody(std::string_view talker, const Fix& fix);

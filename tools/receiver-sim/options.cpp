@@ -37,8 +37,8 @@ std::string Invalid(std::string_view name, std::string_view value) {
     return "invalid value for " + std::string(name) + ": " + std::string(value);
 }
 
-const std::array<OptionRule, 15>& Rules() {
-    static const std::array<OptionRule, 15> rules = {{
+const std::array<OptionRule, 19>& Rules() {
+    static const std::array<OptionRule, 19> rules = {{
         {"--baud", true,
          [](Options& o, std::string_view v) {
              const auto baud = ParseNumber<int>(v);
@@ -69,6 +69,29 @@ const std::array<OptionRule, 15>& Rules() {
         {"--no-fix", false,
          [](Options& o, std::string_view) {
              o.noFix = true;
+             return std::string();
+         }},
+        {"--all-systems", false,
+         [](Options& o, std::string_view) {
+             o.allSystems = true;
+             return std::string();
+         }},
+        {"--gn-gsv", false,
+         [](Options& o, std::string_view) {
+             o.gnGsv = true;
+             return std::string();
+         }},
+        {"--odd-pi", false,
+         [](Options& o, std::string_view) {
+             o.oddPi = true;
+             return std::string();
+         }},
+        {"--pi-change", true,
+         [](Options& o, std::string_view v) {
+             o.piChangeSeconds = ParseNumber<std::int64_t>(v);
+             if (!o.piChangeSeconds || *o.piChangeSeconds <= 0) {
+                 return Invalid("--pi-change", v);
+             }
              return std::string();
          }},
         {"--flood", true,
@@ -152,6 +175,12 @@ std::string CheckCombination(const Options& options) {
     if (options.floodKind && !options.flood) {
         return "--flood-kind needs --flood";
     }
+    const bool shapesLiveOutput =
+        options.allSystems || options.gnGsv || options.oddPi || options.piChangeSeconds;
+    if (shapesLiveOutput && (options.flood || !options.replayPath.empty())) {
+        return "--all-systems, --gn-gsv, --odd-pi and --pi-change shape the live output, not "
+               "--flood or --replay";
+    }
     return {};
 }
 
@@ -200,6 +229,7 @@ KELVORA_PORTS=COM1=<path>, and sends what such a receiver sends, at 38400 baud:
              satellites rise, move and set slowly, with an SNR that changes and is empty
              while a satellite is not tracked; GNRMC, GNGLL, GNZDA. VTG (GNVTG) starts
              switched OFF (rate 0), so that a $PSRF103 switching VTG on shows at once.
+             With --all-systems six systems, as an NMEA 4.11 receiver sends them.
              For 6 seconds in every 2 minutes the car is in an underpass: no satellite
              tracked and no fix (GGA quality 0, RMC and GLL status V, GSA mode 1, empty
              position fields); then the fix returns.
@@ -208,7 +238,8 @@ KELVORA_PORTS=COM1=<path>, and sends what such a receiver sends, at 38400 baud:
              0A  PS name in four segments; TP, TA (on in the first 30 s of every tenth
                  minute), MS and PTY; a method A list of seven alternative frequencies
              2A  RadioText, two texts taking turns every 3 minutes, a text shorter than 64
-                 characters ended by 0D
+                 characters ended by 0D; German letters in the RDS G0 table's codes
+                 (91 ae, 97 oe, 99 ue, 8D sz, D1 Ae, D7 Oe, D9 Ue, 82 e acute)
              3A  open data application RDS-TMC (AID CD46) in groups 8A, with the system
                  information in two variants in turn: location table 1, scope N and R;
                  service ID 5, table country D
@@ -248,6 +279,22 @@ Options:
   --no-fix             the receiver never gets a fix: satellites are in view and tracked
                        as without this option, none is used; GGA quality 0, RMC and GLL
                        status V, GSA mode 1
+  --all-systems        GPS, SBAS, GLONASS, Galileo, BeiDou and QZSS, as an NMEA 4.11
+                       receiver sends them: GPGSV with GPS (1-32) and the EGNOS satellites
+                       120, 123 and 136 on L1 C/A (signal ID 1), GPGSV with the GPS
+                       satellites also tracked on L5 (signal ID 8), GLGSV (1), GAGSV (E1,
+                       7), GBGSV (BeiDou 1-63, B1I, 1), GQGSV (QZSS 1-10, L1 C/A, 1), the
+                       signal ID last in every GSV; GNGSA for systems 1 to 5 (4 BeiDou,
+                       5 QZSS). SBAS satellites are tracked, never used.
+  --gn-gsv             GPS, SBAS and GLONASS satellites in one GNGSV set in the common
+                       NMEA numbering (GPS 1-32, SBAS 33-64, GLONASS 65-96), without a
+                       signal ID, as receivers before NMEA 4.10 send them; no L5 set
+  --odd-pi             every 100th group (about every 9 s) is a group 0A of a distant
+                       station, PI 82 03, PS "NPO 3FM", amid the tuned station's groups
+  --pi-change SECONDS  SECONDS after the first group the tuned frequency carries the next
+                       station's programme (980 then sends EINSLIVE's, 1004 WDR5's, 885
+                       RADIONRW's, 1027 WDR2's): PI, PS and the rest change as after a
+                       retune, while the replies still give the tuned frequency
   --noise PCT          after PCT percent of the units, send a line of 3 to 12 noise bytes
                        and CR LF. Noise never holds 3F, '$', CR, LF or an upper-case
                        letter, so lines and frames stay countable.
@@ -266,7 +313,9 @@ Options:
                        "REPLY <hex bytes>", "NOISE <hex bytes without CR LF>";
                        after each TMC frame what it carries: "TMC single loc=L dir=D
                        ext=E event=V", "TMC first loc=L dir=D ext=E event=V",
-                       "TMC label2 len=N", "TMC label9 event2=N" or "TMC tuning variant=N"
+                       "TMC label2 len=N", "TMC label9 event2=N" or "TMC tuning variant=N";
+                       after the odd group of --odd-pi "RDS odd-pi pi=8203", after the
+                       first group of --pi-change "RDS pi-change pi=P ps="NAME""
   --start-rds          RDS/TMC output on from the start
   --wait-for-command   send nothing until the first byte arrives from the tool
   --exit-on-stdin-eof  exit when standard input reaches its end

@@ -17,6 +17,10 @@ struct Options {
     double badChecksumPercent = 0.0;
     double noisePercent = 0.0;
     bool noFix = false;
+    bool allSystems = false;
+    bool gnGsv = false;
+    bool oddPi = false;
+    std::optional<std::int64_t> piChangeSeconds;
     std::optional<std::uint64_t> flood;
     std::optional<FloodKind> floodKind;
     std::string replayPath;

@@ -2,60 +2,68 @@
 
 #include "calendar.h"
 
+#include <algorithm>
+
 namespace kelvora {
 namespace {
 
 // Frequencies in 100 kHz units with what is broadcast there: PI code, PS name, programme type
-// (IEC 62106: 10 pop music, 3 information), the network's transmitters and two RadioTexts.
+// (IEC 62106: 10 pop music, 3 information), the network's transmitters and two RadioTexts,
+// with German letters beyond ASCII in most.
 constexpr std::array<Station, 4> kStations = {{
     {980,
      0xD392,
      "WDR2    ",
      10,
      {980, 992, 1000, 937, 897, 1012, 911},
-     {"WDR 2 - Der Sound des Westens",
-      "WDR 2 Verkehr: A 3 Koeln Richtung Oberhausen, 4 km Stau ab Kreuz"}},
+     {ToG0("WDR 2 - Der Sound des Westens"),
+      ToG0("WDR 2 Verkehr: A 3 Köln Richtung Oberhausen, 4 km Stau ab Kreuz")}},
     {1004,
      0xD391,
      "EINSLIVE",
      10,
      {1004, 1067, 1060, 1021, 1049, 1035, 1043},
-     {"1LIVE - Hier spielt die Musik",
-      "1LIVE Plan B: die besten neuen Songs, jeden Abend ab 20 Uhr"}},
+     {ToG0("1LIVE - Hier spielt die Musik"),
+      ToG0("1LIVE Plan B: die besten neuen Songs, jeden Abend ab 20 Uhr")}},
     {885,
      0xD395,
      "WDR5    ",
      3,
      {885, 889, 909, 913, 877, 881, 926},
-     {"WDR 5 - Neugier genuegt", "WDR 5 Morgenecho: Nachrichten, Hintergruende und Gespraeche"}},
+     {ToG0("WDR 5 - Neugier genügt"),
+      ToG0("WDR 5 Morgenecho: Nachrichten, Hintergründe und Gespräche")}},
     {1027,
      0xD3A1,
      "RADIONRW",
      10,
      {1027, 1045, 1073, 955, 968, 1079, 1041},
-     {"radio NRW - Mehr Abwechslung",
-      "radio NRW Verkehr: A 3 zwischen Leverkusen und Hilden frei"}},
+     {ToG0("radio NRW - Über 40 Lokalradios, mehr Abwechslung"),
+      ToG0("radio NRW: Störung im ÖPNV, Kölner Straße gesperrt, Café offen")}},
 }};
 
-constexpr std::size_t kLongestRadioText = 64;
+constexpr Station kDistantStation = {980,
+                                     0x8203,
+                                     "NPO 3FM ",
+                                     10,
+                                     {980, 920, 966, 1013, 1047, 884, 1078},
+                                     {ToG0("NPO 3FM"), ToG0("NPO 3FM")}};
 
-// Each PS name fills the four segments of group 0A, each RadioText fits group 2A's 16
-// segments, and each list starts with the tuned frequency and holds AF codes only (87.6 to
-// 107.9 MHz).
-constexpr bool StationsFitTheirGroups() {
-    for (const Station& station : kStations) {
-        bool fits = station.ps.size() == 8 && station.alternatives[0] == station.frequency;
-        for (std::string_view text : station.radioTexts) {
-            fits = fits && text.size() <= kLongestRadioText;
-        }
-        for (int frequency : station.alternatives) {
-            fits = fits && frequency >= 876 && frequency <= 1079;
-        }
-        if (!fits) {
-            return false;
-        }
+// Each PS name fills the four segments of group 0A, and each list starts with the tuned
+// frequency and holds AF codes only (87.6 to 107.9 MHz).
+constexpr bool StationFitsItsGroups(const Station& station) {
+    bool fits = station.ps.size() == 8 && station.alternatives[0] == station.frequency;
+    for (int frequency : station.alternatives) {
+        fits = fits && frequency >= 876 && frequency <= 1079;
     }
-    return true;
+    return fits;
+}
+
+constexpr bool StationsFitTheirGroups() {
+    bool fit = StationFitsItsGroups(kDistantStation);
+    for (const Station& station : kStations) {
+        fit = fit && StationFitsItsGroups(station);
+    }
+    return fit;
 }
 static_assert(StationsFitTheirGroups());
 
@@ -168,6 +176,17 @@ const Station* FindStation(int frequency) {
         }
     }
     return nullptr;
+}
+
+const Station& NextStation(const Station& station) {
+    const auto found = std::find_if(kStations.begin(), kStations.end(),
+                                    [&](const Station& s) { return s.pi == station.pi; });
+    return found == kStations.end() || found + 1 == kStations.end() ? kStations.front()
+                                                                    : *(found + 1);
+}
+
+const Station& DistantStation() {
+    return kDistantStation;
 }
 
 RdsGroup PsGroup(const Station& station, int segment, bool trafficAnnouncement) {

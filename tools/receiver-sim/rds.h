@@ -27,6 +27,79 @@ inline constexpr std::size_t kGroupFrameSize = 10;
 // frequency, then two frequencies a pair.
 inline constexpr std::size_t kAlternativeCount = 7;
 
+// IEC 62106 group 2A carries at most 64 characters of RadioText.
+inline constexpr std::size_t kLongestRadioText = 64;
+
+// A RadioText as RDS sends it: one byte a character of the IEC 62106 Annex E basic code
+// table G0.
+struct G0Text {
+    std::array<char, kLongestRadioText> bytes{};
+    std::size_t size = 0;
+
+    [[nodiscard]] constexpr std::string_view View() const { return {bytes.data(), size}; }
+};
+
+namespace g0 {
+
+// The few characters beyond ASCII the stations send, with their IEC 62106 Annex E G0 codes.
+struct Letter {
+    char32_t codePoint;
+    std::uint8_t code;
+};
+inline constexpr std::array<Letter, 8> kLetters = {{
+    {U'\u00E4', 0x91}, // ä
+    {U'\u00F6', 0x97}, // ö
+    {U'\u00FC', 0x99}, // ü
+    {U'\u00DF', 0x8D}, // ß
+    {U'\u00C4', 0xD1}, // Ä
+    {U'\u00D6', 0xD7}, // Ö
+    {U'\u00DC', 0xD9}, // Ü
+    {U'\u00E9', 0x82}, // é
+}};
+
+// Reads one UTF-8 character of at most two bytes at `at` and moves past it.
+consteval char32_t NextCodePoint(std::string_view utf8, std::size_t& at) {
+    const auto lead = static_cast<unsigned char>(utf8[at++]);
+    if (lead < 0x80) {
+        return lead;
+    }
+    if ((lead & 0xE0) != 0xC0 || at == utf8.size()) {
+        throw "not a character of the G0 table";
+    }
+    const auto trail = static_cast<unsigned char>(utf8[at++]);
+    return static_cast<char32_t>((lead & 0x1F) << 6 | (trail & 0x3F));
+}
+
+// The G0 byte of one character. G0 agrees with ASCII from 0x20 to 0x7D but at 0x24, 0x5E
+// and 0x60, which are other signs there, so those are refused with the rest.
+consteval char CodeOf(char32_t codePoint) {
+    if (codePoint >= 0x20 && codePoint <= 0x7D && codePoint != '$' && codePoint != '^' &&
+        codePoint != '`') {
+        return static_cast<char>(codePoint);
+    }
+    for (const Letter& letter : kLetters) {
+        if (letter.codePoint == codePoint) {
+            return static_cast<char>(letter.code);
+        }
+    }
+    throw "not a character of the G0 table";
+}
+
+} // namespace g0
+
+// The G0 bytes of a text written as UTF-8; a character outside the table above, or a text
+// longer than 64 characters, does not compile.
+consteval G0Text ToG0(std::string_view utf8) {
+    G0Text text;
+    for (std::size_t at = 0; at < utf8.size();) {
+        if (text.size == kLongestRadioText) {
+            throw "longer than a RadioText";
+        }
+        text.bytes[text.size++] = g0::CodeOf(g0::NextCodePoint(utf8, at));
+    }
+    return text;
+}
+
 struct Station {
     int frequency = 0; // 100 kHz units, 980 is 98.0 MHz
     std::uint16_t pi = 0;
@@ -34,13 +107,19 @@ struct Station {
     std::uint8_t pty = 0;
     // The frequencies of the station's transmitters, 100 kHz units, the tuned one first.
     std::array<int, kAlternativeCount> alternatives{};
-    // RadioText, at most 64 characters, the two in turn.
-    std::array<std::string_view, 2> radioTexts;
+    // Two RadioTexts, sent in turn.
+    std::array<G0Text, 2> radioTexts;
 };
 
 [[nodiscard]] std::span<const Station> Stations();
 // The station on that frequency, or nullptr where nothing is received.
 [[nodiscard]] const Station* FindStation(int frequency);
+// The station after this one in Stations(), the first after the last: what a tuner hears
+// once it has been retuned away from the station.
+[[nodiscard]] const Station& NextStation(const Station& station);
+// A station across the border on the same frequency, heard now and then for a single group
+// when the wanted station fades: PI 82 03 (IEC 62106 country code 8, national coverage).
+[[nodiscard]] const Station& DistantStation();
 
 // IEC 62106 group 0A, carrying characters 2 * segment and 2 * segment + 1 of the PS name and
 // pair number `segment` of the alternative frequencies; TA set while a traffic announcement

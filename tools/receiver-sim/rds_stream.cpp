@@ -166,7 +166,7 @@ StationGroup RdsStream::NextAnnouncement(const Station& station) {
 
 StationGroup RdsStream::NextRadioText(const Station& station, std::int64_t utcSeconds) {
     const std::int64_t turn = utcSeconds / kRadioTextSeconds % 2;
-    const std::string_view text = station.radioTexts[static_cast<std::size_t>(turn)];
+    const std::string_view text = station.radioTexts[static_cast<std::size_t>(turn)].View();
     // A new text starts from its first segment; the A/B flag changes with the text.
     if (text != radioText_) {
         radioText_ = text;

@@ -59,7 +59,9 @@ sigset_t PrepareSignals() {
 Simulator::Simulator(const Options& options, std::uint32_t seed, int master, std::FILE* trace,
                      const sigset_t& waitMask)
     : options_(options), master_(master), trace_(trace), waitMask_(waitMask),
-      maker_(UnitSettings{options.badChecksumPercent, options.noisePercent, seed, options.noFix}),
+      maker_(UnitSettings{options.badChecksumPercent, options.noisePercent, seed, options.noFix,
+                          options.allSystems ? SkySystems::All : SkySystems::Three, options.gnGsv,
+                          options.oddPi, options.piChangeSeconds}),
       floodMix_(seed + 3), pacer_(options.PacedBaud()) {
     state_.rdsStarted = options.startRds;
 }

@@ -5,6 +5,15 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// Four upper-case hexadecimal digits, as PI codes are written.
+std::string HexWord(std::uint16_t word) {
+    std::string text;
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        text.push_back(kHexDigits[word >> shift & 0x0F]);
+    }
+    return text;
+}
+
 std::span<const std::uint8_t> BytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -27,7 +36,7 @@ std::string HexTrace(std::string_view tag, std::span<const std::uint8_t> bytes) 
 
 UnitMaker::UnitMaker(const UnitSettings& settings)
     : settings_(settings), random_(settings.seed), floodSky_(settings.seed + 1),
-      sky_(settings.seed + 1), rds_(settings.seed + 2) {}
+      sky_(settings.seed + 1, settings.systems), rds_(settings.seed + 2) {}
 
 std::vector<Unit> UnitMaker::Sentences(std::int64_t utcSeconds,
                                        const SentenceSelection& selection) {
@@ -42,16 +51,17 @@ std::vector<Unit> UnitMaker::Sentences(std::int64_t utcSeconds,
         units.push_back(Sentence(SentenceType::Gga, GgaBody(kCombined, fix, view.Used())));
     }
     if (selected(SentenceType::Gsa)) {
-        for (GnssSystem system : kGnssSystems) {
-            const auto& satellites = view.satellites[static_cast<std::size_t>(system)];
-            units.push_back(
-                Sentence(SentenceType::Gsa, GsaBody(kCombined, fix, satellites, SystemId(system))));
+        // SBAS satellites only correct the others here; none is in the solution.
+        for (GnssSystem system : SystemsOf(view.systems)) {
+            if (system != GnssSystem::Sbas) {
+                units.push_back(Sentence(
+                    SentenceType::Gsa, GsaBody(kCombined, fix, view.Of(system), SystemId(system))));
+            }
         }
     }
     if (selected(SentenceType::Gsv)) {
-        for (GnssSystem system : kGnssSystems) {
-            const auto& satellites = view.satellites[static_cast<std::size_t>(system)];
-            for (const std::string& body : GsvBodies(GsvTalker(system), satellites)) {
+        for (const GsvSet& set : GsvSets(view, settings_.sharedGnGsv)) {
+            for (const std::string& body : GsvBodies(set.talker, set.satellites, set.signalId)) {
                 units.push_back(Sentence(SentenceType::Gsv, body));
             }
         }
@@ -102,7 +112,32 @@ Unit UnitMaker::Sentence(SentenceType type, std::string_view body) {
 }
 
 Unit UnitMaker::Group(const Station& station, std::int64_t utcSeconds) {
-    return GroupUnit(rds_.Next(station, utcSeconds));
+    const std::uint64_t index = groups_++;
+    if (settings_.oddPi && (index + 1) % kOddPiEvery == 0) {
+        return OddPiGroup();
+    }
+    // IEC 62106: a group is 104 bits at 1187.5 bit/s, so group n starts n * 208 / 2375 s
+    // after the first.
+    const bool changed =
+        settings_.piChangeSeconds &&
+        index * 208 >= static_cast<std::uint64_t>(*settings_.piChangeSeconds) * 2375;
+    const Station& sending = changed ? NextStation(station) : station;
+    Unit unit = GroupUnit(rds_.Next(sending, utcSeconds));
+    if (changed && !piChanged_) {
+        piChanged_ = true;
+        unit.trace +=
+            "RDS pi-change pi=" + HexWord(sending.pi) + " ps=\"" + std::string(sending.ps) + "\"\n";
+    }
+    return unit;
+}
+
+Unit UnitMaker::OddPiGroup() {
+    const Station& distant = DistantStation();
+    const int segment = oddPiSegment_;
+    oddPiSegment_ = (oddPiSegment_ + 1) % 4;
+    Unit unit = GroupUnit(StationGroup{PsGroup(distant, segment, false), std::nullopt});
+    unit.trace += "RDS odd-pi pi=" + HexWord(distant.pi) + "\n";
+    return unit;
 }
 
 Unit UnitMaker::FloodGroup(const Station& station) {

@@ -36,6 +36,12 @@ struct UnitSettings {
     double noisePercent = 0.0;
     std::uint32_t seed = 0;
     bool noFix = false; // the receiver never gets a position solution
+    SkySystems systems = SkySystems::Three;
+    bool sharedGnGsv = false; // GPS, SBAS and GLONASS in one GNGSV set, see GsvSets
+    bool oddPi = false;       // now and then one group of DistantStation() amid the station's
+    // Seconds after the first group, at RDS's group rate, from which the tuned frequency
+    // carries the programme of NextStation(), as after a retune.
+    std::optional<std::int64_t> piChangeSeconds{};
 };
 
 using SentenceSelection = std::array<bool, kSentenceTypeCount>;
@@ -48,17 +54,21 @@ public:
     explicit UnitMaker(const UnitSettings& settings);
 
     // The receiver's sentences of one UTC second, selected types only, in the order GGA, GSA,
-    // GSV, RMC, VTG, GLL, ZDA, from the sky of GPS, GLONASS and Galileo. The combined solution
-    // has the talker GN; GSA comes once per system, marked by its NMEA 0183 4.10 system ID;
-    // GSV comes in a set per system, with its talker GP, GL or GA. With noFix the satellites
-    // are in view but no fix is ever reported.
+    // GSV, RMC, VTG, GLL, ZDA, from the sky of the settings' systems. The combined solution
+    // has the talker GN; GSA comes once per system but SBAS, marked by its NMEA 0183 system
+    // ID; GSV comes in the sets GsvSets lays out. With noFix the satellites are in view but no
+    // fix is ever reported.
     [[nodiscard]] std::vector<Unit> Sentences(std::int64_t utcSeconds,
                                               const SentenceSelection& selection);
     // The floods' sentences of one UTC second: GGA, GSA, GSV, RMC, VTG from GPS alone, with a
     // fix unless noFix is set, the same stream the floods have always sent.
     [[nodiscard]] std::vector<Unit> FloodSentences(std::int64_t utcSeconds);
-    // The station's next group of its full programme at that time.
+    // The station's next group of its full programme at that time; one call per group, as
+    // RDS sends them. With oddPi every kOddPiEvery-th group is instead one of
+    // DistantStation(); with piChangeSeconds the programme is NextStation()'s from the group
+    // that far after the first on, and the trace of the first such group says so.
     [[nodiscard]] Unit Group(const Station& station, std::int64_t utcSeconds);
+    static constexpr std::uint64_t kOddPiEvery = 100;
     // The station's next group of PS and TMC alone, as floods send.
     [[nodiscard]] Unit FloodGroup(const Station& station);
     [[nodiscard]] static Unit Reply(std::span<const std::uint8_t> frame);
@@ -71,11 +81,16 @@ private:
     [[nodiscard]] Unit GroupUnit(const StationGroup& next);
     [[nodiscard]] std::uint8_t NoiseByte();
 
+    [[nodiscard]] Unit OddPiGroup();
+
     UnitSettings settings_;
     Random random_;
     Sky floodSky_;
     GnssSky sky_;
     RdsStream rds_;
+    std::uint64_t groups_ = 0; // calls of Group
+    int oddPiSegment_ = 0;
+    bool piChanged_ = false;
 };
 
 // Units sent, by kind, and sentences by type and checksum.
