@@ -38,6 +38,8 @@ void setIfChanged(QLabel* label, const QString& text) {
 QLabel* addField(QFormLayout* form, const QString& caption, const QString& name) {
     auto* value = new QLabel(kUnknown);
     value->setObjectName(name);
+    // Receiver and station texts are data: "<b>" in a PS is four characters.
+    value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(caption, value);
     return value;

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <algorithm>
 #include <map>
@@ -51,6 +52,14 @@ QByteArray station() {
            group(0x2540, 0x4B65, 0x6C76) + group(0x2541, 0x6F72, 0x6120) +
            group(0x2542, 0x7465, 0x7374) + group(0x2543, 0x0D20, 0x2020) +
            group(0x4541, 0xDF9F, 0x1B42) + group(0x3550, 0x0048, 0xCD46);
+}
+
+// PS "<b>W</b>" (0A, TP, PTY 10) and RadioText "<h1>BIG</h1>" ended by CR (2A).
+QByteArray markupStation() {
+    return group(0x0548, 0xE242, 0x3C62) + group(0x0549, 0x4DCD, 0x3E57) +
+           group(0x054A, 0xE242, 0x3C2F) + group(0x054B, 0x4DCD, 0x623E) +
+           group(0x2540, 0x3C68, 0x313E) + group(0x2541, 0x4249, 0x473C) +
+           group(0x2542, 0x2F68, 0x313E) + group(0x2543, 0x0D20, 0x2020);
 }
 
 QString field(const StatusWindow& window, const char* name) {
@@ -152,6 +161,20 @@ private slots:
         for (int row = 0; row < groups->rowCount(); ++row)
             counted << groups->item(row, 0)->text() + "=" + groups->item(row, 1)->text();
         QCOMPARE(counted, QStringList({"0A=8", "2A=8", "3A=2", "4A=2"}));
+    }
+
+    // What a station sends is shown as the characters it sent.
+    void stationTextsStayPlainText() {
+        WindowFixture f;
+        f.open();
+        f.form1->ShowStatusWindow();
+        auto* window = f.form1->findChild<StatusWindow*>();
+        f.pty.write(markupStation() + markupStation());
+        QVERIFY(
+            serveUntil([&] { return field(*window, "StatusRadioText") == "<h1>BIG</h1>"; }, 5000));
+        QCOMPARE(field(*window, "StatusPs"), QStringLiteral("<b>W</b>"));
+        for (auto* label : window->findChildren<QLabel*>(QRegularExpression("^Status")))
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
     }
 
     // The plots draw each satellite sent: at its azimuth and elevation in the sky plot, with
