@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(field(*window, "StatusAltitude"), QStringLiteral("545.4 m, geoid 46.9 m"));
         QCOMPARE(field(*window, "StatusDop"), QStringLiteral("PDOP 1.8  HDOP 0.9  VDOP 1.5"));
         QCOMPARE(field(*window, "StatusSatellites"),
-                 QStringLiteral("GPS 2/3  GLONASS 1/2  Galileo 1/1"));
+                 QStringLiteral("GPS 2/3\nGLONASS 1/2\nGalileo 1/1"));
         QCOMPARE(field(*window, "StatusPi"), QStringLiteral("D3 92"));
         QCOMPARE(field(*window, "StatusPs"), QStringLiteral("WDR 2"));
         QCOMPARE(field(*window, "StatusPty"), QStringLiteral("10 Pop music (RBDS: Country)"));
@@ -195,7 +195,7 @@ private slots:
         QStringList drawn;
         for (const SatelliteView& s : sky->Satellites())
             drawn << QString::fromStdString(SatelliteLabel(s.system, s.svid)) +
-                         (s.used ? " used " : " - ") + (s.snr ? QString::number(*s.snr) : "-");
+                         (s.used == true ? " used " : " - ") + (s.snr ? QString::number(*s.snr) : "-");
         QCOMPARE(drawn, expected);
 
         const QPointF centre = QRectF(sky->rect()).center();
