@@ -168,7 +168,11 @@ QVariant SatelliteTableModel::data(const QModelIndex& index, int role) const {
 QVariant SatelliteTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal)
         return {};
+    // Short titles keep the table narrow; a screen reader reads the full names.
     static const char* const kTitles[ColumnCount] = {
+        QT_TR_NOOP("System"), QT_TR_NOOP("PRN"), QT_TR_NOOP("Sig"),  QT_TR_NOOP("Elev"),
+        QT_TR_NOOP("Azim"),   QT_TR_NOOP("SNR"), QT_TR_NOOP("Used"), QT_TR_NOOP("Age")};
+    static const char* const kNames[ColumnCount] = {
         QT_TR_NOOP("System"),  QT_TR_NOOP("PRN"), QT_TR_NOOP("Signal"), QT_TR_NOOP("Elevation"),
         QT_TR_NOOP("Azimuth"), QT_TR_NOOP("SNR"), QT_TR_NOOP("Used"),   QT_TR_NOOP("Age")};
     static const char* const kToolTips[ColumnCount] = {
@@ -184,6 +188,8 @@ QVariant SatelliteTableModel::headerData(int section, Qt::Orientation orientatio
         return {};
     if (role == Qt::DisplayRole)
         return tr(kTitles[section]);
+    if (role == Qt::AccessibleTextRole)
+        return tr(kNames[section]);
     if (role == Qt::ToolTipRole)
         return tr(kToolTips[section]);
     return {};

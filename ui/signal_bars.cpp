@@ -54,21 +54,28 @@ bool SignalBars::numbersUpright() const {
     return widestNumber() + kGap <= slotWidth();
 }
 
+qreal SignalBars::chartWidth() const {
+    const QFontMetricsF metrics(font());
+    // Room for the scale's numbers on the left, and on the right for half a number on its side
+    // under the last bar.
+    return std::max<qreal>(1, width() - chartLeft() - metrics.ascent() / 2 - 2);
+}
+
+qreal SignalBars::chartLeft() const {
+    return QFontMetricsF(font()).horizontalAdvance(QStringLiteral("60")) + 6;
+}
+
 QRectF SignalBars::chartArea() const {
     const QFontMetricsF metrics(font());
-    const qreal left = metrics.horizontalAdvance(QStringLiteral("60")) + 6;
     // Below the bars: the satellites' numbers, upright or on their side, and the systems' names.
     const qreal numbers = numbersUpright() ? metrics.height() : widestNumber() + 2;
     const qreal bottom = numbers + metrics.height() + 6;
     const qreal top = metrics.height() / 2 + 2;
-    return QRectF(left, top, std::max<qreal>(1, width() - left - 4),
-                  std::max<qreal>(1, height() - top - bottom));
+    return QRectF(chartLeft(), top, chartWidth(), std::max<qreal>(1, height() - top - bottom));
 }
 
 qreal SignalBars::slotWidth() const {
-    const QFontMetricsF metrics(font());
-    const qreal left = metrics.horizontalAdvance(QStringLiteral("60")) + 6;
-    return std::max<qreal>(1, width() - left - 4) / std::max(slotCount(), 12);
+    return chartWidth() / std::max(slotCount(), 12);
 }
 
 int SignalBars::slotOf(std::size_t index) const {
@@ -99,9 +106,11 @@ std::vector<SignalBars::Label> SignalBars::Labels() const {
     const QRectF area = chartArea();
     const qreal slot = slotWidth();
     const bool upright = numbersUpright();
-    // On their side the numbers need a line's height; at the narrowest only every step-th.
+    // On their side digits, which have no descent, need their ascent; at the narrowest only
+    // every step-th is shown.
+    const qreal thickness = metrics.ascent();
     const int step =
-        upright ? 1 : std::max(1, static_cast<int>(std::ceil((metrics.height() + kGap) / slot)));
+        upright ? 1 : std::max(1, static_cast<int>(std::ceil((thickness + kGap) / slot)));
     qreal namesTop = area.bottom() + 2 + metrics.height();
     for (std::size_t i = 0; i < satellites_.size(); ++i) {
         if (slotOf(i) % step != 0)
@@ -186,9 +195,7 @@ void SignalBars::paintEvent(QPaintEvent*) {
         painter.save();
         painter.translate(label.rect.center().x(), label.rect.top());
         painter.rotate(-90);
-        painter.drawText(QRectF(-label.rect.height(), -label.rect.width() / 2, label.rect.height(),
-                                label.rect.width()),
-                         Qt::AlignRight | Qt::AlignVCenter, label.text);
+        painter.drawText(QPointF(-label.rect.height(), label.rect.width() / 2), label.text);
         painter.restore();
     }
 }

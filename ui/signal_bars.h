@@ -43,6 +43,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    [[nodiscard]] qreal chartLeft() const;
+    [[nodiscard]] qreal chartWidth() const;
     [[nodiscard]] QRectF chartArea() const;
     [[nodiscard]] qreal slotWidth() const;
     // Bars and the gaps between systems, in slots of one bar each.

@@ -50,6 +50,7 @@ QLabel* addField(QFormLayout* form, const QString& caption, const QString& name)
     // Reachable with Tab, and selectable there, so that every value can be read and copied
     // without a mouse.
     value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    value->setFocusPolicy(Qt::StrongFocus);
     value->setAccessibleName(QString(caption).remove(QLatin1Char(':')));
     value->setAccessibleDescription(kUnknown);
     form->addRow(caption, value);
