@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace kelvora {
 
@@ -13,10 +14,14 @@ std::vector<SatelliteView> ViewSatellites(std::span<const gnss::SignalReport> al
             return v.system == s.system && v.svid == s.svid;
         });
         if (same == views.end()) {
-            views.push_back({s.system, s.svid, s.elevation, s.azimuth, s.snr, s.used == true});
+            views.push_back({s.system, s.svid, s.elevation, s.azimuth, s.snr, s.used});
             continue;
         }
-        same->used = same->used || s.used == true;
+        const std::optional<bool> used = s.used;
+        if (used == true || same->used == true)
+            same->used = true;
+        else if (!used || !same->used)
+            same->used = std::nullopt;
         if (s.snr && (!same->snr || *s.snr > *same->snr))
             same->snr = s.snr;
         if (!same->elevation)
@@ -36,6 +41,23 @@ std::string SatelliteLabel(gnss::System system, int svid) {
     char text[8];
     std::snprintf(text, sizeof text, "%c%02d", kLetters[static_cast<std::size_t>(system)],
                   std::clamp(svid, 0, 999));
+    return text;
+}
+
+namespace {
+
+std::string figure(std::optional<int> value, std::string_view unit) {
+    return value ? std::to_string(*value) + std::string(unit) : std::string("unknown");
+}
+
+} // namespace
+
+std::string SatelliteDescription(const SatelliteView& satellite) {
+    std::string text = SatelliteLabel(satellite.system, satellite.svid);
+    text += " elevation " + figure(satellite.elevation, "°");
+    text += ", azimuth " + figure(satellite.azimuth, "°");
+    text += ", SNR " + figure(satellite.snr, " dB-Hz");
+    text += !satellite.used ? ", use unknown" : *satellite.used ? ", used" : ", not used";
     return text;
 }
 

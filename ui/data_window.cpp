@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "message_details.h"
 #include "message_text.h"
+#include "plain_text.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -205,9 +206,9 @@ void TForm2::fillMessageRows() {
 }
 
 void TForm2::setRowToolTips(int row) {
-    const QString sentence = QString::fromStdString(
+    const QString sentence = PlainToolTip(QString::fromStdString(
         MessageSentence(shown_[static_cast<std::size_t>(row)],
-                        {events_ ? &*events_ : nullptr, locations_ ? &*locations_ : nullptr}));
+                        {events_ ? &*events_ : nullptr, locations_ ? &*locations_ : nullptr})));
     StringGrid1->verticalHeaderItem(row - 1)->setToolTip(sentence);
     for (int col = 1; col < kColumns; ++col) {
         QTableWidgetItem* item = StringGrid1->item(row - 1, col - 1);
@@ -258,7 +259,7 @@ void TForm2::showGridMenu(const QPoint& position) {
                                         .arg(locations_->Size())
                                   : QStringLiteral("No location table loaded");
     for (const QString& text : {events, locations}) {
-        menu.addAction(text)->setEnabled(false);
+        menu.addAction(PlainMenuText(text))->setEnabled(false);
     }
     menu.exec(StringGrid1->viewport()->mapToGlobal(position));
 }
@@ -347,6 +348,7 @@ void TForm2::reportLoad(const QString& title, const LoadNotes& notes) {
     QMessageBox box(notes.error.empty() ? QMessageBox::Information : QMessageBox::Warning, title,
                     lines.join('\n'), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("LoadReport"));
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -14,6 +14,8 @@ void ShowApplicationError(QWidget* owner, const QString& message) {
     QMessageBox box(QMessageBox::Critical, kApplicationTitle, ErrorDisplayText(message),
                     QMessageBox::Ok, owner);
     box.setObjectName(QStringLiteral("ErrorDisplay"));
+    // Errors name files and ports, and quote what was read.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

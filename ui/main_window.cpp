@@ -60,6 +60,8 @@ Widget* place(Widget* widget, const char* name, int left, int top, int width, in
 QLabel* makeLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
+    // Some show what the station sends.
+    label->setTextFormat(Qt::PlainText);
     label->move(left, top);
     label->adjustSize();
     return label;
@@ -326,6 +328,7 @@ void TForm1::OpenCloseButtonClick() {
             QMessageBox box(QMessageBox::Critical, kApplicationTitle, kPortUnavailable,
                             QMessageBox::Ok, this);
             box.setObjectName(QStringLiteral("PortUnavailable"));
+            box.setTextFormat(Qt::PlainText);
             box.exec();
             return;
         }
@@ -383,6 +386,7 @@ void TForm1::closeLostPort(unsigned reader) {
                     QStringLiteral("The COM port %1 is no longer available.").arg(name),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("PortLost"));
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -20,6 +20,7 @@ MessageDetails::MessageDetails(QWidget* parent, int place, const TmcMessage& mes
 
     auto* sentence = new QLabel(QString::fromStdString(words.sentence), this);
     sentence->setObjectName(QStringLiteral("Sentence"));
+    sentence->setTextFormat(Qt::PlainText);
     sentence->setWordWrap(true);
     sentence->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

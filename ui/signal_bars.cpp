@@ -4,30 +4,78 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace kelvora {
+
+namespace {
+
+// Space between neighbouring texts, in pixels.
+constexpr qreal kGap = 3;
+
+QString numberOf(const SatelliteView& satellite) {
+    return QString::number(satellite.svid);
+}
+
+} // namespace
 
 SignalBars::SignalBars(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SignalBars"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setToolTip(tr("Signal level (C/N0, dB-Hz) per satellite. Filled: used in the fix."));
+    setAccessibleName(tr("Signal levels"));
+    setAccessibleDescription(tr("No satellites reported"));
+    setToolTip(tr("Signal level (C/N0, dB-Hz) per satellite: the height and the colour.\n"
+                  "Filled: used in the fix; hatched: not used; dashed outline: not known whether "
+                  "used."));
 }
 
 void SignalBars::SetSatellites(std::vector<SatelliteView> satellites) {
     if (satellites == satellites_)
         return;
     satellites_ = std::move(satellites);
+    QStringList described;
+    for (const SatelliteView& satellite : satellites_)
+        described << QString::fromStdString(SatelliteDescription(satellite));
+    setAccessibleDescription(described.isEmpty() ? tr("No satellites reported")
+                                                 : described.join(QStringLiteral("; ")));
     update();
+}
+
+qreal SignalBars::widestNumber() const {
+    const QFontMetricsF metrics(font());
+    qreal widest = 0;
+    for (const SatelliteView& satellite : satellites_)
+        widest = std::max(widest, metrics.horizontalAdvance(numberOf(satellite)));
+    return widest;
+}
+
+bool SignalBars::numbersUpright() const {
+    // The slot's width does not depend on the height below the bars, so this is no circle.
+    return widestNumber() + kGap <= slotWidth();
+}
+
+qreal SignalBars::chartWidth() const {
+    const QFontMetricsF metrics(font());
+    // Room for the scale's numbers on the left, and on the right for half a number on its side
+    // under the last bar.
+    return std::max<qreal>(1, width() - chartLeft() - metrics.ascent() / 2 - 2);
+}
+
+qreal SignalBars::chartLeft() const {
+    return QFontMetricsF(font()).horizontalAdvance(QStringLiteral("60")) + 6;
 }
 
 QRectF SignalBars::chartArea() const {
     const QFontMetricsF metrics(font());
-    const qreal left = metrics.horizontalAdvance(QStringLiteral("60")) + 6;
-    // Below the bars: the satellites' labels and the systems' names.
-    const qreal bottom = metrics.height() * 2 + 6;
+    // Below the bars: the satellites' numbers, upright or on their side, and the systems' names.
+    const qreal numbers = numbersUpright() ? metrics.height() : widestNumber() + 2;
+    const qreal bottom = numbers + metrics.height() + 6;
     const qreal top = metrics.height() / 2 + 2;
-    return QRectF(left, top, std::max<qreal>(1, width() - left - 4),
-                  std::max<qreal>(1, height() - top - bottom));
+    return QRectF(chartLeft(), top, chartWidth(), std::max<qreal>(1, height() - top - bottom));
+}
+
+qreal SignalBars::slotWidth() const {
+    return chartWidth() / std::max(slotCount(), 12);
 }
 
 int SignalBars::slotOf(std::size_t index) const {
@@ -43,11 +91,61 @@ int SignalBars::slotCount() const {
 
 QRectF SignalBars::Bar(std::size_t index) const {
     const QRectF area = chartArea();
-    const qreal slot = area.width() / std::max(slotCount(), 12);
+    const qreal slot = slotWidth();
     const qreal x = area.left() + slot * slotOf(index) + slot * 0.15;
     const int snr = std::clamp(satellites_[index].snr.value_or(0), 0, kScaleTop);
     const qreal height = area.height() * snr / kScaleTop;
     return QRectF(x, area.bottom() - height, slot * 0.7, height);
+}
+
+std::vector<SignalBars::Label> SignalBars::Labels() const {
+    std::vector<Label> labels;
+    if (satellites_.empty())
+        return labels;
+    const QFontMetricsF metrics(font());
+    const QRectF area = chartArea();
+    const qreal slot = slotWidth();
+    const bool upright = numbersUpright();
+    // On their side digits, which have no descent, need their ascent; at the narrowest only
+    // every step-th is shown.
+    const qreal thickness = metrics.ascent();
+    const int step =
+        upright ? 1 : std::max(1, static_cast<int>(std::ceil((thickness + kGap) / slot)));
+    qreal namesTop = area.bottom() + 2 + metrics.height();
+    for (std::size_t i = 0; i < satellites_.size(); ++i) {
+        if (slotOf(i) % step != 0)
+            continue;
+        const QString text = numberOf(satellites_[i]);
+        const qreal centre = Bar(i).center().x();
+        const qreal advance = metrics.horizontalAdvance(text);
+        const QRectF rect =
+            upright ? QRectF(centre - advance / 2, area.bottom() + 2, advance, metrics.height())
+                    : QRectF(centre - metrics.height() / 2, area.bottom() + 2, metrics.height(),
+                             advance);
+        namesTop = std::max(namesTop, rect.bottom() + 1);
+        labels.push_back({text, rect, upright});
+    }
+    // A system's name under its group, or its RINEX letter where the name would run into the
+    // next group's.
+    std::size_t first = 0;
+    qreal free = 0;
+    for (std::size_t i = 0; i < satellites_.size(); ++i) {
+        if (i + 1 < satellites_.size() && satellites_[i + 1].system == satellites_[i].system)
+            continue;
+        const gnss::System system = satellites_[i].system;
+        const qreal from = std::max(free, Bar(first).left());
+        const qreal room = (i + 1 < satellites_.size() ? Bar(i + 1).left() : width()) - from;
+        QString name = QString::fromUtf8(gnss::Name(system));
+        if (metrics.horizontalAdvance(name) + kGap > room)
+            name = QString::fromStdString(SatelliteLabel(system, 0)).left(1);
+        const qreal advance = metrics.horizontalAdvance(name);
+        if (advance + kGap <= room) {
+            labels.push_back({name, QRectF(from, namesTop, advance, metrics.height()), true});
+            free = from + advance + kGap;
+        }
+        first = i + 1;
+    }
+    return labels;
 }
 
 void SignalBars::paintEvent(QPaintEvent*) {
@@ -55,6 +153,7 @@ void SignalBars::paintEvent(QPaintEvent*) {
     const QPalette& colours = palette();
     const QRectF area = chartArea();
     const QFontMetricsF metrics(font());
+    const QColor background = colours.color(backgroundRole());
 
     QColor grid = colours.color(QPalette::WindowText);
     grid.setAlpha(70);
@@ -67,28 +166,37 @@ void SignalBars::paintEvent(QPaintEvent*) {
                          Qt::AlignRight | Qt::AlignVCenter, QString::number(level));
     }
 
-    std::size_t groupStart = 0;
     for (std::size_t i = 0; i < satellites_.size(); ++i) {
         const SatelliteView& satellite = satellites_[i];
         const QRectF bar = Bar(i);
-        const QColor colour = SnrColour(satellite.snr);
-        painter.setPen(QPen(colour, 1));
-        painter.setBrush(satellite.used ? QBrush(colour) : Qt::NoBrush);
-        if (bar.height() > 0)
-            painter.drawRect(bar.adjusted(0.5, 0.5, -0.5, 0));
-        painter.setPen(colours.color(QPalette::WindowText));
-        const QRectF label(bar.center().x() - 20, area.bottom() + 2, 40, metrics.height());
-        painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop, QString::number(satellite.svid));
-        const bool groupEnds =
-            i + 1 == satellites_.size() || satellites_[i + 1].system != satellite.system;
-        if (groupEnds) {
-            const qreal from = Bar(groupStart).left();
-            const QRectF name(from, area.bottom() + 2 + metrics.height(),
-                              std::max<qreal>(bar.right() - from, 60), metrics.height());
-            painter.drawText(name, Qt::AlignLeft | Qt::AlignTop,
-                             QString::fromUtf8(gnss::Name(satellite.system)));
-            groupStart = i + 1;
+        if (bar.height() <= 0)
+            continue;
+        const QColor colour = SnrColour(satellite.snr, background);
+        if (satellite.used == true) {
+            painter.setPen(QPen(colour, 1));
+            painter.setBrush(colour);
+        } else if (satellite.used == false) {
+            painter.setPen(QPen(colour, 1));
+            painter.setBrush(QBrush(colour, Qt::BDiagPattern));
+        } else {
+            painter.setPen(UnknownUsePen(colour, 1.5));
+            painter.setBrush(Qt::NoBrush);
         }
+        painter.drawRect(bar.adjusted(0.5, 0.5, -0.5, 0));
+    }
+
+    painter.setPen(colours.color(QPalette::WindowText));
+    for (const Label& label : Labels()) {
+        if (label.upright) {
+            painter.drawText(label.rect, Qt::AlignHCenter | Qt::AlignTop, label.text);
+            continue;
+        }
+        // Read from the bottom up, ending just under the bar.
+        painter.save();
+        painter.translate(label.rect.center().x(), label.rect.top());
+        painter.rotate(-90);
+        painter.drawText(QPointF(-label.rect.height(), label.rect.width() / 2), label.text);
+        painter.restore();
     }
 }
 

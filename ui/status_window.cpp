@@ -1,5 +1,6 @@
 #include "status_window.h"
 
+#include "satellite_table.h"
 #include "satellite_view.h"
 #include "signal_bars.h"
 #include "sky_plot.h"
@@ -15,6 +16,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -29,17 +33,29 @@ QString shown(const std::string& text) {
     return text.empty() ? kUnknown : QString::fromStdString(text);
 }
 
-// setText repaints the label even when the text stays; most fields stay most of the time.
+// setText repaints the label even when the text stays; most fields stay most of the time. A
+// screen reader reads the value as the description of the field its caption names.
 void setIfChanged(QLabel* label, const QString& text) {
-    if (label->text() != text)
-        label->setText(text);
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    label->setAccessibleDescription(text);
 }
 
 QLabel* addField(QFormLayout* form, const QString& caption, const QString& name) {
     auto* value = new QLabel(kUnknown);
     value->setObjectName(name);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Receiver and station texts are data: "<b>" in a PS is four characters.
+    value->setTextFormat(Qt::PlainText);
+    // Reachable with Tab, and selectable there, so that every value can be read and copied
+    // without a mouse.
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    value->setFocusPolicy(Qt::StrongFocus);
+    value->setAccessibleName(QString(caption).remove(QLatin1Char(':')));
+    value->setAccessibleDescription(kUnknown);
     form->addRow(caption, value);
+    if (auto* label = qobject_cast<QLabel*>(form->labelForField(value)))
+        label->setBuddy(value);
     return value;
 }
 
@@ -61,11 +77,18 @@ StatusWindow::StatusWindow(ReceiverStatus& status, QWidget* parent)
     : QWidget(parent, Qt::Window), status_(status) {
     setObjectName(QStringLiteral("StatusWindow"));
     setWindowTitle(tr("Receiver Status"));
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->setObjectName(QStringLiteral("StatusSplitter"));
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(createGnssPart());
+    splitter->addWidget(createPlots());
+    splitter->addWidget(createRdsPart());
+    // Extra width goes to the satellite table and the plots first.
+    splitter->setStretchFactor(0, 4);
+    splitter->setStretchFactor(1, 3);
+    splitter->setStretchFactor(2, 2);
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(createGnssPart(), 3);
-    layout->addWidget(createRdsPart(), 2);
-    // Room for a sky plot whose labels can be told apart when a dozen satellites crowd it.
-    resize(1040, 640);
+    layout->addWidget(splitter);
     refreshTimer_.setObjectName(QStringLiteral("StatusRefresh"));
     refreshTimer_.setInterval(kRefreshIntervalMs);
     connect(&refreshTimer_, &QTimer::timeout, this, &StatusWindow::Refresh);
@@ -82,6 +105,8 @@ QWidget* StatusWindow::createGnssPart() {
     motion_ = addField(form, tr("Speed, course:"), QStringLiteral("StatusMotion"));
     dop_ = addField(form, tr("DOP:"), QStringLiteral("StatusDop"));
     satellites_ = addField(form, tr("Used/in view:"), QStringLiteral("StatusSatellites"));
+    // One system a line: six of them would otherwise widen the form.
+    satellites_->setWordWrap(true);
     fixAge_ = addField(form, tr("Fix age:"), QStringLiteral("StatusFixAge"));
     firstFix_ = addField(form, tr("First fix after:"), QStringLiteral("StatusFirstFix"));
     auto* copy = new QPushButton(tr("Copy Position"));
@@ -89,15 +114,38 @@ QWidget* StatusWindow::createGnssPart() {
     connect(copy, &QPushButton::clicked, this, &StatusWindow::CopyPosition);
     form->addRow(QString(), copy);
 
+    satelliteModel_ = new SatelliteTableModel(this);
+    auto* sorted = new SatelliteSortModel(this);
+    sorted->setSourceModel(satelliteModel_);
+    satelliteTable_ = new QTableView;
+    satelliteTable_->setObjectName(QStringLiteral("StatusSatelliteTable"));
+    satelliteTable_->setAccessibleName(tr("Satellites in view"));
+    satelliteTable_->setModel(sorted);
+    satelliteTable_->setSortingEnabled(true);
+    satelliteTable_->sortByColumn(SatelliteTableModel::System, Qt::AscendingOrder);
+    satelliteTable_->verticalHeader()->hide();
+    satelliteTable_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    satelliteTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    satelliteTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    satelliteTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    satelliteTable_->setAlternatingRowColors(true);
+    satelliteTable_->setMinimumSize(kSatelliteTableMinimum);
+
+    auto* column = new QVBoxLayout(box);
+    column->addLayout(form);
+    column->addWidget(satelliteTable_, 1);
+    return box;
+}
+
+QWidget* StatusWindow::createPlots() {
+    auto* plots = new QWidget;
     skyPlot_ = new SkyPlot;
     signalBars_ = new SignalBars;
-    auto* plots = new QHBoxLayout;
-    plots->addLayout(form, 0);
-    plots->addWidget(skyPlot_, 1);
-    auto* column = new QVBoxLayout(box);
-    column->addLayout(plots, 3);
+    auto* column = new QVBoxLayout(plots);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(skyPlot_, 3);
     column->addWidget(signalBars_, 2);
-    return box;
+    return plots;
 }
 
 QWidget* StatusWindow::createRdsPart() {
@@ -134,7 +182,21 @@ QWidget* StatusWindow::createRdsPart() {
     return box;
 }
 
+// At its first showing, with the font it was given: as large as the layout would like, no larger
+// than the screen's free area less the window's frame (the main window's, while this one has
+// none yet).
+void StatusWindow::fitToScreen() {
+    const QWidget* framed = parentWidget() ? parentWidget()->window() : this;
+    const QSize frame = framed->frameGeometry().size() - framed->geometry().size();
+    const QSize room = screen()->availableGeometry().size() - frame;
+    resize(QSize(1100, 680).expandedTo(sizeHint()).boundedTo(room).expandedTo(minimumSizeHint()));
+}
+
 void StatusWindow::showEvent(QShowEvent* event) {
+    if (!fitted_) {
+        fitToScreen();
+        fitted_ = true;
+    }
     Refresh();
     refreshTimer_.start();
     QWidget::showEvent(event);
@@ -155,6 +217,8 @@ void StatusWindow::Refresh() {
 
 void StatusWindow::refreshGnss(ReceiverStatus::TimePoint now) {
     const gnss::Model& model = status_.Gnss();
+    // The satellites' ages move on with time alone; the table changes only the rows that moved.
+    satelliteModel_->SetSatellites(model.Signals(), now);
     // The fix's age moves on with time alone; whole seconds are enough to see it is fresh.
     if (const auto age = model.FixAge(now))
         setIfChanged(fixAge_,
@@ -171,7 +235,9 @@ void StatusWindow::refreshGnss(ReceiverStatus::TimePoint now) {
     setIfChanged(altitude_, shown(AltitudeText(fix)));
     setIfChanged(motion_, shown(MotionText(fix)));
     setIfChanged(dop_, shown(DopText(fix)));
-    setIfChanged(satellites_, shown(SatelliteCountText(summary)));
+    setIfChanged(
+        satellites_,
+        shown(SatelliteCountText(summary)).replace(QStringLiteral("  "), QStringLiteral("\n")));
     setIfChanged(firstFix_, shown(DurationText(summary.timeToFirstFix)));
     std::vector<SatelliteView> satellites = ViewSatellites(model.Signals());
     skyPlot_->SetSatellites(satellites);
@@ -213,12 +279,14 @@ void StatusWindow::refreshRds(ReceiverStatus::TimePoint now) {
 
 void StatusWindow::CopyPosition() const {
     const gnss::Fix& fix = status_.Gnss().CurrentFix();
-    std::string text = PositionForCopy(fix);
-    if (text.empty())
-        return;
-    if (fix.altitude)
-        text += QStringLiteral(", %1 m").arg(*fix.altitude, 0, 'f', 1).toStdString();
-    QApplication::clipboard()->setText(QString::fromStdString(text));
+    const std::string text = PositionForCopy(fix);
+    if (!text.empty())
+        QApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void StatusWindow::CopyAltitude() const {
+    if (const auto altitude = status_.Gnss().CurrentFix().altitude)
+        QApplication::clipboard()->setText(QString::number(*altitude, 'f', 1));
 }
 
 void StatusWindow::CopyRdsTexts() const {
@@ -235,6 +303,7 @@ void StatusWindow::CopyRdsTexts() const {
 void StatusWindow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.addAction(tr("Copy Position"), this, &StatusWindow::CopyPosition);
+    menu.addAction(tr("Copy Altitude (m)"), this, &StatusWindow::CopyAltitude);
     menu.addAction(tr("Copy RDS Texts"), this, &StatusWindow::CopyRdsTexts);
     menu.exec(event->globalPos());
 }

@@ -3,14 +3,18 @@
 
 #include "window_fixture.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 #include <array>
@@ -188,6 +192,33 @@ void chooseFromGridMenu(WindowFixture& fixture, const char* action, const QStrin
     QVERIFY(chooser->seen);
 }
 
+// A tooltip's text as the user reads it: Qt renders it as rich text when it looks like it.
+QString shownAsToolTip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+// The sample location table copied to directory, with the name of Kreuz Leverkusen replaced.
+bool copyLocationsRenaming(const QString& directory, const QByteArray& name) {
+    if (!QDir().mkpath(directory))
+        return false;
+    const QFileInfoList files = QDir(kSample + "/locations").entryInfoList(QDir::Files);
+    for (const QFileInfo& file : files) {
+        QFile in(file.filePath());
+        QFile out(directory + "/" + file.fileName());
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+            return false;
+        QByteArray text = in.readAll();
+        if (file.fileName() == "NAMES.DAT")
+            text.replace("Kreuz Leverkusen", name);
+        out.write(text);
+    }
+    return !files.isEmpty();
+}
+
 const Message kAtLeverkusen{12011, 1, 2, 101};
 const QString kAtLeverkusenWords =
     "A 3 Köln → Düsseldorf, Köln-Dellbrück to Kreuz Leverkusen: stationary traffic (4 km)";
@@ -215,6 +246,7 @@ private slots:
     void keysOnARowShowDetailsInTheWindowsFont();
     void contextMenuLoadsAndRemembersTheLists();
     void aListThatFailsKeepsTheOneBefore();
+    void textsFromFilesStayPlainText();
 
 private:
     QTemporaryDir settingsDir_;
@@ -574,6 +606,57 @@ void TestDataWindow::aListThatFailsKeepsTheOneBefore() {
         QCOMPARE(rowToolTips(fixture, 1).first(),
                  QString("A 3 Köln → Düsseldorf, Köln-Dellbrück to Kreuz Leverkusen: stationary "
                          "traffic"));
+    });
+}
+
+// A location table whose names and directory look like markup and shortcut marks: the
+// tooltips, the details, the grid's menu and the report of a table that does not load show
+// them as the characters they are.
+void TestDataWindow::textsFromFilesStayPlainText() {
+    QTemporaryDir dir;
+    const QString tables = dir.filePath("R&D <b>tables");
+    QVERIFY(copyLocationsRenaming(tables, "<b>X</b>"));
+    const QString none = dir.filePath("<b>none");
+    QVERIFY(QDir().mkpath(none));
+    WindowFixture fixture;
+    QCOMPARE(fixture.form2->LoadEventList(kSample + "/events.txt").error, std::string());
+    QCOMPARE(fixture.form2->LoadLocationTable(tables).error, std::string());
+    fixture.open();
+    QVERIFY(feed(fixture, singleGroup(kAtLeverkusen), 1));
+    const QString words = "A 3 Köln → Düsseldorf, Köln-Dellbrück to <b>X</b>: stationary traffic";
+
+    whileShown(fixture, [&] {
+        for (const QString& tip : rowToolTips(fixture, 1))
+            QCOMPARE(shownAsToolTip(tip), words);
+        QCOMPARE(shownAsToolTip(grid(fixture)->verticalHeaderItem(0)->toolTip()), words);
+
+        Qt::TextFormat sentenceFormat = Qt::AutoText;
+        QString sentence;
+        auto details = answerNext<QDialog>("MessageDetails", [&](QDialog& dialog) {
+            const auto* label = dialog.findChild<QLabel*>("Sentence");
+            sentenceFormat = label->textFormat();
+            sentence = label->text();
+            dialog.reject();
+        });
+        fixture.form2->StringGrid1DblClick(1);
+        QVERIFY(details->seen);
+        QCOMPARE(sentenceFormat, Qt::PlainText);
+        QCOMPARE(sentence, words);
+
+        QStringList menuTexts;
+        Qt::TextFormat reportFormat = Qt::AutoText;
+        QString report;
+        auto box = answerNext<QMessageBox>("LoadReport", [&](QMessageBox& shown) {
+            reportFormat = shown.textFormat();
+            report = shown.text();
+            shown.accept();
+        });
+        chooseFromGridMenu(fixture, "LoadLocationTable", none, menuTexts);
+        QVERIFY2(menuTexts.filter("Location table: R&&D <b>tables, table 90").size() == 1,
+                 qPrintable(menuTexts.join(" | ")));
+        QVERIFY(box->seen);
+        QCOMPARE(reportFormat, Qt::PlainText);
+        QVERIFY2(report.contains(none), qPrintable(report));
     });
 }
 

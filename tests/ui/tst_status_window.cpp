@@ -2,16 +2,25 @@
 // shows in its fields, sky plot and signal bars.
 
 #include "nmea_text.h"
+#include "satellite_marks.h"
+#include "satellite_table.h"
 #include "signal_bars.h"
 #include "simulator_process.h"
 #include "sky_plot.h"
 #include "status_window.h"
 #include "window_fixture.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QClipboard>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTableWidget>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -41,6 +50,109 @@ QByteArray epoch() {
            sentence("GPRMC,123519.00,A,4807.038,N,01131.000,E,022.4,084.4,171226,003.1,W,A");
 }
 
+struct Sighting {
+    int number;
+    int elevation;
+    int azimuth;
+    int snr; // -1: not tracked, an empty field
+};
+
+// A GSV set of four satellites a sentence.
+QByteArray gsvSet(const char* talker, const std::vector<Sighting>& satellites) {
+    const auto two = [](int value, int width) {
+        return QByteArray::number(value).rightJustified(width, '0');
+    };
+    const int count = static_cast<int>(satellites.size());
+    const int parts = (count + 3) / 4;
+    QByteArray sentences;
+    for (int part = 0; part < parts; ++part) {
+        QByteArray body = QByteArray(talker) + "GSV," + QByteArray::number(parts) + "," +
+                          QByteArray::number(part + 1) + "," + two(count, 2);
+        for (int i = part * 4; i < std::min(count, part * 4 + 4); ++i) {
+            const Sighting& s = satellites[static_cast<std::size_t>(i)];
+            body += "," + two(s.number, 2) + "," + two(s.elevation, 2) + "," + two(s.azimuth, 3) +
+                    "," + (s.snr < 0 ? QByteArray() : two(s.snr, 2));
+        }
+        sentences += sentence(body);
+    }
+    return sentences;
+}
+
+// 32 satellites of six systems, some of them close together on the sky: GPS with SBAS 120, 123
+// and 136 (NMEA numbers 33, 36, 49) in the GP sets, GLONASS, Galileo, BeiDou and QZSS (NMEA
+// 4.11) in their own; three not tracked (G15, R16, E24).
+QByteArray sixSystems() {
+    return sentence("GPGGA,123519.00,4807.038,N,01131.000,E,1,14,0.7,545.4,M,46.9,M,,") +
+           sentence("GNGSA,A,3,02,05,07,09,13,,,,,,,,1.2,0.7,1.0,1") +
+           sentence("GNGSA,A,3,66,67,72,,,,,,,,,,1.2,0.7,1.0,2") +
+           sentence("GNGSA,A,3,02,07,11,,,,,,,,,,1.2,0.7,1.0,3") +
+           sentence("GNGSA,A,3,06,13,,,,,,,,,,,1.2,0.7,1.0,4") +
+           sentence("GNGSA,A,3,02,,,,,,,,,,,,1.2,0.7,1.0,5") +
+           gsvSet("GP", {{2, 70, 10, 46},
+                         {5, 45, 120, 44},
+                         {7, 30, 200, 38},
+                         {9, 15, 280, 31},
+                         {13, 30, 250, 38},
+                         {15, 10, 10, -1},
+                         {18, 5, 90, 22},
+                         {20, 55, 320, 41},
+                         {24, 25, 60, 35},
+                         {29, 40, 150, 18},
+                         {33, 30, 160, 40},
+                         {36, 32, 165, 39},
+                         {49, 28, 158, 35}}) +
+           gsvSet("GL", {{66, 60, 45, 41},
+                         {67, 20, 300, 33},
+                         {72, 46, 122, 40},
+                         {74, 75, 180, 45},
+                         {80, 12, 220, -1},
+                         {81, 35, 30, 29}}) +
+           gsvSet("GA", {{2, 61, 47, 43},
+                         {7, 44, 118, 42},
+                         {11, 75, 182, 47},
+                         {19, 22, 270, 30},
+                         {24, 8, 340, -1},
+                         {30, 50, 100, 36}}) +
+           gsvSet("GB", {{6, 46, 122, 39},
+                         {13, 31, 248, 37},
+                         {19, 58, 318, 40},
+                         {26, 12, 75, 25},
+                         {33, 66, 20, 42}}) +
+           gsvSet("GQ", {{2, 80, 200, 45}, {3, 82, 190, 44}}) +
+           sentence("GPRMC,123519.00,A,4807.038,N,01131.000,E,022.4,084.4,171226,003.1,W,A");
+}
+
+// WCAG 2 relative luminance and contrast ratio.
+double luminance(const QColor& colour) {
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The window shown on the real main window with what was sent, once its sky plot shows count
+// satellites.
+StatusWindow* showWith(WindowFixture& f, const QByteArray& nmea, std::size_t count) {
+    f.open();
+    f.form1->ShowStatusWindow();
+    auto* window = f.form1->findChild<StatusWindow*>();
+    f.pty.write(nmea);
+    auto* sky = window->findChild<SkyPlot*>();
+    if (!serveUntil([&] { return sky->Satellites().size() == count; }, 5000))
+        return nullptr;
+    window->Refresh();
+    // The labels' new texts take their room once the layouts have run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return window;
+}
+
 // IEC 62106 groups of a station: TP, PTY 10, music; PS "WDR 2" in four 0A segments with two
 // AFs (count code 0xE2, 94.1 and 95.2 MHz); RadioText "Kelvora test" in 2A ended by CR; the
 // clock time 4A of 2026-12-17 (MJD 61391) 17:45 UTC at UTC+1; TMC announced in 3A (AID CD46,
@@ -51,6 +163,14 @@ QByteArray station() {
            group(0x2540, 0x4B65, 0x6C76) + group(0x2541, 0x6F72, 0x6120) +
            group(0x2542, 0x7465, 0x7374) + group(0x2543, 0x0D20, 0x2020) +
            group(0x4541, 0xDF9F, 0x1B42) + group(0x3550, 0x0048, 0xCD46);
+}
+
+// PS "<b>W</b>" (0A, TP, PTY 10) and RadioText "<h1>BIG</h1>" ended by CR (2A).
+QByteArray markupStation() {
+    return group(0x0548, 0xE242, 0x3C62) + group(0x0549, 0x4DCD, 0x3E57) +
+           group(0x054A, 0xE242, 0x3C2F) + group(0x054B, 0x4DCD, 0x623E) +
+           group(0x2540, 0x3C68, 0x313E) + group(0x2541, 0x4249, 0x473C) +
+           group(0x2542, 0x2F68, 0x313E) + group(0x2543, 0x0D20, 0x2020);
 }
 
 QString field(const StatusWindow& window, const char* name) {
@@ -99,6 +219,14 @@ QStringList shownSets(const std::vector<SatelliteView>& satellites, gnss::System
 
 class TestStatusWindow : public QObject {
     Q_OBJECT
+public:
+    // The window is made for screens down to 1024x600: its tests run on one, with frames.
+    static void initMain() {
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        if (platform.isEmpty() || platform == "offscreen")
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" SMALL_SCREEN);
+    }
+
 private slots:
     void opensFromEveryPaneAndTheShortcut() {
         WindowFixture f;
@@ -138,7 +266,7 @@ private slots:
         QCOMPARE(field(*window, "StatusAltitude"), QStringLiteral("545.4 m, geoid 46.9 m"));
         QCOMPARE(field(*window, "StatusDop"), QStringLiteral("PDOP 1.8  HDOP 0.9  VDOP 1.5"));
         QCOMPARE(field(*window, "StatusSatellites"),
-                 QStringLiteral("GPS 2/3  GLONASS 1/2  Galileo 1/1"));
+                 QStringLiteral("GPS 2/3\nGLONASS 1/2\nGalileo 1/1"));
         QCOMPARE(field(*window, "StatusPi"), QStringLiteral("D3 92"));
         QCOMPARE(field(*window, "StatusPs"), QStringLiteral("WDR 2"));
         QCOMPARE(field(*window, "StatusPty"), QStringLiteral("10 Pop music (RBDS: Country)"));
@@ -152,6 +280,20 @@ private slots:
         for (int row = 0; row < groups->rowCount(); ++row)
             counted << groups->item(row, 0)->text() + "=" + groups->item(row, 1)->text();
         QCOMPARE(counted, QStringList({"0A=8", "2A=8", "3A=2", "4A=2"}));
+    }
+
+    // What a station sends is shown as the characters it sent.
+    void stationTextsStayPlainText() {
+        WindowFixture f;
+        f.open();
+        f.form1->ShowStatusWindow();
+        auto* window = f.form1->findChild<StatusWindow*>();
+        f.pty.write(markupStation() + markupStation());
+        QVERIFY(
+            serveUntil([&] { return field(*window, "StatusRadioText") == "<h1>BIG</h1>"; }, 5000));
+        QCOMPARE(field(*window, "StatusPs"), QStringLiteral("<b>W</b>"));
+        for (auto* label : window->findChildren<QLabel*>(QRegularExpression("^Status")))
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
     }
 
     // The plots draw each satellite sent: at its azimuth and elevation in the sky plot, with
@@ -172,7 +314,8 @@ private slots:
         QStringList drawn;
         for (const SatelliteView& s : sky->Satellites())
             drawn << QString::fromStdString(SatelliteLabel(s.system, s.svid)) +
-                         (s.used ? " used " : " - ") + (s.snr ? QString::number(*s.snr) : "-");
+                         (s.used == true ? " used " : " - ") +
+                         (s.snr ? QString::number(*s.snr) : "-");
         QCOMPARE(drawn, expected);
 
         const QPointF centre = QRectF(sky->rect()).center();
@@ -234,6 +377,243 @@ private slots:
             QCOMPARE(shownSets(sky->Satellites(), system), sent.at(talker));
         }
         QCOMPARE(window->findChild<SignalBars*>()->Satellites(), sky->Satellites());
+    }
+
+    // Six systems in view on a 1024x600 screen: the window opens within the screen's free area,
+    // the sky plot and the table keep their sizes, no label is cut, and the sky plot's labels
+    // stay clear of each other and of the marks.
+    void fitsASmallScreenWithSixSystems() {
+        WindowFixture f;
+        StatusWindow* window = showWith(f, sixSystems(), 32);
+        QVERIFY(window);
+        QCOMPARE(field(*window, "StatusSatellites"),
+                 QStringLiteral("GPS 5/10\nSBAS 0/3\nGLONASS 3/6\nGalileo 3/6\nBeiDou 2/5\n"
+                                "QZSS 1/2"));
+        const QRect screen = window->screen()->availableGeometry();
+        QCOMPARE(screen.size(), QSize(1024, 600));
+        QVERIFY2(screen.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2")
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())));
+        const QSize frame = window->frameGeometry().size() - window->size();
+        QVERIFY(frame.width() > 0 && frame.height() > 0);
+        const QSize least = window->minimumSizeHint();
+        QVERIFY2(least.width() <= screen.width() - frame.width() &&
+                     least.height() <= screen.height() - frame.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
+
+        auto* sky = window->findChild<SkyPlot*>();
+        QVERIFY(std::min(sky->width(), sky->height()) >= SkyPlot::kMinimumSide);
+        auto* table = window->findChild<QTableView*>("StatusSatelliteTable");
+        QVERIFY(table->width() >= StatusWindow::kSatelliteTableMinimum.width());
+        QVERIFY(table->height() >= StatusWindow::kSatelliteTableMinimum.height());
+        QCOMPARE(table->model()->rowCount(), 32);
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            const int height = label->wordWrap() ? label->heightForWidth(label->width())
+                                                 : label->sizeHint().height();
+            const int width = label->wordWrap() ? 0 : label->sizeHint().width();
+            QVERIFY2(label->width() >= width && label->height() >= height,
+                     qPrintable(label->objectName() + " " + label->text()));
+        }
+
+        const auto& satellites = sky->Satellites();
+        for (std::size_t i = 0; i < satellites.size(); ++i) {
+            const QRectF label = sky->LabelRect(i);
+            const QString name =
+                QString::fromStdString(SatelliteLabel(satellites[i].system, satellites[i].svid));
+            QVERIFY2(QRectF(sky->rect()).contains(label), qPrintable(name));
+            for (std::size_t j = 0; j < satellites.size(); ++j) {
+                QVERIFY2(!label.contains(*sky->Position(satellites[j])), qPrintable(name));
+                QVERIFY2(i == j || !label.intersects(sky->LabelRect(j)), qPrintable(name));
+            }
+        }
+    }
+
+    // The numbers under the bars never run together, whatever the width: upright, on their
+    // side or fewer of them. SBAS 120, 123 and 136 are the widest.
+    void signalBarNumbersStayApart_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("allNumbers");
+        QTest::newRow("wide") << 1000 << true;
+        QTest::newRow("the window's") << 380 << false;
+        QTest::newRow("narrow") << 260 << false;
+        QTest::newRow("narrowest") << 200 << false;
+    }
+
+    void signalBarNumbersStayApart() {
+        QFETCH(int, width);
+        QFETCH(bool, allNumbers);
+        WindowFixture f;
+        StatusWindow* window = showWith(f, sixSystems(), 32);
+        QVERIFY(window);
+        SignalBars bars;
+        bars.SetSatellites(window->findChild<SkyPlot*>()->Satellites());
+        bars.resize(width, 170);
+        const std::vector<SignalBars::Label> labels = bars.Labels();
+        int numbers = 0;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            numbers += labels[i].text.front().isDigit() ? 1 : 0;
+            QVERIFY2(QRectF(bars.rect()).contains(labels[i].rect), qPrintable(labels[i].text));
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                QVERIFY2(!labels[i].rect.intersects(labels[j].rect),
+                         qPrintable(labels[i].text + " and " + labels[j].text));
+        }
+        QVERIFY(numbers > 0);
+        QCOMPARE(numbers == 32, allNumbers);
+    }
+
+    // Every level's colour stands out by 3:1 from the plot's and the bars' backgrounds.
+    void snrColoursContrastWithTheBackground_data() {
+        QTest::addColumn<QColor>("base");
+        QTest::addColumn<QColor>("window");
+        const QPalette light = QApplication::palette();
+        QTest::newRow("light") << light.color(QPalette::Base) << light.color(QPalette::Window);
+        QTest::newRow("dark") << QColor(0x2a, 0x2a, 0x2a) << QColor(0x35, 0x35, 0x35);
+        QTest::newRow("white and black") << QColor(Qt::white) << QColor(Qt::black);
+    }
+
+    void snrColoursContrastWithTheBackground() {
+        QFETCH(QColor, base);
+        QFETCH(QColor, window);
+        for (const QColor& background : {base, window}) {
+            for (std::optional<int> snr : {std::optional<int>(), std::optional(10),
+                                           std::optional(25), std::optional(35), std::optional(45)})
+                QVERIFY2(contrast(SnrColour(snr, background), background) >= 3.0,
+                         qPrintable(QStringLiteral("SNR %1 on %2")
+                                        .arg(snr ? QString::number(*snr) : "unknown")
+                                        .arg(background.name())));
+        }
+    }
+
+    // A screen reader hears each value under its caption, and each satellite of the plots.
+    void screenReadersHearValuesAndSatellites() {
+        WindowFixture f;
+        StatusWindow* window = showWith(f, epoch(), 6);
+        QVERIFY(window);
+        const auto heard = [](QObject* object, QAccessible::Text text) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+            return accessible ? accessible->text(text) : QStringLiteral("(not accessible)");
+        };
+        auto* fix = window->findChild<QLabel*>("StatusFix");
+        QCOMPARE(heard(fix, QAccessible::Name), QStringLiteral("Fix"));
+        QCOMPARE(heard(fix, QAccessible::Description), QStringLiteral("3D"));
+        auto* position = window->findChild<QLabel*>("StatusPosition");
+        QCOMPARE(heard(position, QAccessible::Name), QStringLiteral("Position"));
+        QCOMPARE(heard(position, QAccessible::Description),
+                 QStringLiteral("48.117300° N, 11.516667° E"));
+        for (QLabel* value : window->findChildren<QLabel*>(QRegularExpression("^Status")))
+            QVERIFY2(value->focusPolicy() & Qt::TabFocus, qPrintable(value->objectName()));
+
+        auto* sky = window->findChild<SkyPlot*>();
+        QCOMPARE(heard(sky, QAccessible::Name), QStringLiteral("Sky plot"));
+        const QString skyHeard = heard(sky, QAccessible::Description);
+        for (const char* satellite : {"G05 elevation 45°, azimuth 120°, SNR 44 dB-Hz, used",
+                                      "G15 elevation 10°, azimuth 10°, SNR unknown, not used",
+                                      "E11 elevation 75°, azimuth 180°, SNR 47 dB-Hz, used"})
+            QVERIFY2(skyHeard.contains(QString::fromUtf8(satellite)), qPrintable(skyHeard));
+        auto* bars = window->findChild<SignalBars*>();
+        QCOMPARE(heard(bars, QAccessible::Name), QStringLiteral("Signal levels"));
+        QCOMPARE(heard(bars, QAccessible::Description), skyHeard);
+    }
+
+    // The table sorts numbers as numbers, with unknown values last in both orders.
+    void satelliteTableSorts_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<Qt::SortOrder>("order");
+        QTest::addColumn<int>("unknown");
+        for (auto [name, column, unknown] :
+             {std::tuple{"elevation", int(SatelliteTableModel::Elevation), 0},
+              std::tuple{"azimuth", int(SatelliteTableModel::Azimuth), 0},
+              std::tuple{"SNR", int(SatelliteTableModel::Snr), 3}}) {
+            QTest::addRow("%s ascending", name) << column << Qt::AscendingOrder << unknown;
+            QTest::addRow("%s descending", name) << column << Qt::DescendingOrder << unknown;
+        }
+    }
+
+    void satelliteTableSorts() {
+        QFETCH(int, column);
+        QFETCH(Qt::SortOrder, order);
+        QFETCH(int, unknown);
+        WindowFixture f;
+        StatusWindow* window = showWith(f, sixSystems(), 32);
+        QVERIFY(window);
+        auto* table = window->findChild<QTableView*>("StatusSatelliteTable");
+        table->sortByColumn(column, order);
+        QStringList texts;
+        QList<int> known;
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const QString text = table->model()->index(row, column).data().toString();
+            texts << text;
+            if (text != QStringLiteral("–")) {
+                QVERIFY2(known.size() == row, qPrintable(texts.join(' ')));
+                known << QString(text).remove(QStringLiteral("°")).toInt();
+            }
+        }
+        QCOMPARE(known.size(), 32 - unknown);
+        QList<int> sorted = known;
+        std::sort(sorted.begin(), sorted.end());
+        if (order == Qt::DescendingOrder)
+            std::reverse(sorted.begin(), sorted.end());
+        QCOMPARE(known, sorted);
+    }
+
+    // An update changes only the rows that changed, and of those whose age alone moved on only
+    // the age; satellites that come and go are rows inserted and removed.
+    void satelliteTableChangesOnlyWhatChanged() {
+        using namespace std::chrono_literals;
+        const gnss::TimePoint start = gnss::Clock::now();
+        std::vector<gnss::SignalReport> satellites = {
+            {gnss::System::Gps, 5, 1, 45, 120, 44, true, gnss::Talker::GP, start},
+            {gnss::System::Gps, 13, 1, 30, 250, 38, true, gnss::Talker::GP, start},
+            {gnss::System::Glonass, 4, 0, 60, 45, 41, false, gnss::Talker::GL, start}};
+        SatelliteTableModel model;
+        model.SetSatellites(satellites, start);
+        QCOMPARE(model.rowCount(), 3);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+        model.SetSatellites(satellites, start + 900ms);
+        QCOMPARE(changed.size(), 0);
+        model.SetSatellites(satellites, start + 1100ms);
+        QCOMPARE(changed.size(), 3);
+        for (const QList<QVariant>& change : changed)
+            QCOMPARE(change[0].toModelIndex().column(), int(SatelliteTableModel::Age));
+        QCOMPARE(model.index(0, SatelliteTableModel::Age).data().toString(), QStringLiteral("1 s"));
+
+        changed.clear();
+        satellites[1].snr.reset();
+        model.SetSatellites(satellites, start + 1200ms);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][0].toModelIndex().row(), 1);
+        QCOMPARE(changed[0][0].toModelIndex().column(), 0);
+        QCOMPARE(model.index(1, SatelliteTableModel::Snr).data().toString(), QStringLiteral("–"));
+
+        changed.clear();
+        satellites.erase(satellites.begin());
+        satellites.push_back(
+            {gnss::System::Galileo, 11, 0, 75, 180, 47, true, gnss::Talker::GA, start + 1200ms});
+        model.SetSatellites(satellites, start + 1200ms);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(changed.size(), 0);
+        QStringList prns;
+        for (int row = 0; row < model.rowCount(); ++row)
+            prns << model.index(row, SatelliteTableModel::Prn).data().toString();
+        QCOMPARE(prns, QStringList({"G13", "R04", "E11"}));
+    }
+
+    // Copy Position gives what maps take; the altitude is copied apart.
+    void copiesPositionAndAltitudeApart() {
+        WindowFixture f;
+        StatusWindow* window = showWith(f, epoch(), 6);
+        QVERIFY(window);
+        window->CopyPosition();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("48.117300, 11.516667"));
+        window->CopyAltitude();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("545.4"));
     }
 
     void refreshesOnlyWhileShown() {
