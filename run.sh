@@ -20,7 +20,8 @@ if [ "${1:-}" = "--no-simulator" ]; then
 fi
 
 ready=$(mktemp)
-build/tools/receiver-sim/kelvora-receiver-sim >"$ready" &
+# Six satellite systems, signals on L1 and L5, as a current multi-constellation receiver sends.
+build/tools/receiver-sim/kelvora-receiver-sim --all-systems >"$ready" &
 simulator=$!
 trap 'kill "$simulator" 2>/dev/null; wait "$simulator" 2>/dev/null; rm -f "$ready"' EXIT
 for _ in $(seq 50); do
