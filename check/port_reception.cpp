@@ -15,9 +15,9 @@ using Seconds = std::chrono::duration<double>;
 // Trailing spaces are padding in the fixed-length RDS texts.
 std::string TrimmedUtf8(std::span<const std::uint8_t> bytes) {
     std::size_t length = bytes.size();
-    while (length > 0 && bytes[length - 1] == kRdsSpace)
+    while (length > 0 && bytes[length - 1] == rds::kSpace)
         --length;
-    return RdsBytesToUtf8(bytes.first(length));
+    return rds::BytesToUtf8(bytes.first(length));
 }
 
 } // namespace
@@ -78,7 +78,7 @@ void PortReception::HandleFrame(TimePoint now) {
     status_.FeedFrame(frame, now);
     // Command answers are frames too, but carry no RDS group: only groups reach the TMC table
     // and name the station.
-    if (ReadRdsGroup(frame))
+    if (rds::ReadGroup(frame))
         station_ = DecodeReceiverFrame(frame, tmc_).StationName;
 }
 
@@ -97,7 +97,7 @@ PortFigures PortReception::Figures(TimePoint now, const TmcWording& wording) con
     f.tmc = tmc_.GetCount();
     f.gnss = status_.Gnss().Summarize(now);
     f.fix = status_.Gnss().CurrentFix();
-    const RdsStatusModel& rds = status_.Rds();
+    const rds::Model& rds = status_.Rds();
     f.pi = rds.Pi();
     f.station = std::string(station_);
     if (rds.Ps().Known())

@@ -46,14 +46,14 @@ void ReadTexts(const ReceiverStatus& status, gnss::TimePoint now) {
                          PositionForCopy(fix).size() + AltitudeText(fix).size() +
                          MotionText(fix).size() + DopText(fix).size() +
                          SatelliteCountText(status.Gnss().Summarize(now)).size();
-    const RdsStatusModel& rds = status.Rds();
+    const rds::Model& rds = status.Rds();
     length += PiText(rds.Pi()).size() + PsText(rds.Ps()).size() + PtyText(rds.Pty()).size() +
               FlagsText(rds.Tp(), rds.Ta(), rds.Music()).size() + RadioTextText(rds.Text()).size() +
               ClockTimeText(rds.ClockTime()).size() + AfText(rds.AfList()).size() +
               TmcServiceText(rds).size();
     // PS 8 and RadioText 64 characters, at most 3 UTF-8 bytes each, and 25 AFs.
     CHECK(length < 2000);
-    CHECK(rds.AfList().size() <= kRdsAfCapacity);
+    CHECK(rds.AfList().size() <= rds::kAfCapacity);
     CHECK(rds.GroupsPerSecond(now) >= 0.0);
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace kelvora {
+namespace kelvora::rds {
 namespace {
 
 // Group types by GroupTypeIndex(): type code * 2 + version (A = 0, B = 1).
@@ -86,6 +86,16 @@ constexpr std::chrono::minutes kHalfHour{30};
 // MJD 40587, std::chrono converts it exactly.
 constexpr std::int64_t kMjdOfUnixEpoch = 40587;
 
+// What a station sends: all but the PI code and the counts; a new PI code clears it.
+const Changes kStationFigures = [] {
+    Changes changes;
+    for (const Change change : {Change::Pty, Change::Flags, Change::Ps, Change::RadioText,
+                                Change::ClockTime, Change::Af, Change::Oda, Change::Tmc}) {
+        changes.Add(change);
+    }
+    return changes;
+}();
+
 constexpr bool Bit(std::uint16_t word, unsigned bit) {
     return ((word >> bit) & 1U) != 0;
 }
@@ -106,23 +116,27 @@ template <typename T> bool Update(std::optional<T>& field, T value) {
     return true;
 }
 
-RdsChangeMask ChangedIf(bool changed, RdsChangeMask field) {
-    return changed ? field : 0;
+Changes ChangedIf(bool changed, Change change) {
+    Changes changes;
+    if (changed) {
+        changes.Add(change);
+    }
+    return changes;
 }
 
 } // namespace
 
-RdsChangeMask RdsStatusModel::Feed(const RdsGroup& group, RdsClock::time_point at) {
-    const std::uint8_t type = GroupTypeIndex(group.B);
+Changes Model::Feed(const Group& group, TimePoint at) {
+    const std::uint8_t type = GroupTypeIndex(group.b);
     ++counts_[type];
     ++total_;
     rate_.Add(type, at);
-    RdsChangeMask changes = kRdsCountsChanged;
-    changes |= StorePi(group.A);
-    changes |= StoreBlockBCommon(group.B);
+    Changes changes = ChangedIf(true, Change::Counts);
+    changes |= StorePi(group.pi);
+    changes |= StoreBlockBCommon(group.b);
     switch (type) {
     case kGroup0A:
-        changes |= DecodeAfCodes(group.C);
+        changes |= DecodeAfCodes(group.c);
         changes |= DecodeBasicTuning(group);
         break;
     case kGroup0B:
@@ -139,77 +153,81 @@ RdsChangeMask RdsStatusModel::Feed(const RdsGroup& group, RdsClock::time_point a
         changes |= DecodeClockTime(group);
         break;
     case kGroup15B:
-        changes |= StoreTrafficAndMusic(group.B);
+        changes |= StoreTrafficAndMusic(group.b);
         break;
     default:
         break;
     }
-    if (changes != kRdsCountsChanged) {
+    if (changes != ChangedIf(true, Change::Counts)) {
         ++generation_;
     }
     return changes;
 }
 
-void RdsStatusModel::Clear() {
+void Model::Clear() {
     const std::uint64_t generation = generation_ + 1;
-    *this = RdsStatusModel{};
+    *this = Model{};
     generation_ = generation;
 }
 
-std::uint32_t RdsStatusModel::GroupCount(std::uint8_t typeIndex) const {
+std::uint32_t Model::GroupCount(std::uint8_t typeIndex) const {
     return typeIndex < counts_.size() ? counts_[typeIndex] : 0;
 }
 
-RdsChangeMask RdsStatusModel::StorePi(std::uint16_t pi) {
+Changes Model::StorePi(std::uint16_t pi) {
     if (pi_ == pi) {
-        return 0;
+        return {};
     }
     const bool otherStation = pi_.has_value();
     pi_ = pi;
-    if (!otherStation) {
-        return kRdsPiChanged;
+    Changes changes = ChangedIf(true, Change::Pi);
+    if (otherStation) {
+        station_ = Station{};
+        changes |= kStationFigures;
     }
-    station_ = Station{};
-    return kRdsPiChanged | kRdsStationFields;
+    return changes;
 }
 
-RdsChangeMask RdsStatusModel::StoreBlockBCommon(std::uint16_t blockB) {
+Changes Model::StoreBlockBCommon(std::uint16_t blockB) {
     const auto pty = static_cast<std::uint8_t>((blockB >> kPtyShift) & kPtyMask);
-    return ChangedIf(Update(station_.Pty, pty), kRdsPtyChanged) |
-           ChangedIf(Update(station_.Tp, Bit(blockB, kTpBit)), kRdsFlagsChanged);
+    Changes changes = ChangedIf(Update(station_.pty, pty), Change::Pty);
+    changes |= ChangedIf(Update(station_.tp, Bit(blockB, kTpBit)), Change::Flags);
+    return changes;
 }
 
-RdsChangeMask RdsStatusModel::StoreTrafficAndMusic(std::uint16_t blockB) {
-    const bool ta = Update(station_.Ta, Bit(blockB, kTaBit));
-    const bool music = Update(station_.Music, Bit(blockB, kMusicBit));
-    return ChangedIf(ta || music, kRdsFlagsChanged);
+Changes Model::StoreTrafficAndMusic(std::uint16_t blockB) {
+    const bool ta = Update(station_.ta, Bit(blockB, kTaBit));
+    const bool music = Update(station_.music, Bit(blockB, kMusicBit));
+    return ChangedIf(ta || music, Change::Flags);
 }
 
-RdsChangeMask RdsStatusModel::DecodeBasicTuning(const RdsGroup& group) {
-    const std::array<std::uint8_t, kPsSegmentLength> chars = {HighByte(group.D), LowByte(group.D)};
-    const bool ps = station_.Ps.Store(group.B & kPsSegmentMask, chars);
-    return StoreTrafficAndMusic(group.B) | ChangedIf(ps, kRdsPsChanged);
+Changes Model::DecodeBasicTuning(const Group& group) {
+    const std::array<std::uint8_t, kPsSegmentLength> chars = {HighByte(group.d), LowByte(group.d)};
+    const bool ps = station_.ps.Store(group.b & kPsSegmentMask, chars);
+    Changes changes = StoreTrafficAndMusic(group.b);
+    changes |= ChangedIf(ps, Change::Ps);
+    return changes;
 }
 
-RdsChangeMask RdsStatusModel::DecodeAfCodes(std::uint16_t blockC) {
+Changes Model::DecodeAfCodes(std::uint16_t blockC) {
     const std::uint8_t first = HighByte(blockC);
     if (first == kAfLfMfFollows) {
-        return 0;
+        return {};
     }
     bool changed = false;
     for (const std::uint8_t code : {first, LowByte(blockC)}) {
         if (code >= kAfCountBase && code <= kAfLastCount) {
-            changed |= Update(station_.AfAnnounced, static_cast<std::uint8_t>(code - kAfCountBase));
+            changed |= Update(station_.afAnnounced, static_cast<std::uint8_t>(code - kAfCountBase));
         } else if (code >= kAfFirstFm && code <= kAfLastFm) {
             changed |= AddAf(static_cast<std::uint16_t>(kAfFmBase + code));
         }
     }
-    return ChangedIf(changed, kRdsAfChanged);
+    return ChangedIf(changed, Change::Af);
 }
 
-bool RdsStatusModel::AddAf(std::uint16_t frequency) {
-    auto& af = station_.Af;
-    std::size_t& count = station_.AfCount;
+bool Model::AddAf(std::uint16_t frequency) {
+    auto& af = station_.af;
+    std::size_t& count = station_.afCount;
     const auto known = af.begin() + static_cast<std::ptrdiff_t>(count);
     if (count == af.size() || std::find(af.begin(), known, frequency) != known) {
         return false;
@@ -218,37 +236,37 @@ bool RdsStatusModel::AddAf(std::uint16_t frequency) {
     return true;
 }
 
-RdsChangeMask RdsStatusModel::DecodeRadioText(const RdsGroup& group) {
-    const bool abFlag = Bit(group.B, kTextAbBit);
-    const std::size_t segment = group.B & kTextSegmentMask;
+Changes Model::DecodeRadioText(const Group& group) {
+    const bool abFlag = Bit(group.b, kTextAbBit);
+    const std::size_t segment = group.b & kTextSegmentMask;
     bool changed = false;
-    if (GroupTypeIndex(group.B) == kGroup2A) {
+    if (GroupTypeIndex(group.b) == kGroup2A) {
         const std::array<std::uint8_t, kRadioText2ASegmentLength> chars = {
-            HighByte(group.C), LowByte(group.C), HighByte(group.D), LowByte(group.D)};
-        changed = station_.Text.Store2A(abFlag, segment, chars);
+            HighByte(group.c), LowByte(group.c), HighByte(group.d), LowByte(group.d)};
+        changed = station_.text.Store2A(abFlag, segment, chars);
     } else {
-        const std::array<std::uint8_t, kRadioText2BSegmentLength> chars = {HighByte(group.D),
-                                                                           LowByte(group.D)};
-        changed = station_.Text.Store2B(abFlag, segment, chars);
+        const std::array<std::uint8_t, kRadioText2BSegmentLength> chars = {HighByte(group.d),
+                                                                           LowByte(group.d)};
+        changed = station_.text.Store2B(abFlag, segment, chars);
     }
-    return ChangedIf(changed, kRdsRadioTextChanged);
+    return ChangedIf(changed, Change::RadioText);
 }
 
-RdsChangeMask RdsStatusModel::DecodeOdaAnnouncement(const RdsGroup& group) {
-    const RdsOda oda{group.D, static_cast<std::uint8_t>(group.B & kOdaGroupTypeMask)};
-    RdsChangeMask changes = ChangedIf(StoreOda(oda), kRdsOdaChanged);
-    if (oda.Aid == kTmcAid || oda.Aid == kTmcAidAlternative) {
-        changes |= DecodeTmcSystemInfo(group.C);
+Changes Model::DecodeOdaAnnouncement(const Group& group) {
+    const Oda oda{group.d, static_cast<std::uint8_t>(group.b & kOdaGroupTypeMask)};
+    Changes changes = ChangedIf(StoreOda(oda), Change::Oda);
+    if (oda.aid == kTmcAid || oda.aid == kTmcAidAlternative) {
+        changes |= DecodeTmcSystemInfo(group.c);
     }
     return changes;
 }
 
-bool RdsStatusModel::StoreOda(const RdsOda& oda) {
-    auto& list = station_.Oda;
-    std::size_t& count = station_.OdaCount;
+bool Model::StoreOda(const Oda& oda) {
+    auto& list = station_.oda;
+    std::size_t& count = station_.odaCount;
     const auto end = list.begin() + static_cast<std::ptrdiff_t>(count);
     const auto known =
-        std::find_if(list.begin(), end, [&oda](const RdsOda& each) { return each.Aid == oda.Aid; });
+        std::find_if(list.begin(), end, [&oda](const Oda& each) { return each.aid == oda.aid; });
     if (known != end) {
         const bool changed = *known != oda;
         *known = oda;
@@ -261,50 +279,50 @@ bool RdsStatusModel::StoreOda(const RdsOda& oda) {
     return true;
 }
 
-RdsChangeMask RdsStatusModel::DecodeTmcSystemInfo(std::uint16_t blockC) {
+Changes Model::DecodeTmcSystemInfo(std::uint16_t blockC) {
     const unsigned variant = blockC >> kTmcVariantShift;
     bool changed = false;
     if (variant == kTmcNetworkVariant) {
         const TmcNetworkInfo network{
-            .Ltn = static_cast<std::uint8_t>((blockC >> kTmcLtnShift) & kTmcLtnMask),
-            .Afi = Bit(blockC, kTmcAfiBit),
-            .EnhancedMode = Bit(blockC, kTmcModeBit),
-            .International = Bit(blockC, kTmcInternationalBit),
-            .National = Bit(blockC, kTmcNationalBit),
-            .Regional = Bit(blockC, kTmcRegionalBit),
-            .Urban = Bit(blockC, kTmcUrbanBit),
+            .ltn = static_cast<std::uint8_t>((blockC >> kTmcLtnShift) & kTmcLtnMask),
+            .afi = Bit(blockC, kTmcAfiBit),
+            .enhancedMode = Bit(blockC, kTmcModeBit),
+            .international = Bit(blockC, kTmcInternationalBit),
+            .national = Bit(blockC, kTmcNationalBit),
+            .regional = Bit(blockC, kTmcRegionalBit),
+            .urban = Bit(blockC, kTmcUrbanBit),
         };
-        changed = Update(station_.Tmc.Network, network);
+        changed = Update(station_.tmc.network, network);
     } else if (variant == kTmcServiceVariant) {
         const TmcServiceInfo service{
-            .Sid = static_cast<std::uint8_t>((blockC >> kTmcSidShift) & kTmcSidMask),
-            .GapGroups = kTmcGapGroups[(blockC >> kTmcGapShift) & kTmcCodeMask],
-            .ActivitySeconds = kTmcActivitySeconds[(blockC >> kTmcActivityShift) & kTmcCodeMask],
-            .WindowSeconds = kTmcWindowSeconds[(blockC >> kTmcWindowShift) & kTmcCodeMask],
-            .DelaySeconds = kTmcDelaySeconds[blockC & kTmcCodeMask],
+            .sid = static_cast<std::uint8_t>((blockC >> kTmcSidShift) & kTmcSidMask),
+            .gapGroups = kTmcGapGroups[(blockC >> kTmcGapShift) & kTmcCodeMask],
+            .activitySeconds = kTmcActivitySeconds[(blockC >> kTmcActivityShift) & kTmcCodeMask],
+            .windowSeconds = kTmcWindowSeconds[(blockC >> kTmcWindowShift) & kTmcCodeMask],
+            .delaySeconds = kTmcDelaySeconds[blockC & kTmcCodeMask],
         };
-        changed = Update(station_.Tmc.Service, service);
+        changed = Update(station_.tmc.service, service);
     }
-    return ChangedIf(changed, kRdsTmcChanged);
+    return ChangedIf(changed, Change::Tmc);
 }
 
-RdsChangeMask RdsStatusModel::DecodeClockTime(const RdsGroup& group) {
+Changes Model::DecodeClockTime(const Group& group) {
     const std::uint32_t mjd =
-        static_cast<std::uint32_t>(group.B & kMjdHighMask) << kMjdHighShift | group.C >> 1U;
-    const unsigned hour = (group.C & 1U) << kHourHighShift | group.D >> kHourLowShift;
-    const unsigned minute = (group.D >> kMinuteShift) & kMinuteMask;
+        static_cast<std::uint32_t>(group.b & kMjdHighMask) << kMjdHighShift | group.c >> 1U;
+    const unsigned hour = (group.c & 1U) << kHourHighShift | group.d >> kHourLowShift;
+    const unsigned minute = (group.d >> kMinuteShift) & kMinuteMask;
     if (hour > kLastHour || minute > kLastMinute) {
-        return 0;
+        return {};
     }
-    const int sign = Bit(group.D, kOffsetSignBit) ? -1 : 1;
-    const RdsClockTime time{
-        .Mjd = mjd,
-        .Utc = std::chrono::sys_days{std::chrono::days{static_cast<std::int64_t>(mjd) -
+    const int sign = Bit(group.d, kOffsetSignBit) ? -1 : 1;
+    const rds::ClockTime time{
+        .mjd = mjd,
+        .utc = std::chrono::sys_days{std::chrono::days{static_cast<std::int64_t>(mjd) -
                                                        kMjdOfUnixEpoch}} +
                std::chrono::hours{hour} + std::chrono::minutes{minute},
-        .LocalOffset = sign * static_cast<int>(group.D & kOffsetMask) * kHalfHour,
+        .localOffset = sign * static_cast<int>(group.d & kOffsetMask) * kHalfHour,
     };
-    return ChangedIf(Update(station_.Clock, time), kRdsClockChanged);
+    return ChangedIf(Update(station_.clock, time), Change::ClockTime);
 }
 
-} // namespace kelvora
+} // namespace kelvora::rds

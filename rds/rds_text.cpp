@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-namespace kelvora {
+namespace kelvora::rds {
 namespace {
 
 // IEC 62106 Annex E: a carriage return ends a RadioText shorter than its group's length.
@@ -93,4 +93,4 @@ std::uint32_t RadioText::SegmentsReceived() const {
     return versionB_ ? text2B_.ReceivedMask() : text2A_.ReceivedMask();
 }
 
-} // namespace kelvora
+} // namespace kelvora::rds

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
-namespace kelvora {
+namespace kelvora::rds {
 
-inline constexpr std::uint8_t kRdsSpace = 0x20;
+inline constexpr std::uint8_t kSpace = 0x20;
 
 // A text that arrives in numbered segments of a few characters, as RadioText does
 // (IEC 62106). It holds the bytes as received, in the RDS character set; a position whose
@@ -55,7 +55,7 @@ public:
 private:
     static constexpr Chars Blank() {
         Chars blank{};
-        blank.fill(kRdsSpace);
+        blank.fill(kSpace);
         return blank;
     }
 
@@ -97,7 +97,7 @@ private:
 
     static constexpr Chars Blank() {
         Chars blank{};
-        blank.fill(kRdsSpace);
+        blank.fill(kSpace);
         return blank;
     }
 
@@ -149,4 +149,4 @@ private:
     bool abFlag_ = false;
 };
 
-} // namespace kelvora
+} // namespace kelvora::rds

@@ -16,7 +16,7 @@ void ReceiverStatus::FeedNmeaLine(std::span<const std::uint8_t> line, TimePoint 
 }
 
 void ReceiverStatus::FeedFrame(std::span<const std::uint8_t> frame, TimePoint now) {
-    if (const auto group = ReadRdsGroup(frame))
+    if (const auto group = rds::ReadGroup(frame))
         rds_.Feed(*group, now);
 }
 

@@ -29,7 +29,7 @@ public:
     void Tick(TimePoint now);
 
     [[nodiscard]] const gnss::Model& Gnss() const { return gnss_; }
-    [[nodiscard]] const RdsStatusModel& Rds() const { return rds_; }
+    [[nodiscard]] const rds::Model& Rds() const { return rds_; }
     // Grows with every change of either model, so that a view can tell when to redraw.
     [[nodiscard]] std::uint64_t Generation() const {
         return gnss_.Generation() + rds_.Generation();
@@ -37,7 +37,7 @@ public:
 
 private:
     gnss::Model gnss_;
-    RdsStatusModel rds_;
+    rds::Model rds_;
 };
 
 } // namespace kelvora

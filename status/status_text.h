@@ -37,18 +37,18 @@ namespace kelvora {
 [[nodiscard]] std::string PiText(std::optional<std::uint16_t> pi);
 // The programme service name as UTF-8; while a changed segment waits for confirmation, the
 // name being received follows in brackets.
-[[nodiscard]] std::string PsText(const PsName& ps);
+[[nodiscard]] std::string PsText(const rds::PsName& ps);
 // "10 Pop Music (RBDS: Country)".
 [[nodiscard]] std::string PtyText(std::optional<std::uint8_t> pty);
 // "TP, TA, music".
 [[nodiscard]] std::string FlagsText(std::optional<bool> tp, std::optional<bool> ta,
                                     std::optional<bool> music);
-[[nodiscard]] std::string RadioTextText(const RadioText& text);
+[[nodiscard]] std::string RadioTextText(const rds::RadioText& text);
 // The station's local time with its offset: "2026-12-17 18:45 (UTC+01:00)".
-[[nodiscard]] std::string ClockTimeText(const std::optional<RdsClockTime>& clock);
+[[nodiscard]] std::string ClockTimeText(const std::optional<rds::ClockTime>& clock);
 // "87.6 94.1 101.3 MHz".
 [[nodiscard]] std::string AfText(std::span<const std::uint16_t> frequencies);
 // "LTN 1, SID 33, basic mode"; empty when no TMC service is announced.
-[[nodiscard]] std::string TmcServiceText(const RdsStatusModel& rds);
+[[nodiscard]] std::string TmcServiceText(const rds::Model& rds);
 
 } // namespace kelvora

@@ -12,25 +12,16 @@
 #include <random>
 #include <set>
 
-using kelvora::GroupTypeName;
-using kelvora::kRdsAfCapacity;
-using kelvora::kRdsAfChanged;
-using kelvora::kRdsClockChanged;
-using kelvora::kRdsCountsChanged;
-using kelvora::kRdsFlagsChanged;
-using kelvora::kRdsOdaCapacity;
-using kelvora::kRdsOdaChanged;
-using kelvora::kRdsPiChanged;
-using kelvora::kRdsPsChanged;
-using kelvora::kRdsPtyChanged;
-using kelvora::kRdsRadioTextChanged;
-using kelvora::kRdsStationFields;
-using kelvora::kRdsTmcChanged;
-using kelvora::RdsChangeMask;
-using kelvora::RdsClock;
-using kelvora::RdsGroup;
-using kelvora::RdsOda;
-using kelvora::RdsStatusModel;
+using kelvora::rds::Change;
+using kelvora::rds::Changes;
+using kelvora::rds::Clock;
+using kelvora::rds::Group;
+using kelvora::rds::GroupTypeName;
+using kelvora::rds::kAfCapacity;
+using kelvora::rds::kOdaCapacity;
+using kelvora::rds::Model;
+using kelvora::rds::Oda;
+using kelvora::rds::TimePoint;
 
 namespace {
 
@@ -68,50 +59,72 @@ QString AfText(std::span<const std::uint16_t> frequencies) {
     return out.join(' ');
 }
 
-QString OdaText(std::span<const RdsOda> list) {
+QString OdaText(std::span<const Oda> list) {
     QStringList out;
-    for (const RdsOda& oda : list) {
+    for (const Oda& oda : list) {
         out << QStringLiteral("%1 %2")
-                   .arg(oda.Aid, 4, 16, QLatin1Char('0'))
+                   .arg(oda.aid, 4, 16, QLatin1Char('0'))
                    .toUpper()
-                   .arg(QLatin1String(GroupTypeName(oda.GroupType).data(),
-                                      static_cast<qsizetype>(GroupTypeName(oda.GroupType).size())));
+                   .arg(QLatin1String(GroupTypeName(oda.groupType).data(),
+                                      static_cast<qsizetype>(GroupTypeName(oda.groupType).size())));
     }
     return out.join(QStringLiteral(", "));
 }
 
-QString TmcNetworkText(const RdsStatusModel& model) {
-    const auto& network = model.Tmc().Network;
+QString TmcNetworkText(const Model& model) {
+    const auto& network = model.Tmc().network;
     if (!network) {
         return {};
     }
     QString scope;
-    scope += network->International ? "I" : "";
-    scope += network->National ? "N" : "";
-    scope += network->Regional ? "R" : "";
-    scope += network->Urban ? "U" : "";
+    scope += network->international ? "I" : "";
+    scope += network->national ? "N" : "";
+    scope += network->regional ? "R" : "";
+    scope += network->urban ? "U" : "";
     return QStringLiteral("ltn=%1 afi=%2 mode=%3 scope=%4")
-        .arg(network->Ltn)
-        .arg(int{network->Afi})
-        .arg(int{network->EnhancedMode})
+        .arg(network->ltn)
+        .arg(int{network->afi})
+        .arg(int{network->enhancedMode})
         .arg(scope);
 }
 
-QString TmcServiceText(const RdsStatusModel& model) {
-    const auto& service = model.Tmc().Service;
+QString TmcServiceText(const Model& model) {
+    const auto& service = model.Tmc().service;
     if (!service) {
         return {};
     }
     return QStringLiteral("sid=%1 gap=%2 ta=%3 tw=%4 td=%5")
-        .arg(service->Sid)
-        .arg(service->GapGroups)
-        .arg(service->ActivitySeconds)
-        .arg(service->WindowSeconds)
-        .arg(service->DelaySeconds);
+        .arg(service->sid)
+        .arg(service->gapGroups)
+        .arg(service->activitySeconds)
+        .arg(service->windowSeconds)
+        .arg(service->delaySeconds);
+}
+
+QString ChangeNames(Changes changes) {
+    constexpr std::array<std::pair<Change, const char*>, 10> kNames = {{
+        {Change::Counts, "counts"},
+        {Change::Pi, "pi"},
+        {Change::Pty, "pty"},
+        {Change::Flags, "flags"},
+        {Change::Ps, "ps"},
+        {Change::RadioText, "rt"},
+        {Change::ClockTime, "clock"},
+        {Change::Af, "af"},
+        {Change::Oda, "oda"},
+        {Change::Tmc, "tmc"},
+    }};
+    QStringList names;
+    for (const auto& [change, name] : kNames) {
+        if (changes.Has(change)) {
+            names << QLatin1String(name);
+        }
+    }
+    return names.join(' ');
 }
 
 // A repeating cycle of ten groups: four 0A, four 2A, one 3A, one 8A.
-RdsGroup CycleGroup(int index) {
+Group CycleGroup(int index) {
     constexpr std::array<std::uint16_t, 10> kBlockB = {0x0408, 0x0409, 0x040A, 0x040B, 0x2400,
                                                        0x2401, 0x2402, 0x2403, 0x3410, 0x8408};
     return {0xD391, kBlockB[static_cast<std::size_t>(index % 10)], 0xCDCD, 0x2020};
@@ -178,7 +191,7 @@ void TestRdsStatus::readsClockTime() {
     QFETCH(int, offsetMinutes);
     QFETCH(QString, local);
 
-    RdsStatusModel model;
+    Model model;
     FeedGroups(model, {group});
 
     const auto& clock = model.ClockTime();
@@ -186,9 +199,9 @@ void TestRdsStatus::readsClockTime() {
     if (!clock) {
         return;
     }
-    QCOMPARE(uint{clock->Mjd}, mjd);
-    QCOMPARE(DateTimeText(clock->Utc.time_since_epoch().count()), utc);
-    QCOMPARE(clock->LocalOffset.count(), offsetMinutes);
+    QCOMPARE(uint{clock->mjd}, mjd);
+    QCOMPARE(DateTimeText(clock->utc.time_since_epoch().count()), utc);
+    QCOMPARE(clock->localOffset.count(), offsetMinutes);
     QCOMPARE(DateTimeText(clock->Local().time_since_epoch().count()), local);
 }
 
@@ -225,7 +238,7 @@ void TestRdsStatus::readsAlternativeFrequencies() {
     QFETCH(QString, list);
     QFETCH(int, announced);
 
-    RdsStatusModel model;
+    Model model;
     FeedGroups(model, groups);
 
     QCOMPARE(AfText(model.AfList()), list);
@@ -278,7 +291,7 @@ void TestRdsStatus::readsApplicationsAndTmc() {
     QFETCH(QString, network);
     QFETCH(QString, service);
 
-    RdsStatusModel model;
+    Model model;
     FeedGroups(model, groups);
 
     QCOMPARE(OdaText(model.OdaList()), oda);
@@ -314,7 +327,7 @@ void TestRdsStatus::readsFlagsAndProgrammeType() {
     QFETCH(int, ta);
     QFETCH(int, music);
 
-    RdsStatusModel model;
+    Model model;
     FeedGroups(model, groups);
 
     QCOMPARE(ValueOr(model.Pty()), pty);
@@ -326,59 +339,54 @@ void TestRdsStatus::readsFlagsAndProgrammeType() {
 void TestRdsStatus::reportsChanges_data() {
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QString>("group");
-    QTest::addColumn<uint>("changes");
+    QTest::addColumn<QString>("changes");
 
-    QTest::newRow("first group") << QStringList{} << kPsSegment
-                                 << (kRdsCountsChanged | kRdsPiChanged | kRdsPtyChanged |
-                                     kRdsFlagsChanged | kRdsPsChanged);
+    QTest::newRow("first group") << QStringList{} << kPsSegment << "counts pi pty flags ps";
     QTest::newRow("the same group again: counts only")
-        << QStringList{kPsSegment} << kPsSegment << kRdsCountsChanged;
-    QTest::newRow("a pending PS segment")
-        << QStringList{kPsSegment} << "D391 0558 CDCD 4524" << (kRdsCountsChanged | kRdsPsChanged);
+        << QStringList{kPsSegment} << kPsSegment << "counts";
+    QTest::newRow("a pending PS segment") << QStringList{kPsSegment} << "D391 0558 CDCD 4524"
+                                          << "counts ps";
     QTest::newRow("TA off") << QStringList{kPsSegment} << "D391 0548 CDCD 4549"
-                            << (kRdsCountsChanged | kRdsFlagsChanged);
-    QTest::newRow("another programme type")
-        << QStringList{kPsSegment} << "D391 2580 4861 6C6C"
-        << (kRdsCountsChanged | kRdsPtyChanged | kRdsRadioTextChanged);
-    QTest::newRow("an AF list begins")
-        << QStringList{kPsSegment} << kAfStart << (kRdsCountsChanged | kRdsAfChanged);
+                            << "counts flags";
+    QTest::newRow("another programme type") << QStringList{kPsSegment} << "D391 2580 4861 6C6C"
+                                            << "counts pty rt";
+    QTest::newRow("an AF list begins") << QStringList{kPsSegment} << kAfStart << "counts af";
     QTest::newRow("the same AF codes again: counts only")
-        << QStringList{kPsSegment, kAfStart} << kAfStart << kRdsCountsChanged;
-    QTest::newRow("A/B flag toggled")
-        << QStringList{kPsSegment, kTextA} << kTextB << (kRdsCountsChanged | kRdsRadioTextChanged);
+        << QStringList{kPsSegment, kAfStart} << kAfStart << "counts";
+    QTest::newRow("A/B flag toggled") << QStringList{kPsSegment, kTextA} << kTextB << "counts rt";
     QTest::newRow("the same RadioText segment: counts only")
-        << QStringList{kPsSegment, kTextA} << kTextA << kRdsCountsChanged;
+        << QStringList{kPsSegment, kTextA} << kTextA << "counts";
     QTest::newRow("the same clock time: counts only")
-        << QStringList{kPsSegment, kClock} << kClock << kRdsCountsChanged;
-    QTest::newRow("the next minute") << QStringList{kPsSegment, kClock} << kClockNextMinute
-                                     << (kRdsCountsChanged | kRdsClockChanged);
-    QTest::newRow("TMC announced") << QStringList{kPsSegment} << kTmcNetwork
-                                   << (kRdsCountsChanged | kRdsOdaChanged | kRdsTmcChanged);
+        << QStringList{kPsSegment, kClock} << kClock << "counts";
+    QTest::newRow("the next minute")
+        << QStringList{kPsSegment, kClock} << kClockNextMinute << "counts clock";
+    QTest::newRow("TMC announced") << QStringList{kPsSegment} << kTmcNetwork << "counts oda tmc";
     QTest::newRow("TMC announced again: counts only")
-        << QStringList{kPsSegment, kTmcNetwork} << kTmcNetwork << kRdsCountsChanged;
+        << QStringList{kPsSegment, kTmcNetwork} << kTmcNetwork << "counts";
     QTest::newRow("a group of no decoded type: counts only")
-        << QStringList{kPsSegment} << "D391 8548 1234 5678" << kRdsCountsChanged;
+        << QStringList{kPsSegment} << "D391 8548 1234 5678"
+        << "counts";
     QTest::newRow("another PI code: all the station sent")
         << QStringList{kPsSegment} << "D392 8548 1234 5678"
-        << (kRdsCountsChanged | kRdsPiChanged | kRdsStationFields);
+        << "counts pi pty flags ps rt clock af oda tmc";
 }
 
 void TestRdsStatus::reportsChanges() {
     QFETCH(QStringList, before);
     QFETCH(QString, group);
-    QFETCH(uint, changes);
+    QFETCH(QString, changes);
 
-    RdsStatusModel model;
+    Model model;
     FeedGroups(model, before);
     const std::uint64_t generation = model.Generation();
 
-    QCOMPARE(uint{FeedGroups(model, {group})}, changes);
-    QCOMPARE(model.Generation(), changes == kRdsCountsChanged ? generation : generation + 1);
+    QCOMPARE(ChangeNames(FeedGroups(model, {group})), changes);
+    QCOMPARE(model.Generation(), changes == "counts" ? generation : generation + 1);
 }
 
 // A retuned tuner sends another PI code: nothing of the old station may stay on show.
 void TestRdsStatus::newStationClearsWhatTheOldOneSent() {
-    RdsStatusModel model;
+    Model model;
     FeedGroups(model, {kAfStart, "D391 0419 757D 4E53", "D391 041A 3E16 4C49",
                        "D391 041B 8924 5645", kTextA, kClock, kTmcNetwork, kTmcService});
     QVERIFY(model.Ps().Known());
@@ -400,14 +408,14 @@ void TestRdsStatus::newStationClearsWhatTheOldOneSent() {
     QVERIFY(model.AfList().empty());
     QVERIFY(!model.AfAnnounced().has_value());
     QVERIFY(model.OdaList().empty());
-    QVERIFY(!model.Tmc().Network.has_value());
-    QVERIFY(!model.Tmc().Service.has_value());
+    QVERIFY(!model.Tmc().network.has_value());
+    QVERIFY(!model.Tmc().service.has_value());
     QCOMPARE(model.TotalGroups(), std::uint64_t{9});
     QCOMPARE(model.GroupCount(0), 4U);
 }
 
 void TestRdsStatus::clearStartsOverAndAdvancesGeneration() {
-    RdsStatusModel model;
+    Model model;
     FeedGroups(model, {kPsSegment, kTextA, kClock});
     const std::uint64_t generation = model.Generation();
 
@@ -418,7 +426,7 @@ void TestRdsStatus::clearStartsOverAndAdvancesGeneration() {
     QVERIFY(!model.Text().Known());
     QCOMPARE(model.TotalGroups(), std::uint64_t{0});
     QCOMPARE(model.GroupCount(0), 0U);
-    QCOMPARE(model.GroupsPerSecond(RdsClock::time_point{}), 0.0);
+    QCOMPARE(model.GroupsPerSecond(TimePoint{}), 0.0);
 }
 
 // The groups of CycleGroup() one `interval` apart, the rates asked `quiet` after the last one.
@@ -453,20 +461,20 @@ void TestRdsStatus::countsGroupsAndRates() {
     QFETCH(double, rate3A);
 
     // An arbitrary start: rates may not depend on where the clock's slots fall.
-    const RdsClock::time_point start = RdsClock::time_point{} + std::chrono::milliseconds{123457};
-    RdsStatusModel model;
-    RdsClock::time_point at = start;
+    const TimePoint start = TimePoint{} + std::chrono::milliseconds{123457};
+    Model model;
+    TimePoint at = start;
     for (int index = 0; index < groups; ++index) {
         at = start + std::chrono::milliseconds{intervalMs} * index;
         model.Feed(CycleGroup(index), at);
     }
-    const RdsClock::time_point now = at + std::chrono::milliseconds{quietMs};
+    const TimePoint now = at + std::chrono::milliseconds{quietMs};
 
     int count0A = 0;
     int count3A = 0;
     for (int index = 0; index < groups; ++index) {
-        count0A += CycleGroup(index).B >> 11 == 0 ? 1 : 0;
-        count3A += CycleGroup(index).B >> 11 == 6 ? 1 : 0;
+        count0A += CycleGroup(index).b >> 11 == 0 ? 1 : 0;
+        count3A += CycleGroup(index).b >> 11 == 6 ? 1 : 0;
     }
     QCOMPARE(model.TotalGroups(), static_cast<std::uint64_t>(groups));
     QCOMPARE(model.GroupCount(0), static_cast<std::uint32_t>(count0A));
@@ -493,20 +501,20 @@ void TestRdsStatus::countsGroupsAndRates() {
 void TestRdsStatus::survivesAnyBlocks() {
     std::mt19937 random(20240531);
     std::uniform_int_distribution<unsigned> word(0, 0xFFFF);
-    RdsStatusModel model;
-    RdsClock::time_point at{};
+    Model model;
+    TimePoint at{};
     constexpr int kGroups = 200000;
     for (int index = 0; index < kGroups; ++index) {
         // Another station every 20000 groups, so that the lists fill up in between.
-        const RdsGroup group{static_cast<std::uint16_t>(0xD391 + index / 20000 % 2),
-                             static_cast<std::uint16_t>(word(random)),
-                             static_cast<std::uint16_t>(word(random)),
-                             static_cast<std::uint16_t>(word(random))};
+        const Group group{static_cast<std::uint16_t>(0xD391 + index / 20000 % 2),
+                          static_cast<std::uint16_t>(word(random)),
+                          static_cast<std::uint16_t>(word(random)),
+                          static_cast<std::uint16_t>(word(random))};
         at += std::chrono::milliseconds{index % 7 == 0 ? 0 : 88};
         model.Feed(group, at);
 
-        QVERIFY(model.AfList().size() <= kRdsAfCapacity);
-        QVERIFY(model.OdaList().size() <= kRdsOdaCapacity);
+        QVERIFY(model.AfList().size() <= kAfCapacity);
+        QVERIFY(model.OdaList().size() <= kOdaCapacity);
         QVERIFY(model.Text().Text().size() <= 64U);
         QVERIFY(ValueOr(model.Pty()) < 32);
     }
@@ -516,7 +524,7 @@ void TestRdsStatus::survivesAnyBlocks() {
         QVERIFY2(frequency >= 876 && frequency <= 1079, qPrintable(QString::number(frequency)));
     }
     if (const auto& clock = model.ClockTime()) {
-        QVERIFY(std::abs(clock->LocalOffset.count()) <= 31 * 30);
+        QVERIFY(std::abs(clock->localOffset.count()) <= 31 * 30);
     }
     QCOMPARE(model.TotalGroups(), static_cast<std::uint64_t>(kGroups));
     const double rate = model.GroupsPerSecond(at);

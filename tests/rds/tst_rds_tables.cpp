@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <span>
 
-using kelvora::GroupTypeIndex;
-using kelvora::GroupTypeName;
-using kelvora::PtyName;
-using kelvora::PtyTable;
-using kelvora::RdsBytesToUtf8;
-using kelvora::RdsCharToCodePoint;
-using kelvora::ReadRdsGroup;
+using kelvora::rds::BytesToUtf8;
+using kelvora::rds::CharToCodePoint;
+using kelvora::rds::GroupTypeIndex;
+using kelvora::rds::GroupTypeName;
+using kelvora::rds::PtyName;
+using kelvora::rds::PtyTable;
+using kelvora::rds::ReadGroup;
 
 Q_DECLARE_METATYPE(PtyTable)
 
@@ -81,7 +81,7 @@ void TestRdsTables::mapsCharactersByAnnexE() {
     QFETCH(int, code);
     QFETCH(uint, codePoint);
 
-    QCOMPARE(uint{RdsCharToCodePoint(static_cast<std::uint8_t>(code))}, codePoint);
+    QCOMPARE(uint{CharToCodePoint(static_cast<std::uint8_t>(code))}, codePoint);
 }
 
 void TestRdsTables::convertsTextToUtf8_data() {
@@ -104,7 +104,7 @@ void TestRdsTables::convertsTextToUtf8() {
     QFETCH(QByteArray, rds);
     QFETCH(QString, text);
 
-    QCOMPARE(QString::fromStdString(RdsBytesToUtf8(BytesOf(rds))), text);
+    QCOMPARE(QString::fromStdString(BytesToUtf8(BytesOf(rds))), text);
 }
 
 void TestRdsTables::namesProgrammeTypes_data() {
@@ -177,11 +177,11 @@ void TestRdsTables::readsGroupFromFrame() {
     QFETCH(bool, read);
     QFETCH(QByteArray, blocks);
 
-    const auto group = ReadRdsGroup(BytesOf(frame));
+    const auto group = ReadGroup(BytesOf(frame));
     QCOMPARE(group.has_value(), read);
     if (group) {
         const QByteArray got =
-            QString::asprintf("%04X %04X %04X %04X", group->A, group->B, group->C, group->D)
+            QString::asprintf("%04X %04X %04X %04X", group->pi, group->b, group->c, group->d)
                 .toLatin1();
         QCOMPARE(got, blocks);
     }

@@ -81,9 +81,9 @@ private slots:
         QFETCH(int, utcMinute);
         QFETCH(int, offsetMinutes);
         QFETCH(QString, text);
-        RdsClockTime clock;
-        clock.Utc = sys_days(year(2026) / December / 17) + hours(utcHour) + minutes(utcMinute);
-        clock.LocalOffset = minutes(offsetMinutes);
+        rds::ClockTime clock;
+        clock.utc = sys_days(year(2026) / December / 17) + hours(utcHour) + minutes(utcMinute);
+        clock.localOffset = minutes(offsetMinutes);
         QCOMPARE(QString::fromStdString(ClockTimeText(clock)), text);
         QVERIFY(ClockTimeText(std::nullopt).empty());
     }
