@@ -97,13 +97,18 @@ PortFigures PortReception::Figures(TimePoint now, const TmcWording& wording) con
     f.tmc = tmc_.GetCount();
     f.gnss = status_.Gnss().Summarize(now);
     f.fix = status_.Gnss().CurrentFix();
+    // A station's figures are judged only while they are current: a lost station's last
+    // values, or a RadioText with segments missing, are no answer.
     const rds::Model& rds = status_.Rds();
-    f.pi = rds.Pi();
+    const auto current = [&rds, now](rds::Figure figure) { return rds.IsCurrent(figure, now); };
+    if (current(rds::Figure::Pi))
+        f.pi = rds.Pi();
     f.station = std::string(station_);
-    if (rds.Ps().Known())
+    if (current(rds::Figure::Ps) && rds.Ps().Known())
         f.ps = TrimmedUtf8(rds.Ps().Name());
-    f.pty = rds.Pty();
-    if (rds.Text().Known())
+    if (current(rds::Figure::Pty))
+        f.pty = rds.Pty();
+    if (current(rds::Figure::RadioText) && rds.Text().Complete())
         f.radioText = RadioTextText(rds.Text());
     f.rdsGroups = std::round(rds.GroupsPerSecond(now) * 10.0) / 10.0;
     if (wording.events != nullptr || wording.locations != nullptr) {

@@ -81,6 +81,13 @@ constexpr unsigned kOffsetSignBit = 5;
 constexpr std::uint16_t kOffsetMask = 0x1F;
 constexpr unsigned kLastHour = 23;
 constexpr unsigned kLastMinute = 59;
+// The tuner's groups carry no block-error flags, so a miscorrected 4A may reach the model; one
+// of zeros would read 1858-11-17. Dates outside 1990-01-01 (MJD 47892, after RDS came on air)
+// .. 2099-12-31 (MJD 88068) are taken for such errors.
+constexpr std::uint32_t kFirstPlausibleMjd = 47892;
+constexpr std::uint32_t kLastPlausibleMjd = 88068;
+// IEC 62106 group 4A: the local time offset lies within -12 h .. +12 h.
+constexpr int kLargestOffsetHalfHours = 24;
 constexpr std::chrono::minutes kHalfHour{30};
 // IEC 62106 Annex G converts MJD to a date in floating point; counted from 1970-01-01, which is
 // MJD 40587, std::chrono converts it exactly.
@@ -131,37 +138,34 @@ Changes Model::Feed(const Group& group, TimePoint at) {
     ++counts_[type];
     ++total_;
     rate_.Add(type, at);
-    Changes changes = ChangedIf(true, Change::Counts);
-    changes |= StorePi(group.pi);
-    changes |= StoreBlockBCommon(group.b);
-    switch (type) {
-    case kGroup0A:
-        changes |= DecodeAfCodes(group.c);
-        changes |= DecodeBasicTuning(group);
-        break;
-    case kGroup0B:
-        changes |= DecodeBasicTuning(group);
-        break;
-    case kGroup2A:
-    case kGroup2B:
-        changes |= DecodeRadioText(group);
-        break;
-    case kGroup3A:
-        changes |= DecodeOdaAnnouncement(group);
-        break;
-    case kGroup4A:
-        changes |= DecodeClockTime(group);
-        break;
-    case kGroup15B:
-        changes |= StoreTrafficAndMusic(group.b);
-        break;
-    default:
-        break;
+    Changes changes = MarkLostIfSilent(at);
+    if (at >= tunedAt_) {
+        changes |= Follow(group, at);
     }
-    if (changes != ChangedIf(true, Change::Counts)) {
+    if (changes.Any()) {
+        ++generation_;
+    }
+    changes.Add(Change::Counts);
+    return changes;
+}
+
+Changes Model::Tick(TimePoint now) {
+    const Changes changes = MarkLostIfSilent(now);
+    if (changes.Any()) {
         ++generation_;
     }
     return changes;
+}
+
+Changes Model::TunerChanged(TimePoint now) {
+    tunedAt_ = now;
+    unconfirmed_.reset();
+    if (!receiving_) {
+        return {};
+    }
+    receiving_ = false;
+    ++generation_;
+    return ChangedIf(true, Change::Reception);
 }
 
 void Model::Clear() {
@@ -170,20 +174,104 @@ void Model::Clear() {
     generation_ = generation;
 }
 
+Reception Model::StationReception(TimePoint now) const {
+    if (!pi_) {
+        return Reception::None;
+    }
+    const std::optional<TimePoint> heard = ReportedAt(Figure::Pi);
+    return receiving_ && heard && now - *heard < kStationLostAfter ? Reception::Receiving
+                                                                   : Reception::Lost;
+}
+
+bool Model::IsCurrent(Figure figure, TimePoint now) const {
+    const std::optional<TimePoint> reported = ReportedAt(figure);
+    return StationReception(now) == Reception::Receiving && reported &&
+           *reported >= receivingSince_;
+}
+
 std::uint32_t Model::GroupCount(std::uint8_t typeIndex) const {
     return typeIndex < counts_.size() ? counts_[typeIndex] : 0;
 }
 
-Changes Model::StorePi(std::uint16_t pi) {
-    if (pi_ == pi) {
+Changes Model::MarkLostIfSilent(TimePoint now) {
+    if (StationReception(now) != Reception::Lost || !receiving_) {
         return {};
     }
-    const bool otherStation = pi_.has_value();
-    pi_ = pi;
-    Changes changes = ChangedIf(true, Change::Pi);
-    if (otherStation) {
-        station_ = Station{};
-        changes |= kStationFigures;
+    receiving_ = false;
+    return ChangedIf(true, Change::Reception);
+}
+
+// The station's own groups are applied; a group of another PI code waits for the next one.
+Changes Model::Follow(const Group& group, TimePoint at) {
+    if (receiving_ && group.pi == pi_) {
+        unconfirmed_.reset();
+        return Apply(group, at);
+    }
+    if (!unconfirmed_ || unconfirmed_->group.pi != group.pi ||
+        at - unconfirmed_->at >= kStationLostAfter) {
+        unconfirmed_ = Arrival{group, at};
+        return {};
+    }
+    const Arrival first = *unconfirmed_;
+    unconfirmed_.reset();
+    Changes changes = Confirm(group.pi, first.at);
+    changes |= Apply(first.group, first.at);
+    changes |= Apply(group, at);
+    return changes;
+}
+
+Changes Model::Confirm(std::uint16_t pi, TimePoint since) {
+    Changes changes;
+    if (pi_ != pi) {
+        if (pi_) {
+            station_ = Station{};
+            reportedAt_ = {};
+            changes |= kStationFigures;
+        }
+        pi_ = pi;
+        changes.Add(Change::Pi);
+    }
+    if (!receiving_) {
+        receiving_ = true;
+        receivingSince_ = since;
+        changes.Add(Change::Reception);
+    }
+    return changes;
+}
+
+void Model::Report(Figure figure, TimePoint at) {
+    reportedAt_[static_cast<std::size_t>(figure)] = at;
+}
+
+Changes Model::Apply(const Group& group, TimePoint at) {
+    Report(Figure::Pi, at);
+    Report(Figure::Pty, at);
+    Report(Figure::Flags, at);
+    Changes changes = StoreBlockBCommon(group.b);
+    switch (GroupTypeIndex(group.b)) {
+    case kGroup0A:
+        changes |= DecodeAfCodes(group.c, at);
+        changes |= DecodeBasicTuning(group, at);
+        break;
+    case kGroup0B:
+        changes |= DecodeBasicTuning(group, at);
+        break;
+    case kGroup2A:
+    case kGroup2B:
+        Report(Figure::RadioText, at);
+        changes |= DecodeRadioText(group);
+        break;
+    case kGroup3A:
+        changes |= DecodeOdaAnnouncement(group, at);
+        break;
+    case kGroup4A:
+        changes |= DecodeClockTime(group, at);
+        break;
+    case kGroup15B:
+        changes |= StoreTrafficAndMusic(group.b);
+        break;
+    default:
+        break;
     }
     return changes;
 }
@@ -201,7 +289,8 @@ Changes Model::StoreTrafficAndMusic(std::uint16_t blockB) {
     return ChangedIf(ta || music, Change::Flags);
 }
 
-Changes Model::DecodeBasicTuning(const Group& group) {
+Changes Model::DecodeBasicTuning(const Group& group, TimePoint at) {
+    Report(Figure::Ps, at);
     const std::array<std::uint8_t, kPsSegmentLength> chars = {HighByte(group.d), LowByte(group.d)};
     const bool ps = station_.ps.Store(group.b & kPsSegmentMask, chars);
     Changes changes = StoreTrafficAndMusic(group.b);
@@ -209,7 +298,7 @@ Changes Model::DecodeBasicTuning(const Group& group) {
     return changes;
 }
 
-Changes Model::DecodeAfCodes(std::uint16_t blockC) {
+Changes Model::DecodeAfCodes(std::uint16_t blockC, TimePoint at) {
     const std::uint8_t first = HighByte(blockC);
     if (first == kAfLfMfFollows) {
         return {};
@@ -217,8 +306,10 @@ Changes Model::DecodeAfCodes(std::uint16_t blockC) {
     bool changed = false;
     for (const std::uint8_t code : {first, LowByte(blockC)}) {
         if (code >= kAfCountBase && code <= kAfLastCount) {
+            Report(Figure::Af, at);
             changed |= Update(station_.afAnnounced, static_cast<std::uint8_t>(code - kAfCountBase));
         } else if (code >= kAfFirstFm && code <= kAfLastFm) {
+            Report(Figure::Af, at);
             changed |= AddAf(static_cast<std::uint16_t>(kAfFmBase + code));
         }
     }
@@ -252,11 +343,12 @@ Changes Model::DecodeRadioText(const Group& group) {
     return ChangedIf(changed, Change::RadioText);
 }
 
-Changes Model::DecodeOdaAnnouncement(const Group& group) {
+Changes Model::DecodeOdaAnnouncement(const Group& group, TimePoint at) {
+    Report(Figure::Oda, at);
     const Oda oda{group.d, static_cast<std::uint8_t>(group.b & kOdaGroupTypeMask)};
     Changes changes = ChangedIf(StoreOda(oda), Change::Oda);
     if (oda.aid == kTmcAid || oda.aid == kTmcAidAlternative) {
-        changes |= DecodeTmcSystemInfo(group.c);
+        changes |= DecodeTmcSystemInfo(group.c, at);
     }
     return changes;
 }
@@ -279,7 +371,7 @@ bool Model::StoreOda(const Oda& oda) {
     return true;
 }
 
-Changes Model::DecodeTmcSystemInfo(std::uint16_t blockC) {
+Changes Model::DecodeTmcSystemInfo(std::uint16_t blockC, TimePoint at) {
     const unsigned variant = blockC >> kTmcVariantShift;
     bool changed = false;
     if (variant == kTmcNetworkVariant) {
@@ -292,6 +384,7 @@ Changes Model::DecodeTmcSystemInfo(std::uint16_t blockC) {
             .regional = Bit(blockC, kTmcRegionalBit),
             .urban = Bit(blockC, kTmcUrbanBit),
         };
+        Report(Figure::Tmc, at);
         changed = Update(station_.tmc.network, network);
     } else if (variant == kTmcServiceVariant) {
         const TmcServiceInfo service{
@@ -301,26 +394,30 @@ Changes Model::DecodeTmcSystemInfo(std::uint16_t blockC) {
             .windowSeconds = kTmcWindowSeconds[(blockC >> kTmcWindowShift) & kTmcCodeMask],
             .delaySeconds = kTmcDelaySeconds[blockC & kTmcCodeMask],
         };
+        Report(Figure::Tmc, at);
         changed = Update(station_.tmc.service, service);
     }
     return ChangedIf(changed, Change::Tmc);
 }
 
-Changes Model::DecodeClockTime(const Group& group) {
+Changes Model::DecodeClockTime(const Group& group, TimePoint at) {
     const std::uint32_t mjd =
         static_cast<std::uint32_t>(group.b & kMjdHighMask) << kMjdHighShift | group.c >> 1U;
     const unsigned hour = (group.c & 1U) << kHourHighShift | group.d >> kHourLowShift;
     const unsigned minute = (group.d >> kMinuteShift) & kMinuteMask;
-    if (hour > kLastHour || minute > kLastMinute) {
+    const auto halfHours = static_cast<int>(group.d & kOffsetMask);
+    if (mjd < kFirstPlausibleMjd || mjd > kLastPlausibleMjd || hour > kLastHour ||
+        minute > kLastMinute || halfHours > kLargestOffsetHalfHours) {
         return {};
     }
+    Report(Figure::ClockTime, at);
     const int sign = Bit(group.d, kOffsetSignBit) ? -1 : 1;
     const rds::ClockTime time{
         .mjd = mjd,
         .utc = std::chrono::sys_days{std::chrono::days{static_cast<std::int64_t>(mjd) -
                                                        kMjdOfUnixEpoch}} +
                std::chrono::hours{hour} + std::chrono::minutes{minute},
-        .localOffset = sign * static_cast<int>(group.d & kOffsetMask) * kHalfHour,
+        .localOffset = sign * halfHours * kHalfHour,
     };
     return ChangedIf(Update(station_.clock, time), Change::ClockTime);
 }

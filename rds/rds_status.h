@@ -18,6 +18,7 @@ namespace kelvora::rds {
 // What a call to the model changed, so that a view repaints only what shows it.
 enum class Change : std::uint8_t {
     Counts,    // group counts and rates; every group changes them
+    Reception, // the station began to be received, or was lost
     Pi,        // the station's PI code
     Pty,       // programme type
     Flags,     // TP, TA or music/speech
@@ -46,6 +47,33 @@ private:
     }
     std::uint16_t bits_ = 0;
 };
+
+// The figures a station sends; the model knows of each when a group last reported it.
+enum class Figure : std::uint8_t {
+    Pi,        // every group
+    Pty,       // every group
+    Flags,     // TP in every group; TA and music/speech in 0A, 0B and 15B
+    Ps,        // 0A, 0B
+    RadioText, // 2A, 2B
+    ClockTime, // 4A with a plausible date and time
+    Af,        // 0A carrying an AF count or frequency
+    Oda,       // 3A
+    Tmc,       // 3A announcing TMC with system information
+};
+inline constexpr std::size_t kFigureCount = 9;
+
+// Whether the station is heard now.
+enum class Reception : std::uint8_t {
+    None,      // no PI code confirmed since the start or Clear()
+    Receiving, // groups of the confirmed PI code arrive
+    Lost,      // none for kStationLostAfter, or the tuner was changed; values are the last heard
+};
+
+// A station sends about 11.4 groups a second (IEC 62106: 1187.5 bit/s, 104 bits a group), so
+// three seconds without a group of its PI code are some 34 groups in a row: no fade of a
+// received station loses that many, while a tuner that was switched off or retuned shows it
+// before the five-second group rate has run down.
+inline constexpr std::chrono::seconds kStationLostAfter{3};
 
 // Clock time and date from group 4A (IEC 62106).
 struct ClockTime {
@@ -114,23 +142,47 @@ struct TmcInfo {
 // unknown until a group carries it, and a group sets only what it carries. The model holds
 // fixed arrays only and never allocates; any block values are safe.
 //
-// A group whose PI code differs from the one before comes from another station (the tuner was
-// retuned): what the station sends is cleared before the group is applied, while the counts
-// and rates of the groups go on. Clear() starts over completely.
+// The tuner passes on groups without block-error flags, so a miscorrected block A may name
+// another station. A PI code is taken once two groups in a row carried it, the first one too
+// (as RDS decoders confirm it); the first of the two is kept and applied with the second, so
+// nothing of the station is lost. A single group of another PI code changes the counts only.
+// A confirmed PI code other than the station's is another station: what the old one sent is
+// cleared. Group counts and rates take every group.
 //
-// A view repaints when Feed() returns a mask with the bits of what it shows, or, polling, when
-// Generation() differs from the value it last drew; the rates change with time alone.
+// The station is lost when none of its groups came for kStationLostAfter (Tick() or the next
+// group notices it, StationReception() knows it at any time) and at once when TunerChanged()
+// says that the tuner was retuned or switched. A lost station keeps its values to show, but
+// they are not current; once a PI code is confirmed again, the same PI code continues the
+// station and each figure is current again when a group reported it, and another PI code
+// clears it.
+//
+// A view repaints when Feed(), Tick() or TunerChanged() return changes beyond the counts, or,
+// polling, when Generation() differs from the value it last drew; the rates change with time
+// alone.
 class Model {
 public:
-    // Applies one group received at `at`; returns the fields it changed. Every group changes
-    // the counts.
+    // Applies one group received at `at`; returns what it changed. Every group changes the
+    // counts.
     Changes Feed(const Group& group, TimePoint at);
+    // Marks the station lost when its groups stopped kStationLostAfter ago.
+    Changes Tick(TimePoint now);
+    // A command retuned the tuner or switched it on or off at `now`: the station is lost until
+    // a PI code is confirmed by groups that arrive from then on.
+    Changes TunerChanged(TimePoint now);
     void Clear();
 
-    // Grows with every Feed() that changed more than the counts, and with Clear().
+    // Grows with every call that changed more than the counts, and with Clear().
     [[nodiscard]] std::uint64_t Generation() const { return generation_; }
 
-    // Block A of the last group.
+    [[nodiscard]] Reception StationReception(TimePoint now) const;
+    // When a group of the station last reported the figure; unknown while none has.
+    [[nodiscard]] std::optional<TimePoint> ReportedAt(Figure figure) const {
+        return reportedAt_[static_cast<std::size_t>(figure)];
+    }
+    // The station is received at `now` and has reported the figure since it was confirmed.
+    [[nodiscard]] bool IsCurrent(Figure figure, TimePoint now) const;
+
+    // The station's PI code, confirmed by two groups in a row.
     [[nodiscard]] std::optional<std::uint16_t> Pi() const { return pi_; }
 
     // Groups of one type and version (index as GroupTypeIndex(), named by GroupTypeName());
@@ -176,25 +228,39 @@ public:
     [[nodiscard]] const TmcInfo& Tmc() const { return station_.tmc; }
 
 private:
-    Changes StorePi(std::uint16_t pi);
+    struct Arrival {
+        Group group;
+        TimePoint at;
+    };
+
+    Changes MarkLostIfSilent(TimePoint now);
+    Changes Follow(const Group& group, TimePoint at);
+    Changes Confirm(std::uint16_t pi, TimePoint since);
+    Changes Apply(const Group& group, TimePoint at);
+    void Report(Figure figure, TimePoint at);
     Changes StoreBlockBCommon(std::uint16_t blockB);
     Changes StoreTrafficAndMusic(std::uint16_t blockB);
-    Changes DecodeBasicTuning(const Group& group);
-    Changes DecodeAfCodes(std::uint16_t blockC);
+    Changes DecodeBasicTuning(const Group& group, TimePoint at);
+    Changes DecodeAfCodes(std::uint16_t blockC, TimePoint at);
     bool AddAf(std::uint16_t frequency);
     Changes DecodeRadioText(const Group& group);
-    Changes DecodeOdaAnnouncement(const Group& group);
+    Changes DecodeOdaAnnouncement(const Group& group, TimePoint at);
     bool StoreOda(const rds::Oda& oda);
-    Changes DecodeTmcSystemInfo(std::uint16_t blockC);
-    Changes DecodeClockTime(const Group& group);
+    Changes DecodeTmcSystemInfo(std::uint16_t blockC, TimePoint at);
+    Changes DecodeClockTime(const Group& group, TimePoint at);
 
     std::uint64_t generation_ = 0;
     std::optional<std::uint16_t> pi_;
+    bool receiving_ = false;             // pi_ is confirmed and the station was not lost since
+    TimePoint receivingSince_{};         // arrival of the first group of the confirmation
+    TimePoint tunedAt_{};                // groups before the last TunerChanged() confirm nothing
+    std::optional<Arrival> unconfirmed_; // the last group, when its PI code is not the station's
+    std::array<std::optional<TimePoint>, kFigureCount> reportedAt_{};
     std::array<std::uint32_t, kGroupTypes> counts_{};
     std::uint64_t total_ = 0;
     GroupRate rate_;
 
-    // What the station sends; cleared for a new PI code.
+    // What the station sends; cleared for another confirmed PI code.
     struct Station {
         std::optional<std::uint8_t> pty;
         std::optional<bool> tp;

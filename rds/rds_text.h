@@ -131,12 +131,15 @@ public:
     [[nodiscard]] bool IsVersionB() const { return versionB_; }
     [[nodiscard]] bool AbFlag() const { return abFlag_; }
     // The text up to its end (the first carriage return, else all 64 or 32 characters), with a
-    // space wherever no segment has arrived; empty until Known().
+    // space wherever no segment has arrived (PositionReceived() tells them apart); empty until
+    // Known().
     [[nodiscard]] std::span<const std::uint8_t> Text() const;
     // Every segment up to the end of the text has arrived.
     [[nodiscard]] bool Complete() const;
     // Bit n set: segment n has arrived.
     [[nodiscard]] std::uint32_t SegmentsReceived() const;
+    // Whether the segment holding character `position` of Text() has arrived.
+    [[nodiscard]] bool PositionReceived(std::size_t position) const;
 
 private:
     // Clears the text when the flag or the version announces a new one; true when it did.

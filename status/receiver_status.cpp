@@ -20,8 +20,13 @@ void ReceiverStatus::FeedFrame(std::span<const std::uint8_t> frame, TimePoint no
         rds_.Feed(*group, now);
 }
 
+void ReceiverStatus::TunerChanged(TimePoint now) {
+    rds_.TunerChanged(now);
+}
+
 void ReceiverStatus::Tick(TimePoint now) {
     gnss_.Tick(now);
+    rds_.Tick(now);
 }
 
 } // namespace kelvora

@@ -3,6 +3,7 @@
 #include "rds_charset.h"
 #include "rds_pty.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -127,6 +128,15 @@ std::string SatelliteCountText(const gnss::Summary& summary) {
     return text;
 }
 
+std::string AgeText(std::chrono::seconds age) {
+    const long long seconds = std::max<long long>(age.count(), 0);
+    if (seconds < 60)
+        return format("%lld s ago", seconds);
+    if (seconds < 3600)
+        return format("%lld min ago", seconds / 60);
+    return format("%lld h ago", seconds / 3600);
+}
+
 std::string DurationText(std::optional<std::chrono::milliseconds> duration) {
     if (!duration)
         return {};
@@ -171,9 +181,18 @@ std::string FlagsText(std::optional<bool> tp, std::optional<bool> ta, std::optio
 }
 
 std::string RadioTextText(const rds::RadioText& text) {
-    if (!text.Known())
-        return {};
-    return trimmedUtf8(text.Text());
+    const std::span<const std::uint8_t> chars = text.Text();
+    std::size_t length = chars.size();
+    while (length > 0 && chars[length - 1] == rds::kSpace && text.PositionReceived(length - 1))
+        --length;
+    std::string out;
+    for (std::size_t position = 0; position < length; ++position) {
+        if (text.PositionReceived(position))
+            rds::AppendCharUtf8(out, chars[position]);
+        else
+            out += kMissingCharacter;
+    }
+    return out;
 }
 
 std::string ClockTimeText(const std::optional<rds::ClockTime>& clock) {

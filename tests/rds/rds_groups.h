@@ -40,6 +40,15 @@ inline kelvora::rds::Changes FeedGroups(kelvora::rds::Model& model, const QStrin
     return changes;
 }
 
+// Feeds the groups as FeedGroups() does, the first one twice: a station's PI code is taken
+// once two groups in a row carried it, so that every group of the list is applied.
+inline kelvora::rds::Changes FeedStation(kelvora::rds::Model& model, const QStringList& groups) {
+    if (!groups.isEmpty()) {
+        FeedGroups(model, {groups.front()});
+    }
+    return FeedGroups(model, groups);
+}
+
 inline QByteArray BytesOf(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())};
 }

@@ -15,13 +15,18 @@
 using kelvora::rds::Change;
 using kelvora::rds::Changes;
 using kelvora::rds::Clock;
+using kelvora::rds::Figure;
 using kelvora::rds::Group;
 using kelvora::rds::GroupTypeName;
 using kelvora::rds::kAfCapacity;
 using kelvora::rds::kOdaCapacity;
+using kelvora::rds::kStationLostAfter;
 using kelvora::rds::Model;
 using kelvora::rds::Oda;
+using kelvora::rds::Reception;
 using kelvora::rds::TimePoint;
+
+Q_DECLARE_METATYPE(Reception)
 
 namespace {
 
@@ -31,15 +36,37 @@ const QString kPsSegment = QStringLiteral("D391 0558 CDCD 4549");
 // Group 2A, A/B flag 0 and 1, segment 0.
 const QString kTextA = QStringLiteral("D391 2540 4861 6C6C");
 const QString kTextB = QStringLiteral("D391 2550 4E65 7773");
-// Group 4A: 1982-09-06 12:00 UTC and a minute later, offset 0.
-const QString kClock = QStringLiteral("D391 4541 6144 C000");
-const QString kClockNextMinute = QStringLiteral("D391 4541 6144 C040");
+// Group 4A: 2024-03-10 06:30 UTC and a minute later, offset 0.
+const QString kClock = QStringLiteral("D391 4541 D7B6 6780");
+const QString kClockNextMinute = QStringLiteral("D391 4541 D7B6 67C0");
 // Group 3A announcing TMC in 8A: ISO 14819-1 variant 0, LTN 1, AFI, national and regional.
 const QString kTmcNetwork = QStringLiteral("D391 3550 0066 CD46");
 // Variant 1: gap code 2 (8 groups), SID 40, time codes 0.
 const QString kTmcService = QStringLiteral("D391 3550 6A00 CD46");
 // Group 0A starting an AF method A list of seven: count code 231, 98.0 MHz (code 105).
 const QString kAfStart = QStringLiteral("D391 0558 E769 4549");
+// A whole station: PS "EINSLIVE" with the AF list, RadioText, clock time and TMC.
+const QStringList kStation = {kAfStart,
+                              "D391 0419 757D 4E53",
+                              "D391 041A 3E16 4C49",
+                              "D391 041B 8924 5645",
+                              kTextA,
+                              kClock,
+                              kTmcNetwork,
+                              kTmcService};
+// Group 0B of another station, PI D392, PTY 3, no TP: PS segments "WD" and "R ".
+const QString kOtherWd = QStringLiteral("D392 0860 D392 5744");
+const QString kOtherR = QStringLiteral("D392 0861 D392 5220");
+
+// Feeds the groups one kGroupInterval apart from `start`; returns the last one's time.
+TimePoint FeedFrom(Model& model, const QStringList& groups, TimePoint start) {
+    TimePoint at = start;
+    for (const QString& hex : groups) {
+        model.Feed(GroupFromHex(hex), at);
+        at += kGroupInterval;
+    }
+    return at - kGroupInterval;
+}
 
 // Programme type, TP, TA or music as a number: -1 unknown, else the value.
 template <typename T> int ValueOr(const std::optional<T>& value) {
@@ -102,8 +129,9 @@ QString TmcServiceText(const Model& model) {
 }
 
 QString ChangeNames(Changes changes) {
-    constexpr std::array<std::pair<Change, const char*>, 10> kNames = {{
+    constexpr std::array<std::pair<Change, const char*>, 11> kNames = {{
         {Change::Counts, "counts"},
+        {Change::Reception, "reception"},
         {Change::Pi, "pi"},
         {Change::Pty, "pty"},
         {Change::Flags, "flags"},
@@ -146,7 +174,11 @@ private slots:
     void readsFlagsAndProgrammeType();
     void reportsChanges_data();
     void reportsChanges();
-    void newStationClearsWhatTheOldOneSent();
+    void confirmsPiCode_data();
+    void confirmsPiCode();
+    void losesAndResumesStation();
+    void losesStationWhenTunerChanges_data();
+    void losesStationWhenTunerChanges();
     void clearStartsOverAndAdvancesGeneration();
     void countsGroupsAndRates_data();
     void countsGroupsAndRates();
@@ -164,8 +196,8 @@ void TestRdsStatus::readsClockTime_data() {
     QTest::addColumn<int>("offsetMinutes");
     QTest::addColumn<QString>("local");
 
-    QTest::newRow("MJD 45218 is 1982-09-06, offset 0")
-        << "D391 4541 6144 C000" << true << 45218U << "1982-09-06 12:00" << 0 << "1982-09-06 12:00";
+    QTest::newRow("MJD 60379 is 2024-03-10, offset 0")
+        << "D391 4541 D7B6 6780" << true << 60379U << "2024-03-10 06:30" << 0 << "2024-03-10 06:30";
     QTest::newRow("negative offset, five hours behind")
         << "D391 4541 D7B6 67AA" << true << 60379U << "2024-03-10 06:30" << -300
         << "2024-03-10 01:30";
@@ -175,12 +207,26 @@ void TestRdsStatus::readsClockTime_data() {
     QTest::newRow("positive offset into the next year")
         << "D391 4541 DCE1 7782" << true << 61040U << "2025-12-31 23:30" << 60
         << "2026-01-01 00:30";
-    QTest::newRow("MJD before 1970")
-        << "D391 4541 3880 0000" << true << 40000U << "1968-05-24 00:00" << 0 << "1968-05-24 00:00";
+    QTest::newRow("MJD 47892, 1990-01-01: the first plausible day")
+        << "D391 4541 7628 0000" << true << 47892U << "1990-01-01 00:00" << 0 << "1990-01-01 00:00";
+    QTest::newRow("MJD 88068, 2099-12-31: the last plausible day")
+        << "D391 4542 B008 0000" << true << 88068U << "2099-12-31 00:00" << 0 << "2099-12-31 00:00";
+    QTest::newRow("offset +12 h, the largest") << "D391 4541 D7B6 6798" << true << 60379U
+                                               << "2024-03-10 06:30" << 720 << "2024-03-10 18:30";
     QTest::newRow("MJD bit 16 in block B") << "D391 4542 0001 1B44" << true << 65536U
                                            << "2038-04-23 17:45" << 120 << "2038-04-23 19:45";
     QTest::newRow("hour 24 is no time") << "D391 4541 D7B7 8000" << false << 0U << "" << 0 << "";
     QTest::newRow("minute 60 is no time") << "D391 4541 D7B6 6F00" << false << 0U << "" << 0 << "";
+    QTest::newRow("a group of zeros would be 1858-11-17: no time")
+        << "D391 4000 0000 0000" << false << 0U << "" << 0 << "";
+    QTest::newRow("MJD 45218, 1982-09-06, before 1990: no time")
+        << "D391 4541 6144 C000" << false << 0U << "" << 0 << "";
+    QTest::newRow("MJD 47891, the day before 1990: no time")
+        << "D391 4541 7626 0000" << false << 0U << "" << 0 << "";
+    QTest::newRow("MJD 88069, 2100-01-01: no time")
+        << "D391 4542 B00A 0000" << false << 0U << "" << 0 << "";
+    QTest::newRow("offset -12.5 h is beyond IEC 62106: no time")
+        << "D391 4541 D7B6 67B9" << false << 0U << "" << 0 << "";
 }
 
 void TestRdsStatus::readsClockTime() {
@@ -192,7 +238,7 @@ void TestRdsStatus::readsClockTime() {
     QFETCH(QString, local);
 
     Model model;
-    FeedGroups(model, {group});
+    FeedStation(model, {group});
 
     const auto& clock = model.ClockTime();
     QCOMPARE(clock.has_value(), known);
@@ -239,7 +285,7 @@ void TestRdsStatus::readsAlternativeFrequencies() {
     QFETCH(int, announced);
 
     Model model;
-    FeedGroups(model, groups);
+    FeedStation(model, groups);
 
     QCOMPARE(AfText(model.AfList()), list);
     QCOMPARE(ValueOr(model.AfAnnounced()), announced);
@@ -292,7 +338,7 @@ void TestRdsStatus::readsApplicationsAndTmc() {
     QFETCH(QString, service);
 
     Model model;
-    FeedGroups(model, groups);
+    FeedStation(model, groups);
 
     QCOMPARE(OdaText(model.OdaList()), oda);
     QCOMPARE(TmcNetworkText(model), network);
@@ -328,7 +374,7 @@ void TestRdsStatus::readsFlagsAndProgrammeType() {
     QFETCH(int, music);
 
     Model model;
-    FeedGroups(model, groups);
+    FeedStation(model, groups);
 
     QCOMPARE(ValueOr(model.Pty()), pty);
     QCOMPARE(ValueOr(model.Tp()), tp);
@@ -341,7 +387,8 @@ void TestRdsStatus::reportsChanges_data() {
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("changes");
 
-    QTest::newRow("first group") << QStringList{} << kPsSegment << "counts pi pty flags ps";
+    QTest::newRow("a first group: counts only, its PI code is not confirmed")
+        << QStringList{} << kPsSegment << "counts";
     QTest::newRow("the same group again: counts only")
         << QStringList{kPsSegment} << kPsSegment << "counts";
     QTest::newRow("a pending PS segment") << QStringList{kPsSegment} << "D391 0558 CDCD 4524"
@@ -366,8 +413,11 @@ void TestRdsStatus::reportsChanges_data() {
     QTest::newRow("a group of no decoded type: counts only")
         << QStringList{kPsSegment} << "D391 8548 1234 5678"
         << "counts";
-    QTest::newRow("another PI code: all the station sent")
+    QTest::newRow("one group of another PI code: counts only")
         << QStringList{kPsSegment} << "D392 8548 1234 5678"
+        << "counts";
+    QTest::newRow("another PI code confirmed: all the station sent")
+        << QStringList{kPsSegment, "D392 8548 1234 5678"} << "D392 8548 1234 5678"
         << "counts pi pty flags ps rt clock af oda tmc";
 }
 
@@ -377,46 +427,159 @@ void TestRdsStatus::reportsChanges() {
     QFETCH(QString, changes);
 
     Model model;
-    FeedGroups(model, before);
+    FeedStation(model, before);
     const std::uint64_t generation = model.Generation();
 
     QCOMPARE(ChangeNames(FeedGroups(model, {group})), changes);
     QCOMPARE(model.Generation(), changes == "counts" ? generation : generation + 1);
 }
 
-// A retuned tuner sends another PI code: nothing of the old station may stay on show.
-void TestRdsStatus::newStationClearsWhatTheOldOneSent() {
+// The tuner's groups carry no block-error flags: a PI code counts once two groups in a row
+// carried it. Every group here goes to the counts.
+void TestRdsStatus::confirmsPiCode_data() {
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<int>("pi");
+    QTest::addColumn<int>("pty");
+    QTest::addColumn<QByteArray>("ps");
+    QTest::addColumn<bool>("whole");
+
+    const QByteArray blank(8, ' ');
+    QTest::newRow("one group: no PI code yet")
+        << QStringList{kPsSegment} << -1 << -1 << blank << false;
+    QTest::newRow("two groups confirm the first PI code; both are applied")
+        << QStringList{kPsSegment, "D391 0559 CDCD 4E53"} << 0xD391 << 10 << QByteArray("EINS    ")
+        << false;
+    QTest::newRow("the whole station")
+        << kStation << 0xD391 << 10 << QByteArray("EINSLIVE") << true;
+    QTest::newRow("one odd group amid a station wipes nothing")
+        << kStation + QStringList{"D392 0408 CDCD 5744", kPsSegment} << 0xD391 << 10
+        << QByteArray("EINSLIVE") << true;
+    QTest::newRow("an odd group last changes nothing")
+        << kStation + QStringList{"D392 0408 CDCD 5744"} << 0xD391 << 10 << QByteArray("EINSLIVE")
+        << true;
+    QTest::newRow("a real PI change: the new station from both its groups")
+        << kStation + QStringList{kOtherWd, kOtherR} << 0xD392 << 3 << QByteArray("WDR     ")
+        << false;
+    QTest::newRow("alternating PI codes from the start confirm none")
+        << QStringList{kPsSegment, kOtherWd, kPsSegment, kOtherWd} << -1 << -1 << blank << false;
+    QTest::newRow("alternating PI codes amid a station keep it")
+        << kStation + QStringList{kOtherWd, kPsSegment, kOtherR, kPsSegment, kOtherWd} << 0xD391
+        << 10 << QByteArray("EINSLIVE") << true;
+}
+
+void TestRdsStatus::confirmsPiCode() {
+    QFETCH(QStringList, groups);
+    QFETCH(int, pi);
+    QFETCH(int, pty);
+    QFETCH(QByteArray, ps);
+    QFETCH(bool, whole);
+
     Model model;
-    FeedGroups(model, {kAfStart, "D391 0419 757D 4E53", "D391 041A 3E16 4C49",
-                       "D391 041B 8924 5645", kTextA, kClock, kTmcNetwork, kTmcService});
+    FeedGroups(model, groups);
+
+    QCOMPARE(ValueOr(model.Pi()), pi);
+    QCOMPARE(ValueOr(model.Pty()), pty);
+    QCOMPARE(BytesOf(model.Ps().Name()), ps);
+    // What only the first station sent: all of it, or none of it.
+    QCOMPARE(model.Text().Known(), whole);
+    QCOMPARE(model.ClockTime().has_value(), whole);
+    QCOMPARE(model.AfList().size(), whole ? std::size_t{7} : std::size_t{0});
+    QCOMPARE(model.OdaList().size(), whole ? std::size_t{1} : std::size_t{0});
+    QCOMPARE(model.Tmc().network.has_value(), whole);
+    QCOMPARE(model.Tmc().service.has_value(), whole);
+    QCOMPARE(model.TotalGroups(), static_cast<std::uint64_t>(groups.size()));
+}
+
+// A station falls silent: its values stay, but are no longer current; the same PI code,
+// confirmed again, continues it, and each figure is current again once reported.
+void TestRdsStatus::losesAndResumesStation() {
+    Model model;
+    QCOMPARE(model.StationReception(TimePoint{}), Reception::None);
+    const TimePoint start = TimePoint{} + std::chrono::seconds{100};
+    const TimePoint last = FeedFrom(model, kStation, start);
+    const TimePoint clockAt = start + 5 * kGroupInterval;
+    QCOMPARE(model.ReportedAt(Figure::ClockTime), std::optional<TimePoint>{clockAt});
+    QCOMPARE(model.ReportedAt(Figure::Pi), std::optional<TimePoint>{last});
+    QCOMPARE(model.StationReception(last), Reception::Receiving);
+    QVERIFY(model.IsCurrent(Figure::Ps, last));
+    QVERIFY(model.IsCurrent(Figure::ClockTime, last));
+
+    const auto almost = last + kStationLostAfter - std::chrono::milliseconds{1};
+    QVERIFY(!model.Tick(almost).Any());
+    QVERIFY(model.IsCurrent(Figure::Ps, almost));
+
+    const auto silent = last + kStationLostAfter;
+    const std::uint64_t generation = model.Generation();
+    QVERIFY(model.Tick(silent).Has(Change::Reception));
+    QCOMPARE(model.Generation(), generation + 1);
+    QVERIFY(!model.Tick(silent + std::chrono::seconds{1}).Any());
+    QCOMPARE(model.StationReception(silent), Reception::Lost);
+    QVERIFY(!model.IsCurrent(Figure::Ps, silent));
+    QVERIFY(!model.IsCurrent(Figure::Pi, silent));
+    QCOMPARE(BytesOf(model.Ps().Name()), QByteArray("EINSLIVE"));
+    QCOMPARE(ValueOr(model.Pi()), 0xD391);
+
+    // One group of the same PI code is not yet the station again.
+    const TimePoint back = silent + std::chrono::seconds{10};
+    FeedFrom(model, {kTextA}, back);
+    QCOMPARE(model.StationReception(back), Reception::Lost);
+    FeedFrom(model, {kTextA}, back + kGroupInterval);
+    const TimePoint confirmed = back + kGroupInterval;
+    QCOMPARE(model.StationReception(confirmed), Reception::Receiving);
+    QVERIFY(model.IsCurrent(Figure::RadioText, confirmed));
+    QVERIFY(model.IsCurrent(Figure::Pty, confirmed));
+    QVERIFY(!model.IsCurrent(Figure::Ps, confirmed));
     QVERIFY(model.Ps().Known());
-    QVERIFY(model.Text().Known());
-    QVERIFY(model.ClockTime().has_value());
-    QCOMPARE(model.AfList().size(), std::size_t{7});
-    QCOMPARE(model.OdaList().size(), std::size_t{1});
+    QCOMPARE(model.ReportedAt(Figure::Ps), std::optional<TimePoint>{start + 3 * kGroupInterval});
 
-    FeedGroups(model, {"D392 0860 D392 5744"});
+    FeedFrom(model, {kPsSegment}, confirmed + kGroupInterval);
+    QVERIFY(model.IsCurrent(Figure::Ps, confirmed + kGroupInterval));
+    QVERIFY(!model.IsCurrent(Figure::ClockTime, confirmed + kGroupInterval));
+}
 
-    QCOMPARE(ValueOr(model.Pi()), 0xD392);
-    QCOMPARE(ValueOr(model.Pty()), 3);
-    QCOMPARE(ValueOr(model.Tp()), 0);
-    QCOMPARE(ValueOr(model.Ta()), 0);
-    QVERIFY(!model.Ps().Known());
-    QCOMPARE(BytesOf(model.Ps().Name()), QByteArray("WD      "));
-    QVERIFY(!model.Text().Known());
-    QVERIFY(!model.ClockTime().has_value());
-    QVERIFY(model.AfList().empty());
-    QVERIFY(!model.AfAnnounced().has_value());
-    QVERIFY(model.OdaList().empty());
-    QVERIFY(!model.Tmc().network.has_value());
-    QVERIFY(!model.Tmc().service.has_value());
-    QCOMPARE(model.TotalGroups(), std::uint64_t{9});
-    QCOMPARE(model.GroupCount(0), 4U);
+// A command retuned the tuner or switched it: the station is lost at once.
+void TestRdsStatus::losesStationWhenTunerChanges_data() {
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<Reception>("reception");
+    QTest::addColumn<int>("pi");
+    QTest::addColumn<bool>("psKnown");
+
+    QTest::newRow("no group since") << QStringList{} << Reception::Lost << 0xD391 << true;
+    QTest::newRow("one group of the same PI code")
+        << QStringList{kTextA} << Reception::Lost << 0xD391 << true;
+    QTest::newRow("the same PI code confirmed continues the station")
+        << QStringList{kTextA, kTextA} << Reception::Receiving << 0xD391 << true;
+    QTest::newRow("another PI code confirmed clears it")
+        << QStringList{kOtherWd, kOtherR} << Reception::Receiving << 0xD392 << false;
+}
+
+void TestRdsStatus::losesStationWhenTunerChanges() {
+    QFETCH(QStringList, after);
+    QFETCH(Reception, reception);
+    QFETCH(int, pi);
+    QFETCH(bool, psKnown);
+
+    Model model;
+    const TimePoint last = FeedFrom(model, kStation, TimePoint{});
+    // The last group was the first of a pair: the tuner change drops it.
+    model.Feed(GroupFromHex(kOtherWd), last + kGroupInterval);
+    const TimePoint tuned = last + 2 * kGroupInterval;
+    QVERIFY(model.TunerChanged(tuned).Has(Change::Reception));
+    QVERIFY(!model.TunerChanged(tuned).Any());
+    QCOMPARE(model.StationReception(tuned), Reception::Lost);
+
+    const TimePoint end = after.isEmpty() ? tuned : FeedFrom(model, after, tuned);
+
+    QCOMPARE(model.StationReception(end), reception);
+    QCOMPARE(ValueOr(model.Pi()), pi);
+    QCOMPARE(model.Ps().Known(), psKnown);
+    QVERIFY(!model.IsCurrent(Figure::ClockTime, end));
+    QCOMPARE(model.IsCurrent(Figure::Pi, end), reception == Reception::Receiving);
 }
 
 void TestRdsStatus::clearStartsOverAndAdvancesGeneration() {
     Model model;
-    FeedGroups(model, {kPsSegment, kTextA, kClock});
+    FeedStation(model, {kPsSegment, kTextA, kClock});
     const std::uint64_t generation = model.Generation();
 
     model.Clear();

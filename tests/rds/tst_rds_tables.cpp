@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <cstdint>
@@ -107,20 +108,85 @@ void TestRdsTables::convertsTextToUtf8() {
     QCOMPARE(QString::fromStdString(BytesToUtf8(BytesOf(rds))), text);
 }
 
+// Both tables as IEC 62106 (RDS) and NRSC-4-B (RBDS) list them, all 32 codes, so that two
+// swapped names fail.
 void TestRdsTables::namesProgrammeTypes_data() {
     QTest::addColumn<int>("pty");
     QTest::addColumn<PtyTable>("table");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("RDS 0") << 0 << PtyTable::Rds << "No programme type";
-    QTest::newRow("RDS 10") << 10 << PtyTable::Rds << "Pop music";
-    QTest::newRow("RDS 18") << 18 << PtyTable::Rds << "Children's programmes";
-    QTest::newRow("RDS 31") << 31 << PtyTable::Rds << "Alarm";
-    QTest::newRow("RBDS 0") << 0 << PtyTable::Rbds << "No program type";
-    QTest::newRow("RBDS 10") << 10 << PtyTable::Rbds << "Country";
-    QTest::newRow("RBDS 24") << 24 << PtyTable::Rbds << "Spanish talk";
-    QTest::newRow("RBDS 27 unassigned") << 27 << PtyTable::Rbds << "Unassigned";
-    QTest::newRow("RBDS 31") << 31 << PtyTable::Rbds << "Emergency";
+    const QStringList rds = {
+        "No programme type",
+        "News",
+        "Current affairs",
+        "Information",
+        "Sport",
+        "Education",
+        "Drama",
+        "Culture",
+        "Science",
+        "Varied",
+        "Pop music",
+        "Rock music",
+        "Easy listening",
+        "Light classical",
+        "Serious classical",
+        "Other music",
+        "Weather",
+        "Finance",
+        "Children's programmes",
+        "Social affairs",
+        "Religion",
+        "Phone-in",
+        "Travel",
+        "Leisure",
+        "Jazz music",
+        "Country music",
+        "National music",
+        "Oldies music",
+        "Folk music",
+        "Documentary",
+        "Alarm test",
+        "Alarm",
+    };
+    const QStringList rbds = {
+        "No program type",
+        "News",
+        "Information",
+        "Sports",
+        "Talk",
+        "Rock",
+        "Classic rock",
+        "Adult hits",
+        "Soft rock",
+        "Top 40",
+        "Country",
+        "Oldies",
+        "Soft",
+        "Nostalgia",
+        "Jazz",
+        "Classical",
+        "Rhythm and blues",
+        "Soft rhythm and blues",
+        "Language",
+        "Religious music",
+        "Religious talk",
+        "Personality",
+        "Public",
+        "College",
+        "Spanish talk",
+        "Spanish music",
+        "Hip hop",
+        "Unassigned",
+        "Unassigned",
+        "Weather",
+        "Emergency test",
+        "Emergency",
+    };
+    for (int pty = 0; pty < 32; ++pty) {
+        QTest::addRow("RDS %d", pty) << pty << PtyTable::Rds << rds[pty];
+        QTest::addRow("RBDS %d", pty) << pty << PtyTable::Rbds << rbds[pty];
+    }
     QTest::newRow("RDS 32 is no code") << 32 << PtyTable::Rds << "";
     QTest::newRow("RBDS 255 is no code") << 255 << PtyTable::Rbds << "";
 }

@@ -98,7 +98,7 @@ void TestRdsText::buildsPsName() {
     QFETCH(QByteArray, receiving);
 
     Model model;
-    FeedGroups(model, groups);
+    FeedStation(model, groups);
 
     QCOMPARE(model.Ps().Known(), known);
     QCOMPARE(BytesOf(model.Ps().Name()), name);
@@ -150,7 +150,7 @@ void TestRdsText::buildsRadioText() {
     QFETCH(uint, segments);
 
     Model model;
-    FeedGroups(model, groups);
+    FeedStation(model, groups);
 
     QVERIFY(model.Text().Known());
     QCOMPARE(model.Text().IsVersionB(), versionB);
@@ -172,6 +172,7 @@ void TestRdsText::completesFullLengthText() {
         };
         const Group group{0xD391, static_cast<std::uint16_t>(0x2000 | segment), pair(4 * segment),
                           pair(4 * segment + 2)};
+        model.Feed(group, TimePoint{});
         model.Feed(group, TimePoint{});
     }
 
