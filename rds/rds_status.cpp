@@ -123,6 +123,12 @@ template <typename T> bool Update(std::optional<T>& field, T value) {
     return true;
 }
 
+Changes Only(Change change) {
+    Changes changes;
+    changes.Add(change);
+    return changes;
+}
+
 Changes ChangedIf(bool changed, Change change) {
     Changes changes;
     if (changed) {
@@ -165,7 +171,7 @@ Changes Model::TunerChanged(TimePoint now) {
     }
     receiving_ = false;
     ++generation_;
-    return ChangedIf(true, Change::Reception);
+    return Only(Change::Reception);
 }
 
 void Model::Clear() {
@@ -198,7 +204,7 @@ Changes Model::MarkLostIfSilent(TimePoint now) {
         return {};
     }
     receiving_ = false;
-    return ChangedIf(true, Change::Reception);
+    return Only(Change::Reception);
 }
 
 // The station's own groups are applied; a group of another PI code waits for the next one.
