@@ -44,6 +44,8 @@ struct PortFigures {
     };
     std::array<Age, gnss::kFigureCount> gnssAges{};
 
+    // The RDS figures are known while the station is received and has reported them; the
+    // RadioText once it is complete.
     std::optional<std::uint16_t> pi;
     std::string station; // the name the window shows for the PI code, "unknown" for others
     std::optional<std::string> ps;

@@ -15,9 +15,9 @@ using Seconds = std::chrono::duration<double>;
 // Trailing spaces are padding in the fixed-length RDS texts.
 std::string TrimmedUtf8(std::span<const std::uint8_t> bytes) {
     std::size_t length = bytes.size();
-    while (length > 0 && bytes[length - 1] == kRdsSpace)
+    while (length > 0 && bytes[length - 1] == rds::kSpace)
         --length;
-    return RdsBytesToUtf8(bytes.first(length));
+    return rds::BytesToUtf8(bytes.first(length));
 }
 
 } // namespace
@@ -78,7 +78,7 @@ void PortReception::HandleFrame(TimePoint now) {
     status_.FeedFrame(frame, now);
     // Command answers are frames too, but carry no RDS group: only groups reach the TMC table
     // and name the station.
-    if (ReadRdsGroup(frame))
+    if (rds::ReadGroup(frame))
         station_ = DecodeReceiverFrame(frame, tmc_).StationName;
 }
 
@@ -105,13 +105,18 @@ PortFigures PortReception::Figures(TimePoint now, const TmcWording& wording) con
             f.gnssAges[i].since =
                 std::chrono::duration_cast<std::chrono::milliseconds>(now - *reported);
     }
-    const RdsStatusModel& rds = status_.Rds();
-    f.pi = rds.Pi();
+    // A station's figures are judged only while they are current: a lost station's last
+    // values, or a RadioText with segments missing, are no answer.
+    const rds::Model& rds = status_.Rds();
+    const auto current = [&rds, now](rds::Figure figure) { return rds.IsCurrent(figure, now); };
+    if (current(rds::Figure::Pi))
+        f.pi = rds.Pi();
     f.station = std::string(station_);
-    if (rds.Ps().Known())
+    if (current(rds::Figure::Ps) && rds.Ps().Known())
         f.ps = TrimmedUtf8(rds.Ps().Name());
-    f.pty = rds.Pty();
-    if (rds.Text().Known())
+    if (current(rds::Figure::Pty))
+        f.pty = rds.Pty();
+    if (current(rds::Figure::RadioText) && rds.Text().Complete())
         f.radioText = RadioTextText(rds.Text());
     f.rdsGroups = std::round(rds.GroupsPerSecond(now) * 10.0) / 10.0;
     if (wording.events != nullptr || wording.locations != nullptr) {

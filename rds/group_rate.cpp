@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
-namespace kelvora {
+namespace kelvora::rds {
 namespace {
 
 constexpr double kSlotsPerSecond = 10.0;
 constexpr double kShortestSeconds = 1.0;
 
-double SecondsOf(RdsClock::time_point at) {
+double SecondsOf(TimePoint at) {
     return std::chrono::duration<double>(at.time_since_epoch()).count();
 }
 
 } // namespace
 
-std::int64_t GroupRate::SlotOf(RdsClock::time_point at) {
+std::int64_t GroupRate::SlotOf(TimePoint at) {
     return std::chrono::floor<Slot>(at.time_since_epoch()).count();
 }
 
@@ -32,7 +32,7 @@ void GroupRate::MoveNewestTo(std::int64_t slot) {
     newestSlot_ = slot;
 }
 
-void GroupRate::Add(std::uint8_t typeIndex, RdsClock::time_point at) {
+void GroupRate::Add(std::uint8_t typeIndex, TimePoint at) {
     const std::int64_t slot = SlotOf(at);
     if (!any_) {
         any_ = true;
@@ -46,18 +46,17 @@ void GroupRate::Add(std::uint8_t typeIndex, RdsClock::time_point at) {
     }
     newest_ = std::max(newest_, at);
     SlotCounts& counts = slots_[IndexOf(newestSlot_)];
-    ++counts.Total;
-    if (typeIndex < counts.PerType.size()) {
-        ++counts.PerType[typeIndex];
+    ++counts.total;
+    if (typeIndex < counts.perType.size()) {
+        ++counts.perType[typeIndex];
     }
 }
 
-template <typename CountOf>
-double GroupRate::Rate(RdsClock::time_point now, CountOf countOf) const {
+template <typename CountOf> double GroupRate::Rate(TimePoint now, CountOf countOf) const {
     if (!any_) {
         return 0.0;
     }
-    const RdsClock::time_point end = std::max(now, newest_);
+    const TimePoint end = std::max(now, newest_);
     const std::int64_t oldestSlot = SlotOf(end) - static_cast<std::int64_t>(kSlots) + 1;
     std::uint64_t groups = 0;
     for (std::int64_t slot = oldestSlot; slot <= newestSlot_; ++slot) {
@@ -69,15 +68,15 @@ double GroupRate::Rate(RdsClock::time_point now, CountOf countOf) const {
     return static_cast<double>(groups) / seconds;
 }
 
-double GroupRate::PerSecond(RdsClock::time_point now) const {
-    return Rate(now, [](const SlotCounts& counts) { return counts.Total; });
+double GroupRate::PerSecond(TimePoint now) const {
+    return Rate(now, [](const SlotCounts& counts) { return counts.total; });
 }
 
-double GroupRate::PerSecond(std::uint8_t typeIndex, RdsClock::time_point now) const {
-    if (typeIndex >= kRdsGroupTypes) {
+double GroupRate::PerSecond(std::uint8_t typeIndex, TimePoint now) const {
+    if (typeIndex >= kGroupTypes) {
         return 0.0;
     }
-    return Rate(now, [typeIndex](const SlotCounts& counts) { return counts.PerType[typeIndex]; });
+    return Rate(now, [typeIndex](const SlotCounts& counts) { return counts.perType[typeIndex]; });
 }
 
-} // namespace kelvora
+} // namespace kelvora::rds

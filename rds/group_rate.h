@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <ratio>
 
-namespace kelvora {
+namespace kelvora::rds {
 
 // The clock the RDS model runs on; tests drive it with time points of their own.
-using RdsClock = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;
+using TimePoint = Clock::time_point;
 
 // Groups per second over a sliding window of about five seconds, in all and per group type.
 // Arrivals are counted in 100 ms slots; a rate is the groups of the last 50 slots (the newest
@@ -23,32 +24,31 @@ using RdsClock = std::chrono::steady_clock;
 class GroupRate {
 public:
     // typeIndex as GroupTypeIndex(); an index above 31 counts in the total only.
-    void Add(std::uint8_t typeIndex, RdsClock::time_point at);
+    void Add(std::uint8_t typeIndex, TimePoint at);
 
-    [[nodiscard]] double PerSecond(RdsClock::time_point now) const;
+    [[nodiscard]] double PerSecond(TimePoint now) const;
     // 0 for an index above 31.
-    [[nodiscard]] double PerSecond(std::uint8_t typeIndex, RdsClock::time_point now) const;
+    [[nodiscard]] double PerSecond(std::uint8_t typeIndex, TimePoint now) const;
 
 private:
     using Slot = std::chrono::duration<std::int64_t, std::deci>;
     static constexpr std::size_t kSlots = 50;
 
     struct SlotCounts {
-        std::array<std::uint32_t, kRdsGroupTypes> PerType{};
-        std::uint32_t Total = 0;
+        std::array<std::uint32_t, kGroupTypes> perType{};
+        std::uint32_t total = 0;
     };
 
-    [[nodiscard]] static std::int64_t SlotOf(RdsClock::time_point at);
+    [[nodiscard]] static std::int64_t SlotOf(TimePoint at);
     [[nodiscard]] static std::size_t IndexOf(std::int64_t slot);
     void MoveNewestTo(std::int64_t slot);
-    template <typename CountOf>
-    [[nodiscard]] double Rate(RdsClock::time_point now, CountOf countOf) const;
+    template <typename CountOf> [[nodiscard]] double Rate(TimePoint now, CountOf countOf) const;
 
     std::array<SlotCounts, kSlots> slots_{};
-    RdsClock::time_point first_{};  // arrival of the first group
-    std::int64_t newestSlot_ = 0;   // slot of the newest group; later slots count as empty
-    RdsClock::time_point newest_{}; // arrival of the newest group
+    TimePoint first_{};           // arrival of the first group
+    std::int64_t newestSlot_ = 0; // slot of the newest group; later slots count as empty
+    TimePoint newest_{};          // arrival of the newest group
     bool any_ = false;
 };
 
-} // namespace kelvora
+} // namespace kelvora::rds

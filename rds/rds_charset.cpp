@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace kelvora {
+namespace kelvora::rds {
 namespace {
 
 // Unicode's Control Pictures block: U+2400 + byte for the C0 controls, U+2421 for DEL.
@@ -67,7 +67,7 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
 
 } // namespace
 
-char32_t RdsCharToCodePoint(std::uint8_t code) {
+char32_t CharToCodePoint(std::uint8_t code) {
     if (code < kFirstPrintable) {
         return kControlPictures + code;
     }
@@ -77,17 +77,17 @@ char32_t RdsCharToCodePoint(std::uint8_t code) {
     return code < kFirstUpper ? LowerHalf(code) : kUpperHalf[code - kFirstUpper];
 }
 
-void AppendRdsCharUtf8(std::string& out, std::uint8_t code) {
-    AppendUtf8(out, RdsCharToCodePoint(code));
+void AppendCharUtf8(std::string& out, std::uint8_t code) {
+    AppendUtf8(out, CharToCodePoint(code));
 }
 
-std::string RdsBytesToUtf8(std::span<const std::uint8_t> bytes) {
+std::string BytesToUtf8(std::span<const std::uint8_t> bytes) {
     std::string text;
     text.reserve(bytes.size());
     for (const std::uint8_t code : bytes) {
-        AppendRdsCharUtf8(text, code);
+        AppendCharUtf8(text, code);
     }
     return text;
 }
 
-} // namespace kelvora
+} // namespace kelvora::rds

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace kelvora {
+namespace kelvora::rds {
 namespace {
 
 constexpr std::uint8_t kFrameDelimiter = 0x3F;
@@ -13,7 +13,7 @@ constexpr std::size_t kBlockB = 3;
 constexpr std::size_t kBlockC = 5;
 constexpr std::size_t kBlockD = 7;
 
-constexpr std::array<std::string_view, kRdsGroupTypes> kGroupTypeNames = {
+constexpr std::array<std::string_view, kGroupTypes> kGroupTypeNames = {
     "0A",  "0B",  "1A",  "1B",  "2A",  "2B",  "3A",  "3B",  "4A",  "4B",  "5A",
     "5B",  "6A",  "6B",  "7A",  "7B",  "8A",  "8B",  "9A",  "9B",  "10A", "10B",
     "11A", "11B", "12A", "12B", "13A", "13B", "14A", "14B", "15A", "15B",
@@ -25,17 +25,17 @@ std::uint16_t WordAt(std::span<const std::uint8_t> frame, std::size_t high) {
 
 } // namespace
 
-std::optional<RdsGroup> ReadRdsGroup(std::span<const std::uint8_t> frame) {
-    if (frame.size() != kRdsFrameLength || frame.front() != kFrameDelimiter ||
+std::optional<Group> ReadGroup(std::span<const std::uint8_t> frame) {
+    if (frame.size() != kFrameLength || frame.front() != kFrameDelimiter ||
         frame.back() != kFrameDelimiter) {
         return std::nullopt;
     }
-    return RdsGroup{WordAt(frame, kBlockA), WordAt(frame, kBlockB), WordAt(frame, kBlockC),
-                    WordAt(frame, kBlockD)};
+    return Group{WordAt(frame, kBlockA), WordAt(frame, kBlockB), WordAt(frame, kBlockC),
+                 WordAt(frame, kBlockD)};
 }
 
 std::string_view GroupTypeName(std::uint8_t index) {
     return index < kGroupTypeNames.size() ? kGroupTypeNames[index] : std::string_view{};
 }
 
-} // namespace kelvora
+} // namespace kelvora::rds

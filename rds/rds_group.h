@@ -6,27 +6,27 @@
 #include <span>
 #include <string_view>
 
-namespace kelvora {
+namespace kelvora::rds {
 
 // One RDS group: the information words of blocks A to D as the receiver passed them on.
-struct RdsGroup {
-    std::uint16_t A = 0; // PI code
-    std::uint16_t B = 0;
-    std::uint16_t C = 0;
-    std::uint16_t D = 0;
+struct Group {
+    std::uint16_t pi = 0; // block A: the PI code
+    std::uint16_t b = 0;
+    std::uint16_t c = 0;
+    std::uint16_t d = 0;
 };
 
 // The receiver's frame of a group: the opening 0x3F, blocks A to D with the high byte first,
 // and the closing 0x3F. Longer frames are answers to commands; the bytes in between may be
 // 0x3F too.
-inline constexpr std::size_t kRdsFrameLength = 10;
+inline constexpr std::size_t kFrameLength = 10;
 
 // Group types with their version, 0A 0B 1A ... 15B, numbered as GroupTypeIndex() numbers them.
-inline constexpr std::size_t kRdsGroupTypes = 32;
+inline constexpr std::size_t kGroupTypes = 32;
 
 // Blocks A to D of a group frame; nothing for any other frame, so that a command answer is
 // never taken for a group.
-[[nodiscard]] std::optional<RdsGroup> ReadRdsGroup(std::span<const std::uint8_t> frame);
+[[nodiscard]] std::optional<Group> ReadGroup(std::span<const std::uint8_t> frame);
 
 // IEC 62106: block B carries the group type code in bits 15..12 and the version B0 in bit 11,
 // so its top five bits number the group types 0A = 0, 0B = 1, 1A = 2 ... 15B = 31.
@@ -37,4 +37,4 @@ inline constexpr std::size_t kRdsGroupTypes = 32;
 // "0A" .. "15B" for index 0..31; empty for any other index.
 [[nodiscard]] std::string_view GroupTypeName(std::uint8_t index);
 
-} // namespace kelvora
+} // namespace kelvora::rds

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace kelvora {
+namespace kelvora::rds {
 namespace {
 
 constexpr std::size_t kPtyCodes = 32;
@@ -88,4 +88,4 @@ std::string_view PtyName(std::uint8_t pty, PtyTable table) {
     return table == PtyTable::Rbds ? kRbdsNames[pty] : kRdsNames[pty];
 }
 
-} // namespace kelvora
+} // namespace kelvora::rds

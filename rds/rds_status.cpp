@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace kelvora {
+namespace kelvora::rds {
 namespace {
 
 // Group types by GroupTypeIndex(): type code * 2 + version (A = 0, B = 1).
@@ -81,10 +81,29 @@ constexpr unsigned kOffsetSignBit = 5;
 constexpr std::uint16_t kOffsetMask = 0x1F;
 constexpr unsigned kLastHour = 23;
 constexpr unsigned kLastMinute = 59;
+// The tuner's groups carry no block-error flags, so a miscorrected 4A may reach the model; one
+// of zeros would read 1858-11-17. Dates outside 1990-01-01 (MJD 47892, after RDS came on air)
+// .. 2099-12-31 (MJD 88068) are taken for such errors.
+constexpr std::uint32_t kFirstPlausibleMjd = 47892;
+constexpr std::uint32_t kLastPlausibleMjd = 88068;
+// IEC 62106 group 4A sends the local time offset in half hours, up to 15.5 h either way; the
+// time zones in use lie within -12 h .. +14 h (Kiribati), so a larger one is a corrupted group.
+constexpr int kLargestWestOffsetHalfHours = 24;
+constexpr int kLargestEastOffsetHalfHours = 28;
 constexpr std::chrono::minutes kHalfHour{30};
 // IEC 62106 Annex G converts MJD to a date in floating point; counted from 1970-01-01, which is
 // MJD 40587, std::chrono converts it exactly.
 constexpr std::int64_t kMjdOfUnixEpoch = 40587;
+
+// What a station sends: all but the PI code and the counts; a new PI code clears it.
+const Changes kStationFigures = [] {
+    Changes changes;
+    for (const Change change : {Change::Pty, Change::Flags, Change::Ps, Change::RadioText,
+                                Change::ClockTime, Change::Af, Change::Oda, Change::Tmc}) {
+        changes.Add(change);
+    }
+    return changes;
+}();
 
 constexpr bool Bit(std::uint16_t word, unsigned bit) {
     return ((word >> bit) & 1U) != 0;
@@ -106,110 +125,208 @@ template <typename T> bool Update(std::optional<T>& field, T value) {
     return true;
 }
 
-RdsChangeMask ChangedIf(bool changed, RdsChangeMask field) {
-    return changed ? field : 0;
+Changes Only(Change change) {
+    Changes changes;
+    changes.Add(change);
+    return changes;
+}
+
+Changes ChangedIf(bool changed, Change change) {
+    Changes changes;
+    if (changed) {
+        changes.Add(change);
+    }
+    return changes;
 }
 
 } // namespace
 
-RdsChangeMask RdsStatusModel::Feed(const RdsGroup& group, RdsClock::time_point at) {
-    const std::uint8_t type = GroupTypeIndex(group.B);
+Changes Model::Feed(const Group& group, TimePoint at) {
+    const std::uint8_t type = GroupTypeIndex(group.b);
     ++counts_[type];
     ++total_;
     rate_.Add(type, at);
-    RdsChangeMask changes = kRdsCountsChanged;
-    changes |= StorePi(group.A);
-    changes |= StoreBlockBCommon(group.B);
-    switch (type) {
-    case kGroup0A:
-        changes |= DecodeAfCodes(group.C);
-        changes |= DecodeBasicTuning(group);
-        break;
-    case kGroup0B:
-        changes |= DecodeBasicTuning(group);
-        break;
-    case kGroup2A:
-    case kGroup2B:
-        changes |= DecodeRadioText(group);
-        break;
-    case kGroup3A:
-        changes |= DecodeOdaAnnouncement(group);
-        break;
-    case kGroup4A:
-        changes |= DecodeClockTime(group);
-        break;
-    case kGroup15B:
-        changes |= StoreTrafficAndMusic(group.B);
-        break;
-    default:
-        break;
+    Changes changes = MarkLostIfSilent(at);
+    if (at >= tunedAt_) {
+        changes |= Follow(group, at);
     }
-    if (changes != kRdsCountsChanged) {
+    if (changes.Any()) {
+        ++generation_;
+    }
+    changes.Add(Change::Counts);
+    return changes;
+}
+
+Changes Model::Tick(TimePoint now) {
+    const Changes changes = MarkLostIfSilent(now);
+    if (changes.Any()) {
         ++generation_;
     }
     return changes;
 }
 
-void RdsStatusModel::Clear() {
+Changes Model::TunerChanged(TimePoint now) {
+    tunedAt_ = now;
+    unconfirmed_.reset();
+    if (!receiving_) {
+        return {};
+    }
+    receiving_ = false;
+    ++generation_;
+    return Only(Change::Reception);
+}
+
+void Model::Clear() {
     const std::uint64_t generation = generation_ + 1;
-    *this = RdsStatusModel{};
+    *this = Model{};
     generation_ = generation;
 }
 
-std::uint32_t RdsStatusModel::GroupCount(std::uint8_t typeIndex) const {
+Reception Model::StationReception(TimePoint now) const {
+    if (!pi_) {
+        return Reception::None;
+    }
+    const std::optional<TimePoint> heard = ReportedAt(Figure::Pi);
+    return receiving_ && heard && now - *heard < kStationLostAfter ? Reception::Receiving
+                                                                   : Reception::Lost;
+}
+
+bool Model::IsCurrent(Figure figure, TimePoint now) const {
+    const std::optional<TimePoint> reported = ReportedAt(figure);
+    return StationReception(now) == Reception::Receiving && reported &&
+           *reported >= receivingSince_;
+}
+
+std::uint32_t Model::GroupCount(std::uint8_t typeIndex) const {
     return typeIndex < counts_.size() ? counts_[typeIndex] : 0;
 }
 
-RdsChangeMask RdsStatusModel::StorePi(std::uint16_t pi) {
-    if (pi_ == pi) {
-        return 0;
+Changes Model::MarkLostIfSilent(TimePoint now) {
+    if (StationReception(now) != Reception::Lost || !receiving_) {
+        return {};
     }
-    const bool otherStation = pi_.has_value();
-    pi_ = pi;
-    if (!otherStation) {
-        return kRdsPiChanged;
-    }
-    station_ = Station{};
-    return kRdsPiChanged | kRdsStationFields;
+    receiving_ = false;
+    return Only(Change::Reception);
 }
 
-RdsChangeMask RdsStatusModel::StoreBlockBCommon(std::uint16_t blockB) {
+// The station's own groups are applied; a group of another PI code waits for the next one.
+Changes Model::Follow(const Group& group, TimePoint at) {
+    if (receiving_ && group.pi == pi_) {
+        unconfirmed_.reset();
+        return Apply(group, at);
+    }
+    if (!unconfirmed_ || unconfirmed_->group.pi != group.pi ||
+        at - unconfirmed_->at >= kStationLostAfter) {
+        unconfirmed_ = Arrival{group, at};
+        return {};
+    }
+    const Arrival first = *unconfirmed_;
+    unconfirmed_.reset();
+    Changes changes = Confirm(group.pi, first.at);
+    changes |= Apply(first.group, first.at);
+    changes |= Apply(group, at);
+    return changes;
+}
+
+Changes Model::Confirm(std::uint16_t pi, TimePoint since) {
+    Changes changes;
+    if (pi_ != pi) {
+        if (pi_) {
+            station_ = Station{};
+            reportedAt_ = {};
+            changes |= kStationFigures;
+        }
+        pi_ = pi;
+        changes.Add(Change::Pi);
+    }
+    if (!receiving_) {
+        receiving_ = true;
+        receivingSince_ = since;
+        changes.Add(Change::Reception);
+    }
+    return changes;
+}
+
+void Model::Report(Figure figure, TimePoint at) {
+    reportedAt_[static_cast<std::size_t>(figure)] = at;
+}
+
+Changes Model::Apply(const Group& group, TimePoint at) {
+    Report(Figure::Pi, at);
+    Report(Figure::Pty, at);
+    Report(Figure::Flags, at);
+    Changes changes = StoreBlockBCommon(group.b);
+    switch (GroupTypeIndex(group.b)) {
+    case kGroup0A:
+        changes |= DecodeAfCodes(group.c, at);
+        changes |= DecodeBasicTuning(group, at);
+        break;
+    case kGroup0B:
+        changes |= DecodeBasicTuning(group, at);
+        break;
+    case kGroup2A:
+    case kGroup2B:
+        Report(Figure::RadioText, at);
+        changes |= DecodeRadioText(group);
+        break;
+    case kGroup3A:
+        changes |= DecodeOdaAnnouncement(group, at);
+        break;
+    case kGroup4A:
+        changes |= DecodeClockTime(group, at);
+        break;
+    case kGroup15B:
+        changes |= StoreTrafficAndMusic(group.b);
+        break;
+    default:
+        break;
+    }
+    return changes;
+}
+
+Changes Model::StoreBlockBCommon(std::uint16_t blockB) {
     const auto pty = static_cast<std::uint8_t>((blockB >> kPtyShift) & kPtyMask);
-    return ChangedIf(Update(station_.Pty, pty), kRdsPtyChanged) |
-           ChangedIf(Update(station_.Tp, Bit(blockB, kTpBit)), kRdsFlagsChanged);
+    Changes changes = ChangedIf(Update(station_.pty, pty), Change::Pty);
+    changes |= ChangedIf(Update(station_.tp, Bit(blockB, kTpBit)), Change::Flags);
+    return changes;
 }
 
-RdsChangeMask RdsStatusModel::StoreTrafficAndMusic(std::uint16_t blockB) {
-    const bool ta = Update(station_.Ta, Bit(blockB, kTaBit));
-    const bool music = Update(station_.Music, Bit(blockB, kMusicBit));
-    return ChangedIf(ta || music, kRdsFlagsChanged);
+Changes Model::StoreTrafficAndMusic(std::uint16_t blockB) {
+    const bool ta = Update(station_.ta, Bit(blockB, kTaBit));
+    const bool music = Update(station_.music, Bit(blockB, kMusicBit));
+    return ChangedIf(ta || music, Change::Flags);
 }
 
-RdsChangeMask RdsStatusModel::DecodeBasicTuning(const RdsGroup& group) {
-    const std::array<std::uint8_t, kPsSegmentLength> chars = {HighByte(group.D), LowByte(group.D)};
-    const bool ps = station_.Ps.Store(group.B & kPsSegmentMask, chars);
-    return StoreTrafficAndMusic(group.B) | ChangedIf(ps, kRdsPsChanged);
+Changes Model::DecodeBasicTuning(const Group& group, TimePoint at) {
+    Report(Figure::Ps, at);
+    const std::array<std::uint8_t, kPsSegmentLength> chars = {HighByte(group.d), LowByte(group.d)};
+    const bool ps = station_.ps.Store(group.b & kPsSegmentMask, chars);
+    Changes changes = StoreTrafficAndMusic(group.b);
+    changes |= ChangedIf(ps, Change::Ps);
+    return changes;
 }
 
-RdsChangeMask RdsStatusModel::DecodeAfCodes(std::uint16_t blockC) {
+Changes Model::DecodeAfCodes(std::uint16_t blockC, TimePoint at) {
     const std::uint8_t first = HighByte(blockC);
     if (first == kAfLfMfFollows) {
-        return 0;
+        return {};
     }
     bool changed = false;
     for (const std::uint8_t code : {first, LowByte(blockC)}) {
         if (code >= kAfCountBase && code <= kAfLastCount) {
-            changed |= Update(station_.AfAnnounced, static_cast<std::uint8_t>(code - kAfCountBase));
+            Report(Figure::Af, at);
+            changed |= Update(station_.afAnnounced, static_cast<std::uint8_t>(code - kAfCountBase));
         } else if (code >= kAfFirstFm && code <= kAfLastFm) {
+            Report(Figure::Af, at);
             changed |= AddAf(static_cast<std::uint16_t>(kAfFmBase + code));
         }
     }
-    return ChangedIf(changed, kRdsAfChanged);
+    return ChangedIf(changed, Change::Af);
 }
 
-bool RdsStatusModel::AddAf(std::uint16_t frequency) {
-    auto& af = station_.Af;
-    std::size_t& count = station_.AfCount;
+bool Model::AddAf(std::uint16_t frequency) {
+    auto& af = station_.af;
+    std::size_t& count = station_.afCount;
     const auto known = af.begin() + static_cast<std::ptrdiff_t>(count);
     if (count == af.size() || std::find(af.begin(), known, frequency) != known) {
         return false;
@@ -218,37 +335,38 @@ bool RdsStatusModel::AddAf(std::uint16_t frequency) {
     return true;
 }
 
-RdsChangeMask RdsStatusModel::DecodeRadioText(const RdsGroup& group) {
-    const bool abFlag = Bit(group.B, kTextAbBit);
-    const std::size_t segment = group.B & kTextSegmentMask;
+Changes Model::DecodeRadioText(const Group& group) {
+    const bool abFlag = Bit(group.b, kTextAbBit);
+    const std::size_t segment = group.b & kTextSegmentMask;
     bool changed = false;
-    if (GroupTypeIndex(group.B) == kGroup2A) {
+    if (GroupTypeIndex(group.b) == kGroup2A) {
         const std::array<std::uint8_t, kRadioText2ASegmentLength> chars = {
-            HighByte(group.C), LowByte(group.C), HighByte(group.D), LowByte(group.D)};
-        changed = station_.Text.Store2A(abFlag, segment, chars);
+            HighByte(group.c), LowByte(group.c), HighByte(group.d), LowByte(group.d)};
+        changed = station_.text.Store2A(abFlag, segment, chars);
     } else {
-        const std::array<std::uint8_t, kRadioText2BSegmentLength> chars = {HighByte(group.D),
-                                                                           LowByte(group.D)};
-        changed = station_.Text.Store2B(abFlag, segment, chars);
+        const std::array<std::uint8_t, kRadioText2BSegmentLength> chars = {HighByte(group.d),
+                                                                           LowByte(group.d)};
+        changed = station_.text.Store2B(abFlag, segment, chars);
     }
-    return ChangedIf(changed, kRdsRadioTextChanged);
+    return ChangedIf(changed, Change::RadioText);
 }
 
-RdsChangeMask RdsStatusModel::DecodeOdaAnnouncement(const RdsGroup& group) {
-    const RdsOda oda{group.D, static_cast<std::uint8_t>(group.B & kOdaGroupTypeMask)};
-    RdsChangeMask changes = ChangedIf(StoreOda(oda), kRdsOdaChanged);
-    if (oda.Aid == kTmcAid || oda.Aid == kTmcAidAlternative) {
-        changes |= DecodeTmcSystemInfo(group.C);
+Changes Model::DecodeOdaAnnouncement(const Group& group, TimePoint at) {
+    Report(Figure::Oda, at);
+    const Oda oda{group.d, static_cast<std::uint8_t>(group.b & kOdaGroupTypeMask)};
+    Changes changes = ChangedIf(StoreOda(oda), Change::Oda);
+    if (oda.aid == kTmcAid || oda.aid == kTmcAidAlternative) {
+        changes |= DecodeTmcSystemInfo(group.c, at);
     }
     return changes;
 }
 
-bool RdsStatusModel::StoreOda(const RdsOda& oda) {
-    auto& list = station_.Oda;
-    std::size_t& count = station_.OdaCount;
+bool Model::StoreOda(const Oda& oda) {
+    auto& list = station_.oda;
+    std::size_t& count = station_.odaCount;
     const auto end = list.begin() + static_cast<std::ptrdiff_t>(count);
     const auto known =
-        std::find_if(list.begin(), end, [&oda](const RdsOda& each) { return each.Aid == oda.Aid; });
+        std::find_if(list.begin(), end, [&oda](const Oda& each) { return each.aid == oda.aid; });
     if (known != end) {
         const bool changed = *known != oda;
         *known = oda;
@@ -261,50 +379,57 @@ bool RdsStatusModel::StoreOda(const RdsOda& oda) {
     return true;
 }
 
-RdsChangeMask RdsStatusModel::DecodeTmcSystemInfo(std::uint16_t blockC) {
+Changes Model::DecodeTmcSystemInfo(std::uint16_t blockC, TimePoint at) {
     const unsigned variant = blockC >> kTmcVariantShift;
     bool changed = false;
     if (variant == kTmcNetworkVariant) {
         const TmcNetworkInfo network{
-            .Ltn = static_cast<std::uint8_t>((blockC >> kTmcLtnShift) & kTmcLtnMask),
-            .Afi = Bit(blockC, kTmcAfiBit),
-            .EnhancedMode = Bit(blockC, kTmcModeBit),
-            .International = Bit(blockC, kTmcInternationalBit),
-            .National = Bit(blockC, kTmcNationalBit),
-            .Regional = Bit(blockC, kTmcRegionalBit),
-            .Urban = Bit(blockC, kTmcUrbanBit),
+            .ltn = static_cast<std::uint8_t>((blockC >> kTmcLtnShift) & kTmcLtnMask),
+            .afi = Bit(blockC, kTmcAfiBit),
+            .enhancedMode = Bit(blockC, kTmcModeBit),
+            .international = Bit(blockC, kTmcInternationalBit),
+            .national = Bit(blockC, kTmcNationalBit),
+            .regional = Bit(blockC, kTmcRegionalBit),
+            .urban = Bit(blockC, kTmcUrbanBit),
         };
-        changed = Update(station_.Tmc.Network, network);
+        Report(Figure::Tmc, at);
+        changed = Update(station_.tmc.network, network);
     } else if (variant == kTmcServiceVariant) {
         const TmcServiceInfo service{
-            .Sid = static_cast<std::uint8_t>((blockC >> kTmcSidShift) & kTmcSidMask),
-            .GapGroups = kTmcGapGroups[(blockC >> kTmcGapShift) & kTmcCodeMask],
-            .ActivitySeconds = kTmcActivitySeconds[(blockC >> kTmcActivityShift) & kTmcCodeMask],
-            .WindowSeconds = kTmcWindowSeconds[(blockC >> kTmcWindowShift) & kTmcCodeMask],
-            .DelaySeconds = kTmcDelaySeconds[blockC & kTmcCodeMask],
+            .sid = static_cast<std::uint8_t>((blockC >> kTmcSidShift) & kTmcSidMask),
+            .gapGroups = kTmcGapGroups[(blockC >> kTmcGapShift) & kTmcCodeMask],
+            .activitySeconds = kTmcActivitySeconds[(blockC >> kTmcActivityShift) & kTmcCodeMask],
+            .windowSeconds = kTmcWindowSeconds[(blockC >> kTmcWindowShift) & kTmcCodeMask],
+            .delaySeconds = kTmcDelaySeconds[blockC & kTmcCodeMask],
         };
-        changed = Update(station_.Tmc.Service, service);
+        Report(Figure::Tmc, at);
+        changed = Update(station_.tmc.service, service);
     }
-    return ChangedIf(changed, kRdsTmcChanged);
+    return ChangedIf(changed, Change::Tmc);
 }
 
-RdsChangeMask RdsStatusModel::DecodeClockTime(const RdsGroup& group) {
+Changes Model::DecodeClockTime(const Group& group, TimePoint at) {
     const std::uint32_t mjd =
-        static_cast<std::uint32_t>(group.B & kMjdHighMask) << kMjdHighShift | group.C >> 1U;
-    const unsigned hour = (group.C & 1U) << kHourHighShift | group.D >> kHourLowShift;
-    const unsigned minute = (group.D >> kMinuteShift) & kMinuteMask;
-    if (hour > kLastHour || minute > kLastMinute) {
-        return 0;
+        static_cast<std::uint32_t>(group.b & kMjdHighMask) << kMjdHighShift | group.c >> 1U;
+    const unsigned hour = (group.c & 1U) << kHourHighShift | group.d >> kHourLowShift;
+    const unsigned minute = (group.d >> kMinuteShift) & kMinuteMask;
+    const auto halfHours = static_cast<int>(group.d & kOffsetMask);
+    const bool west = Bit(group.d, kOffsetSignBit);
+    const int largestOffset = west ? kLargestWestOffsetHalfHours : kLargestEastOffsetHalfHours;
+    if (mjd < kFirstPlausibleMjd || mjd > kLastPlausibleMjd || hour > kLastHour ||
+        minute > kLastMinute || halfHours > largestOffset) {
+        return {};
     }
-    const int sign = Bit(group.D, kOffsetSignBit) ? -1 : 1;
-    const RdsClockTime time{
-        .Mjd = mjd,
-        .Utc = std::chrono::sys_days{std::chrono::days{static_cast<std::int64_t>(mjd) -
+    Report(Figure::ClockTime, at);
+    const int sign = west ? -1 : 1;
+    const rds::ClockTime time{
+        .mjd = mjd,
+        .utc = std::chrono::sys_days{std::chrono::days{static_cast<std::int64_t>(mjd) -
                                                        kMjdOfUnixEpoch}} +
                std::chrono::hours{hour} + std::chrono::minutes{minute},
-        .LocalOffset = sign * static_cast<int>(group.D & kOffsetMask) * kHalfHour,
+        .localOffset = sign * halfHours * kHalfHour,
     };
-    return ChangedIf(Update(station_.Clock, time), kRdsClockChanged);
+    return ChangedIf(Update(station_.clock, time), Change::ClockTime);
 }
 
-} // namespace kelvora
+} // namespace kelvora::rds

@@ -13,53 +13,96 @@
 #include <optional>
 #include <span>
 
-namespace kelvora {
+namespace kelvora::rds {
 
-// Bits of the mask that RdsStatusModel::Feed() returns: the fields the group changed.
-using RdsChangeMask = std::uint32_t;
-inline constexpr RdsChangeMask kRdsPiChanged = 1U << 0;
-inline constexpr RdsChangeMask kRdsCountsChanged = 1U << 1; // set by every group
-inline constexpr RdsChangeMask kRdsPtyChanged = 1U << 2;
-inline constexpr RdsChangeMask kRdsFlagsChanged = 1U << 3; // TP, TA or MS
-inline constexpr RdsChangeMask kRdsPsChanged = 1U << 4;
-inline constexpr RdsChangeMask kRdsRadioTextChanged = 1U << 5;
-inline constexpr RdsChangeMask kRdsClockChanged = 1U << 6;
-inline constexpr RdsChangeMask kRdsAfChanged = 1U << 7;
-inline constexpr RdsChangeMask kRdsOdaChanged = 1U << 8;
-inline constexpr RdsChangeMask kRdsTmcChanged = 1U << 9;
-// What a station sends: all but the PI code and the counts; a new PI code clears it.
-inline constexpr RdsChangeMask kRdsStationFields =
-    kRdsPtyChanged | kRdsFlagsChanged | kRdsPsChanged | kRdsRadioTextChanged | kRdsClockChanged |
-    kRdsAfChanged | kRdsOdaChanged | kRdsTmcChanged;
+// What a call to the model changed, so that a view repaints only what shows it.
+enum class Change : std::uint8_t {
+    Counts,    // group counts and rates; every group changes them
+    Reception, // the station began to be received, or was lost
+    Pi,        // the station's PI code
+    Pty,       // programme type
+    Flags,     // TP, TA or music/speech
+    Ps,        // programme service name, or a segment pending in it
+    RadioText, // RadioText, its A/B flag or its version
+    ClockTime, // clock time and date
+    Af,        // alternative frequencies
+    Oda,       // open data applications
+    Tmc,       // TMC system information
+};
+
+class Changes {
+public:
+    void Add(Change change) { bits_ |= Bit(change); }
+    [[nodiscard]] bool Has(Change change) const { return (bits_ & Bit(change)) != 0; }
+    [[nodiscard]] bool Any() const { return bits_ != 0; }
+    Changes& operator|=(Changes other) {
+        bits_ |= other.bits_;
+        return *this;
+    }
+    friend bool operator==(Changes, Changes) = default;
+
+private:
+    static constexpr std::uint16_t Bit(Change change) {
+        return static_cast<std::uint16_t>(1U << static_cast<unsigned>(change));
+    }
+    std::uint16_t bits_ = 0;
+};
+
+// The figures a station sends; the model knows of each when a group last reported it.
+enum class Figure : std::uint8_t {
+    Pi,        // every group
+    Pty,       // every group
+    Flags,     // TP in every group; TA and music/speech in 0A, 0B and 15B
+    Ps,        // 0A, 0B
+    RadioText, // 2A, 2B
+    ClockTime, // 4A with a plausible date and time
+    Af,        // 0A carrying an AF count or frequency
+    Oda,       // 3A
+    Tmc,       // 3A announcing TMC with system information
+};
+inline constexpr std::size_t kFigureCount = 9;
+
+// Whether the station is heard now.
+enum class Reception : std::uint8_t {
+    None,      // no PI code confirmed since the start or Clear()
+    Receiving, // groups of the confirmed PI code arrive
+    Lost,      // none for kStationLostAfter, or the tuner was changed; values are the last heard
+};
+
+// A station sends about 11.4 groups a second (IEC 62106: 1187.5 bit/s, 104 bits a group), so
+// three seconds without a group of its PI code are some 34 groups in a row: no fade of a
+// received station loses that many, while a tuner that was switched off or retuned shows it
+// before the five-second group rate has run down.
+inline constexpr std::chrono::seconds kStationLostAfter{3};
 
 // Clock time and date from group 4A (IEC 62106).
-struct RdsClockTime {
-    std::uint32_t Mjd = 0;              // Modified Julian Day as sent
-    std::chrono::sys_seconds Utc{};     // date and time in UTC, to the minute
-    std::chrono::minutes LocalOffset{}; // local time = Utc + LocalOffset; a multiple of 30 min
+struct ClockTime {
+    std::uint32_t mjd = 0;              // Modified Julian Day as sent
+    std::chrono::sys_seconds utc{};     // date and time in UTC, to the minute
+    std::chrono::minutes localOffset{}; // local time = utc + localOffset; a multiple of 30 min
 
     [[nodiscard]] std::chrono::local_seconds Local() const {
-        return std::chrono::local_seconds{Utc.time_since_epoch()} + LocalOffset;
+        return std::chrono::local_seconds{utc.time_since_epoch()} + localOffset;
     }
 
-    friend bool operator==(const RdsClockTime&, const RdsClockTime&) = default;
+    friend bool operator==(const ClockTime&, const ClockTime&) = default;
 };
 
 // IEC 62106 group 0A, AF method A: at most 25 frequencies follow a count code, so a list holds
 // up to 25; frequencies beyond that (from further lists, as method B sends them) are dropped.
-inline constexpr std::size_t kRdsAfCapacity = 25;
+inline constexpr std::size_t kAfCapacity = 25;
 
 // One open data application announced in group 3A (IEC 62106).
-struct RdsOda {
-    std::uint16_t Aid = 0; // application identification, block D
+struct Oda {
+    std::uint16_t aid = 0; // application identification, block D
     // The group type that carries it, numbered as GroupTypeIndex(); IEC 62106 uses 0 (0A) for
     // an application without groups of its own and 31 (15B) for a temporary data fault.
-    std::uint8_t GroupType = 0;
+    std::uint8_t groupType = 0;
 
-    friend bool operator==(const RdsOda&, const RdsOda&) = default;
+    friend bool operator==(const Oda&, const Oda&) = default;
 };
 
-inline constexpr std::size_t kRdsOdaCapacity = 8;
+inline constexpr std::size_t kOdaCapacity = 8;
 
 // ISO 14819-1: the AIDs of RDS-TMC (ALERT-C).
 inline constexpr std::uint16_t kTmcAid = 0xCD46;
@@ -67,13 +110,13 @@ inline constexpr std::uint16_t kTmcAidAlternative = 0xCD47;
 
 // ISO 14819-1 TMC system information, variant 0 (group 3A block C).
 struct TmcNetworkInfo {
-    std::uint8_t Ltn = 0;       // location table number; 0 marks an encrypted service
-    bool Afi = false;           // the service is also on the AF list's frequencies
-    bool EnhancedMode = false;  // M: 1 = enhanced mode with time windows, 0 = basic mode
-    bool International = false; // message geographical scope I, N, R, U
-    bool National = false;
-    bool Regional = false;
-    bool Urban = false;
+    std::uint8_t ltn = 0;       // location table number; 0 marks an encrypted service
+    bool afi = false;           // the service is also on the AF list's frequencies
+    bool enhancedMode = false;  // M: 1 = enhanced mode with time windows, 0 = basic mode
+    bool international = false; // message geographical scope I, N, R, U
+    bool national = false;
+    bool regional = false;
+    bool urban = false;
 
     friend bool operator==(const TmcNetworkInfo&, const TmcNetworkInfo&) = default;
 };
@@ -81,41 +124,65 @@ struct TmcNetworkInfo {
 // ISO 14819-1 TMC system information, variant 1 (group 3A block C). The three times apply only
 // in enhanced mode.
 struct TmcServiceInfo {
-    std::uint8_t Sid = 0;             // service identifier
-    std::uint8_t GapGroups = 0;       // at least this many groups between two TMC groups
-    std::uint8_t ActivitySeconds = 0; // Ta
-    std::uint8_t WindowSeconds = 0;   // Tw
-    std::uint8_t DelaySeconds = 0;    // Td
+    std::uint8_t sid = 0;             // service identifier
+    std::uint8_t gapGroups = 0;       // at least this many groups between two TMC groups
+    std::uint8_t activitySeconds = 0; // Ta
+    std::uint8_t windowSeconds = 0;   // Tw
+    std::uint8_t delaySeconds = 0;    // Td
 
     friend bool operator==(const TmcServiceInfo&, const TmcServiceInfo&) = default;
 };
 
-struct RdsTmcInfo {
-    std::optional<TmcNetworkInfo> Network;
-    std::optional<TmcServiceInfo> Service;
+struct TmcInfo {
+    std::optional<TmcNetworkInfo> network;
+    std::optional<TmcServiceInfo> service;
 };
 
 // What the tuner hears on RDS, fed one group at a time on one thread. Every field stays
 // unknown until a group carries it, and a group sets only what it carries. The model holds
 // fixed arrays only and never allocates; any block values are safe.
 //
-// A group whose PI code differs from the one before comes from another station (the tuner was
-// retuned): what the station sends is cleared before the group is applied, while the counts
-// and rates of the groups go on. Clear() starts over completely.
+// The tuner passes on groups without block-error flags, so a miscorrected block A may name
+// another station. A PI code is taken once two groups in a row carried it, the first one too
+// (as RDS decoders confirm it); the first of the two is kept and applied with the second, so
+// nothing of the station is lost. A single group of another PI code changes the counts only.
+// A confirmed PI code other than the station's is another station: what the old one sent is
+// cleared. Group counts and rates take every group.
 //
-// A view repaints when Feed() returns a mask with the bits of what it shows, or, polling, when
-// Generation() differs from the value it last drew; the rates change with time alone.
-class RdsStatusModel {
+// The station is lost when none of its groups came for kStationLostAfter (Tick() or the next
+// group notices it, StationReception() knows it at any time) and at once when TunerChanged()
+// says that the tuner was retuned or switched. A lost station keeps its values to show, but
+// they are not current; once a PI code is confirmed again, the same PI code continues the
+// station and each figure is current again when a group reported it, and another PI code
+// clears it.
+//
+// A view repaints when Feed(), Tick() or TunerChanged() return changes beyond the counts, or,
+// polling, when Generation() differs from the value it last drew; the rates change with time
+// alone.
+class Model {
 public:
-    // Applies one group received at `at`; returns the fields it changed. Every group changes
-    // the counts.
-    RdsChangeMask Feed(const RdsGroup& group, RdsClock::time_point at);
+    // Applies one group received at `at`; returns what it changed. Every group changes the
+    // counts.
+    Changes Feed(const Group& group, TimePoint at);
+    // Marks the station lost when its groups stopped kStationLostAfter ago.
+    Changes Tick(TimePoint now);
+    // A command retuned the tuner or switched it on or off at `now`: the station is lost until
+    // a PI code is confirmed by groups that arrive from then on.
+    Changes TunerChanged(TimePoint now);
     void Clear();
 
-    // Grows with every Feed() that changed more than the counts, and with Clear().
+    // Grows with every call that changed more than the counts, and with Clear().
     [[nodiscard]] std::uint64_t Generation() const { return generation_; }
 
-    // Block A of the last group.
+    [[nodiscard]] Reception StationReception(TimePoint now) const;
+    // When a group of the station last reported the figure; unknown while none has.
+    [[nodiscard]] std::optional<TimePoint> ReportedAt(Figure figure) const {
+        return reportedAt_[static_cast<std::size_t>(figure)];
+    }
+    // The station is received at `now` and has reported the figure since it was confirmed.
+    [[nodiscard]] bool IsCurrent(Figure figure, TimePoint now) const;
+
+    // The station's PI code, confirmed by two groups in a row.
     [[nodiscard]] std::optional<std::uint16_t> Pi() const { return pi_; }
 
     // Groups of one type and version (index as GroupTypeIndex(), named by GroupTypeName());
@@ -124,80 +191,92 @@ public:
     [[nodiscard]] std::uint64_t TotalGroups() const { return total_; }
     // Groups per second over the last five seconds, see GroupRate; zero five seconds after the
     // last group.
-    [[nodiscard]] double GroupsPerSecond(RdsClock::time_point now) const {
-        return rate_.PerSecond(now);
-    }
-    [[nodiscard]] double GroupsPerSecond(std::uint8_t typeIndex, RdsClock::time_point now) const {
+    [[nodiscard]] double GroupsPerSecond(TimePoint now) const { return rate_.PerSecond(now); }
+    [[nodiscard]] double GroupsPerSecond(std::uint8_t typeIndex, TimePoint now) const {
         return rate_.PerSecond(typeIndex, now);
     }
 
     // Programme type, block B bits 9..5 of every group; PtyName() names it.
-    [[nodiscard]] std::optional<std::uint8_t> Pty() const { return station_.Pty; }
+    [[nodiscard]] std::optional<std::uint8_t> Pty() const { return station_.pty; }
     // Traffic programme, block B bit 10 of every group.
-    [[nodiscard]] std::optional<bool> Tp() const { return station_.Tp; }
+    [[nodiscard]] std::optional<bool> Tp() const { return station_.tp; }
     // Traffic announcement and music (true) or speech (false), from groups 0A, 0B and 15B.
-    [[nodiscard]] std::optional<bool> Ta() const { return station_.Ta; }
-    [[nodiscard]] std::optional<bool> Music() const { return station_.Music; }
+    [[nodiscard]] std::optional<bool> Ta() const { return station_.ta; }
+    [[nodiscard]] std::optional<bool> Music() const { return station_.music; }
 
-    // Groups 0A and 0B; RdsBytesToUtf8() turns Ps().Name() into text.
-    [[nodiscard]] const PsName& Ps() const { return station_.Ps; }
-    // Groups 2A and 2B; RdsBytesToUtf8() turns Text().Text() into text.
-    [[nodiscard]] const RadioText& Text() const { return station_.Text; }
+    // Groups 0A and 0B; BytesToUtf8() turns Ps().Name() into text.
+    [[nodiscard]] const PsName& Ps() const { return station_.ps; }
+    // Groups 2A and 2B; BytesToUtf8() turns Text().Text() into text.
+    [[nodiscard]] const RadioText& Text() const { return station_.text; }
     // Group 4A.
-    [[nodiscard]] const std::optional<RdsClockTime>& ClockTime() const { return station_.Clock; }
+    [[nodiscard]] const std::optional<rds::ClockTime>& ClockTime() const { return station_.clock; }
 
     // Alternative frequencies from group 0A in 100 kHz units (876 = 87.6 MHz), each once, in
     // arrival order. LF/MF frequencies are left out.
     [[nodiscard]] std::span<const std::uint16_t> AfList() const {
-        return {station_.Af.data(), station_.AfCount};
+        return {station_.af.data(), station_.afCount};
     }
     // Number of frequencies the last AF count code announced (0..25).
-    [[nodiscard]] std::optional<std::uint8_t> AfAnnounced() const { return station_.AfAnnounced; }
+    [[nodiscard]] std::optional<std::uint8_t> AfAnnounced() const { return station_.afAnnounced; }
 
     // Applications announced in group 3A, one per AID, in the order they first arrived; at
-    // most kRdsOdaCapacity.
-    [[nodiscard]] std::span<const RdsOda> OdaList() const {
-        return {station_.Oda.data(), station_.OdaCount};
+    // most kOdaCapacity.
+    [[nodiscard]] std::span<const rds::Oda> OdaList() const {
+        return {station_.oda.data(), station_.odaCount};
     }
     // The TMC system information of a group 3A announcing TMC.
-    [[nodiscard]] const RdsTmcInfo& Tmc() const { return station_.Tmc; }
+    [[nodiscard]] const TmcInfo& Tmc() const { return station_.tmc; }
 
 private:
-    RdsChangeMask StorePi(std::uint16_t pi);
-    RdsChangeMask StoreBlockBCommon(std::uint16_t blockB);
-    RdsChangeMask StoreTrafficAndMusic(std::uint16_t blockB);
-    RdsChangeMask DecodeBasicTuning(const RdsGroup& group);
-    RdsChangeMask DecodeAfCodes(std::uint16_t blockC);
+    struct Arrival {
+        Group group;
+        TimePoint at;
+    };
+
+    Changes MarkLostIfSilent(TimePoint now);
+    Changes Follow(const Group& group, TimePoint at);
+    Changes Confirm(std::uint16_t pi, TimePoint since);
+    Changes Apply(const Group& group, TimePoint at);
+    void Report(Figure figure, TimePoint at);
+    Changes StoreBlockBCommon(std::uint16_t blockB);
+    Changes StoreTrafficAndMusic(std::uint16_t blockB);
+    Changes DecodeBasicTuning(const Group& group, TimePoint at);
+    Changes DecodeAfCodes(std::uint16_t blockC, TimePoint at);
     bool AddAf(std::uint16_t frequency);
-    RdsChangeMask DecodeRadioText(const RdsGroup& group);
-    RdsChangeMask DecodeOdaAnnouncement(const RdsGroup& group);
-    bool StoreOda(const RdsOda& oda);
-    RdsChangeMask DecodeTmcSystemInfo(std::uint16_t blockC);
-    RdsChangeMask DecodeClockTime(const RdsGroup& group);
+    Changes DecodeRadioText(const Group& group);
+    Changes DecodeOdaAnnouncement(const Group& group, TimePoint at);
+    bool StoreOda(const rds::Oda& oda);
+    Changes DecodeTmcSystemInfo(std::uint16_t blockC, TimePoint at);
+    Changes DecodeClockTime(const Group& group, TimePoint at);
 
     std::uint64_t generation_ = 0;
     std::optional<std::uint16_t> pi_;
-    std::array<std::uint32_t, kRdsGroupTypes> counts_{};
+    bool receiving_ = false;             // pi_ is confirmed and the station was not lost since
+    TimePoint receivingSince_{};         // arrival of the first group of the confirmation
+    TimePoint tunedAt_{};                // groups before the last TunerChanged() confirm nothing
+    std::optional<Arrival> unconfirmed_; // the last group, when its PI code is not the station's
+    std::array<std::optional<TimePoint>, kFigureCount> reportedAt_{};
+    std::array<std::uint32_t, kGroupTypes> counts_{};
     std::uint64_t total_ = 0;
     GroupRate rate_;
 
-    // What the station sends; cleared for a new PI code.
+    // What the station sends; cleared for another confirmed PI code.
     struct Station {
-        std::optional<std::uint8_t> Pty;
-        std::optional<bool> Tp;
-        std::optional<bool> Ta;
-        std::optional<bool> Music;
-        PsName Ps;
-        RadioText Text;
-        std::optional<RdsClockTime> Clock;
-        std::array<std::uint16_t, kRdsAfCapacity> Af{};
-        std::size_t AfCount = 0;
-        std::optional<std::uint8_t> AfAnnounced;
-        std::array<RdsOda, kRdsOdaCapacity> Oda{};
-        std::size_t OdaCount = 0;
-        RdsTmcInfo Tmc;
+        std::optional<std::uint8_t> pty;
+        std::optional<bool> tp;
+        std::optional<bool> ta;
+        std::optional<bool> music;
+        PsName ps;
+        RadioText text;
+        std::optional<rds::ClockTime> clock;
+        std::array<std::uint16_t, kAfCapacity> af{};
+        std::size_t afCount = 0;
+        std::optional<std::uint8_t> afAnnounced;
+        std::array<rds::Oda, kOdaCapacity> oda{};
+        std::size_t odaCount = 0;
+        TmcInfo tmc;
     };
     Station station_;
 };
 
-} // namespace kelvora
+} // namespace kelvora::rds

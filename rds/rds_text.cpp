@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-namespace kelvora {
+namespace kelvora::rds {
 namespace {
 
 // IEC 62106 Annex E: a carriage return ends a RadioText shorter than its group's length.
@@ -93,4 +93,11 @@ std::uint32_t RadioText::SegmentsReceived() const {
     return versionB_ ? text2B_.ReceivedMask() : text2A_.ReceivedMask();
 }
 
-} // namespace kelvora
+bool RadioText::PositionReceived(std::size_t position) const {
+    const std::size_t segmentLength =
+        versionB_ ? kRadioText2BSegmentLength : kRadioText2ASegmentLength;
+    const std::size_t segment = position / segmentLength;
+    return segment < 32 && (SegmentsReceived() >> segment & 1U) != 0;
+}
+
+} // namespace kelvora::rds

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
-namespace kelvora {
+namespace kelvora::rds {
 
-inline constexpr std::uint8_t kRdsSpace = 0x20;
+inline constexpr std::uint8_t kSpace = 0x20;
 
 // A text that arrives in numbered segments of a few characters, as RadioText does
 // (IEC 62106). It holds the bytes as received, in the RDS character set; a position whose
@@ -55,7 +55,7 @@ public:
 private:
     static constexpr Chars Blank() {
         Chars blank{};
-        blank.fill(kRdsSpace);
+        blank.fill(kSpace);
         return blank;
     }
 
@@ -97,7 +97,7 @@ private:
 
     static constexpr Chars Blank() {
         Chars blank{};
-        blank.fill(kRdsSpace);
+        blank.fill(kSpace);
         return blank;
     }
 
@@ -131,12 +131,15 @@ public:
     [[nodiscard]] bool IsVersionB() const { return versionB_; }
     [[nodiscard]] bool AbFlag() const { return abFlag_; }
     // The text up to its end (the first carriage return, else all 64 or 32 characters), with a
-    // space wherever no segment has arrived; empty until Known().
+    // space wherever no segment has arrived (PositionReceived() tells them apart); empty until
+    // Known().
     [[nodiscard]] std::span<const std::uint8_t> Text() const;
     // Every segment up to the end of the text has arrived.
     [[nodiscard]] bool Complete() const;
     // Bit n set: segment n has arrived.
     [[nodiscard]] std::uint32_t SegmentsReceived() const;
+    // Whether the segment holding character `position` of Text() has arrived.
+    [[nodiscard]] bool PositionReceived(std::size_t position) const;
 
 private:
     // Clears the text when the flag or the version announces a new one; true when it did.
@@ -149,4 +152,4 @@ private:
     bool abFlag_ = false;
 };
 
-} // namespace kelvora
+} // namespace kelvora::rds

@@ -16,12 +16,17 @@ void ReceiverStatus::FeedNmeaLine(std::span<const std::uint8_t> line, TimePoint 
 }
 
 void ReceiverStatus::FeedFrame(std::span<const std::uint8_t> frame, TimePoint now) {
-    if (const auto group = ReadRdsGroup(frame))
+    if (const auto group = rds::ReadGroup(frame))
         rds_.Feed(*group, now);
+}
+
+void ReceiverStatus::TunerChanged(TimePoint now) {
+    rds_.TunerChanged(now);
 }
 
 void ReceiverStatus::Tick(TimePoint now) {
     gnss_.Tick(now);
+    rds_.Tick(now);
 }
 
 } // namespace kelvora

@@ -25,11 +25,15 @@ public:
     void FeedNmeaLine(std::span<const std::uint8_t> line, TimePoint now);
     // A frame from its opening to its closing 0x3F; command answers are passed over.
     void FeedFrame(std::span<const std::uint8_t> frame, TimePoint now);
-    // Lets satellites that are no longer reported age out while nothing arrives.
+    // A command retuned the tuner or switched it on or off: the RDS station is lost until a
+    // PI code is confirmed again.
+    void TunerChanged(TimePoint now);
+    // Lets satellites that are no longer reported age out, and the RDS station be lost, while
+    // nothing arrives.
     void Tick(TimePoint now);
 
     [[nodiscard]] const gnss::Model& Gnss() const { return gnss_; }
-    [[nodiscard]] const RdsStatusModel& Rds() const { return rds_; }
+    [[nodiscard]] const rds::Model& Rds() const { return rds_; }
     // Grows with every change of either model, so that a view can tell when to redraw.
     [[nodiscard]] std::uint64_t Generation() const {
         return gnss_.Generation() + rds_.Generation();
@@ -37,7 +41,7 @@ public:
 
 private:
     gnss::Model gnss_;
-    RdsStatusModel rds_;
+    rds::Model rds_;
 };
 
 } // namespace kelvora

@@ -3,6 +3,7 @@
 #include "rds_charset.h"
 #include "rds_pty.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -29,9 +30,9 @@ void appendJoined(std::string& out, std::string_view part, std::string_view sepa
 // Trailing spaces are padding in the fixed-length RDS texts.
 std::string trimmedUtf8(std::span<const std::uint8_t> bytes) {
     std::size_t length = bytes.size();
-    while (length > 0 && bytes[length - 1] == kRdsSpace)
+    while (length > 0 && bytes[length - 1] == rds::kSpace)
         --length;
-    return RdsBytesToUtf8(bytes.first(length));
+    return rds::BytesToUtf8(bytes.first(length));
 }
 
 } // namespace
@@ -123,6 +124,15 @@ std::string SatelliteCountText(const gnss::Summary& summary) {
     return text;
 }
 
+std::string AgeText(std::chrono::seconds age) {
+    const long long seconds = std::max<long long>(age.count(), 0);
+    if (seconds < 60)
+        return format("%lld s ago", seconds);
+    if (seconds < 3600)
+        return format("%lld min ago", seconds / 60);
+    return format("%lld h ago", seconds / 3600);
+}
+
 std::string DurationText(std::optional<std::chrono::milliseconds> duration) {
     if (!duration)
         return {};
@@ -135,7 +145,7 @@ std::string PiText(std::optional<std::uint16_t> pi) {
     return format("%02X %02X", *pi >> 8, *pi & 0xFF);
 }
 
-std::string PsText(const PsName& ps) {
+std::string PsText(const rds::PsName& ps) {
     if (!ps.Known())
         return {};
     std::string text = trimmedUtf8(ps.Name());
@@ -147,8 +157,8 @@ std::string PsText(const PsName& ps) {
 std::string PtyText(std::optional<std::uint8_t> pty) {
     if (!pty)
         return {};
-    const std::string_view rds = PtyName(*pty, PtyTable::Rds);
-    const std::string_view rbds = PtyName(*pty, PtyTable::Rbds);
+    const std::string_view rds = rds::PtyName(*pty, rds::PtyTable::Rds);
+    const std::string_view rbds = rds::PtyName(*pty, rds::PtyTable::Rbds);
     std::string text = std::to_string(*pty) + " " + std::string(rds);
     if (rbds != rds)
         text += " (RBDS: " + std::string(rbds) + ")";
@@ -166,20 +176,29 @@ std::string FlagsText(std::optional<bool> tp, std::optional<bool> ta, std::optio
     return text;
 }
 
-std::string RadioTextText(const RadioText& text) {
-    if (!text.Known())
-        return {};
-    return trimmedUtf8(text.Text());
+std::string RadioTextText(const rds::RadioText& text) {
+    const std::span<const std::uint8_t> chars = text.Text();
+    std::size_t length = chars.size();
+    while (length > 0 && chars[length - 1] == rds::kSpace && text.PositionReceived(length - 1))
+        --length;
+    std::string out;
+    for (std::size_t position = 0; position < length; ++position) {
+        if (text.PositionReceived(position))
+            rds::AppendCharUtf8(out, chars[position]);
+        else
+            out += kMissingCharacter;
+    }
+    return out;
 }
 
-std::string ClockTimeText(const std::optional<RdsClockTime>& clock) {
+std::string ClockTimeText(const std::optional<rds::ClockTime>& clock) {
     if (!clock)
         return {};
-    const auto local = clock->Utc + clock->LocalOffset;
+    const auto local = clock->utc + clock->localOffset;
     const auto day = std::chrono::floor<std::chrono::days>(local);
     const std::chrono::year_month_day date(day);
     const std::chrono::hh_mm_ss time(local - day);
-    const long offset = clock->LocalOffset.count();
+    const long offset = clock->localOffset.count();
     const long magnitude = offset < 0 ? -offset : offset;
     return format("%04d-%02u-%02u %02ld:%02ld (UTC%c%02ld:%02ld)", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
@@ -197,19 +216,19 @@ std::string AfText(std::span<const std::uint16_t> frequencies) {
     return text;
 }
 
-std::string TmcServiceText(const RdsStatusModel& rds) {
-    const RdsTmcInfo& tmc = rds.Tmc();
+std::string TmcServiceText(const rds::Model& rds) {
+    const rds::TmcInfo& tmc = rds.Tmc();
     std::string text;
-    if (tmc.Network)
-        text = tmc.Network->Ltn == 0 ? std::string("encrypted")
-                                     : "LTN " + std::to_string(tmc.Network->Ltn);
-    if (tmc.Service)
-        appendJoined(text, "SID " + std::to_string(tmc.Service->Sid), ", ");
-    if (tmc.Network)
-        appendJoined(text, tmc.Network->EnhancedMode ? "enhanced mode" : "basic mode", ", ");
+    if (tmc.network)
+        text = tmc.network->ltn == 0 ? std::string("encrypted")
+                                     : "LTN " + std::to_string(tmc.network->ltn);
+    if (tmc.service)
+        appendJoined(text, "SID " + std::to_string(tmc.service->sid), ", ");
+    if (tmc.network)
+        appendJoined(text, tmc.network->enhancedMode ? "enhanced mode" : "basic mode", ", ");
     if (text.empty())
-        for (const RdsOda& oda : rds.OdaList())
-            if (oda.Aid == kTmcAid || oda.Aid == kTmcAidAlternative)
+        for (const rds::Oda& oda : rds.OdaList())
+            if (oda.aid == rds::kTmcAid || oda.aid == rds::kTmcAidAlternative)
                 return "announced";
     return text;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kelvora {
 
@@ -32,6 +33,8 @@ namespace kelvora {
 // "GPS 8/11  GLONASS 5/7" (used/in view) for the systems with satellites in view; a used count
 // that no GSA told is "?", followed by the total that GGA told: "GPS ?/5, 8 used in all".
 [[nodiscard]] std::string SatelliteCountText(const gnss::Summary& summary);
+// How long ago a figure was reported: "12 s ago", "4 min ago", "2 h ago".
+[[nodiscard]] std::string AgeText(std::chrono::seconds age);
 // "12.4 s".
 [[nodiscard]] std::string DurationText(std::optional<std::chrono::milliseconds> duration);
 
@@ -39,18 +42,25 @@ namespace kelvora {
 [[nodiscard]] std::string PiText(std::optional<std::uint16_t> pi);
 // The programme service name as UTF-8; while a changed segment waits for confirmation, the
 // name being received follows in brackets.
-[[nodiscard]] std::string PsText(const PsName& ps);
+[[nodiscard]] std::string PsText(const rds::PsName& ps);
 // "10 Pop Music (RBDS: Country)".
 [[nodiscard]] std::string PtyText(std::optional<std::uint8_t> pty);
 // "TP, TA, music".
 [[nodiscard]] std::string FlagsText(std::optional<bool> tp, std::optional<bool> ta,
                                     std::optional<bool> music);
-[[nodiscard]] std::string RadioTextText(const RadioText& text);
+// A character of RadioText whose segment has not arrived: U+2591 LIGHT SHADE, which no byte of
+// the RDS character set maps to (see rds::CharToCodePoint), so it can never be taken for
+// received text, and which, unlike a space or a dot, shows a gap as a gap.
+inline constexpr std::string_view kMissingCharacter = "\u2591";
+
+// The RadioText as UTF-8 with kMissingCharacter in each position of a segment that has not
+// arrived; trailing spaces are padding and left out. Empty while no segment has arrived.
+[[nodiscard]] std::string RadioTextText(const rds::RadioText& text);
 // The station's local time with its offset: "2026-12-17 18:45 (UTC+01:00)".
-[[nodiscard]] std::string ClockTimeText(const std::optional<RdsClockTime>& clock);
+[[nodiscard]] std::string ClockTimeText(const std::optional<rds::ClockTime>& clock);
 // "87.6 94.1 101.3 MHz".
 [[nodiscard]] std::string AfText(std::span<const std::uint16_t> frequencies);
 // "LTN 1, SID 33, basic mode"; empty when no TMC service is announced.
-[[nodiscard]] std::string TmcServiceText(const RdsStatusModel& rds);
+[[nodiscard]] std::string TmcServiceText(const rds::Model& rds);
 
 } // namespace kelvora

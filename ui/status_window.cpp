@@ -245,7 +245,7 @@ void StatusWindow::refreshGnss(ReceiverStatus::TimePoint now) {
 }
 
 void StatusWindow::refreshRds(ReceiverStatus::TimePoint now) {
-    const RdsStatusModel& rds = status_.Rds();
+    const rds::Model& rds = status_.Rds();
     // Rates move with time alone: one decimal, as shown.
     setIfChanged(groupRate_, rds.TotalGroups() == 0
                                  ? kUnknown
@@ -253,13 +253,13 @@ void StatusWindow::refreshRds(ReceiverStatus::TimePoint now) {
                                        .arg(rds.TotalGroups())
                                        .arg(rds.GroupsPerSecond(now), 0, 'f', 1));
     int row = 0;
-    for (std::uint8_t type = 0; type < kRdsGroupTypes; ++type) {
+    for (std::uint8_t type = 0; type < rds::kGroupTypes; ++type) {
         const std::uint32_t count = rds.GroupCount(type);
         if (count == 0)
             continue;
         if (groups_->rowCount() <= row)
             groups_->insertRow(row);
-        setCell(groups_, row, 0, QString::fromLatin1(GroupTypeName(type)));
+        setCell(groups_, row, 0, QString::fromLatin1(rds::GroupTypeName(type)));
         setCell(groups_, row, 1, QString::number(count));
         setCell(groups_, row, 2, QString::number(rds.GroupsPerSecond(type, now), 'f', 1));
         ++row;
@@ -290,7 +290,7 @@ void StatusWindow::CopyAltitude() const {
 }
 
 void StatusWindow::CopyRdsTexts() const {
-    const RdsStatusModel& rds = status_.Rds();
+    const rds::Model& rds = status_.Rds();
     QStringList lines;
     for (const std::string& text : {PiText(rds.Pi()), PsText(rds.Ps()), RadioTextText(rds.Text()),
                                     ClockTimeText(rds.ClockTime())})

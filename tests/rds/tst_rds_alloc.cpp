@@ -12,9 +12,10 @@
 #include <string_view>
 #include <vector>
 
-using kelvora::RdsClock;
-using kelvora::RdsGroup;
-using kelvora::RdsStatusModel;
+using kelvora::rds::Clock;
+using kelvora::rds::Group;
+using kelvora::rds::Model;
+using kelvora::rds::TimePoint;
 
 namespace {
 
@@ -36,11 +37,11 @@ std::uint16_t Pair(std::string_view text, std::size_t at) {
 // the TMC announcement with both system-information variants, RT+, TMC and other groups; the
 // PS changes half-way, one PS segment arrives corrupted, and a second station comes in at the
 // end. `round` moves the clock time and picks the first text.
-std::vector<RdsGroup> StationMinute(int round) {
+std::vector<Group> StationMinute(int round) {
     constexpr std::array<std::string_view, 2> kTexts = {
         "1LIVE - Hier spielt die Musik\r", "1LIVE Plan B: die besten neuen Songs, jeden Abend\r"};
     constexpr std::array<std::uint16_t, 4> kAfPairs = {0xE781, 0xBCB5, 0xAEA2, 0xBAB4};
-    std::vector<RdsGroup> groups;
+    std::vector<Group> groups;
     const auto add = [&groups](std::uint16_t pi, std::uint16_t b, std::uint16_t c,
                                std::uint16_t d) {
         groups.push_back({pi, b, c, d});
@@ -88,10 +89,10 @@ private slots:
 
 // The counter sees what allocates: text made for a view, longer than a short string, does.
 void TestRdsAlloc::countsAllocations() {
-    std::array<std::uint8_t, kelvora::kRadioText2ALength> radioText{};
+    std::array<std::uint8_t, kelvora::rds::kRadioText2ALength> radioText{};
     radioText.fill('A');
     const long before = kelvora::test::CountedAllocations();
-    const std::string text = kelvora::RdsBytesToUtf8(radioText);
+    const std::string text = kelvora::rds::BytesToUtf8(radioText);
     const long after = kelvora::test::CountedAllocations();
 
     QCOMPARE(text.size(), radioText.size());
@@ -99,13 +100,13 @@ void TestRdsAlloc::countsAllocations() {
 }
 
 void TestRdsAlloc::feedsWithoutAllocating() {
-    std::vector<RdsGroup> stream;
+    std::vector<Group> stream;
     for (int round = 0; round < 3; ++round) {
-        const std::vector<RdsGroup> minute = StationMinute(round);
+        const std::vector<Group> minute = StationMinute(round);
         stream.insert(stream.end(), minute.begin(), minute.end());
     }
-    RdsStatusModel model;
-    const RdsClock::time_point start = RdsClock::now();
+    Model model;
+    const TimePoint start = Clock::now();
     const auto at = [&start](std::size_t index) {
         return start + std::chrono::milliseconds{88} * static_cast<std::int64_t>(index);
     };
@@ -122,10 +123,12 @@ void TestRdsAlloc::feedsWithoutAllocating() {
     double highestTextRate = 0.0;
     const long before = kelvora::test::CountedAllocations();
     for (std::size_t index = warmUp; index < stream.size(); ++index) {
-        changedGroups += model.Feed(stream[index], at(index)) != kelvora::kRdsCountsChanged ? 1 : 0;
+        const std::uint64_t generation = model.Generation();
+        model.Feed(stream[index], at(index));
+        changedGroups += model.Generation() != generation ? 1 : 0;
         const bool whole = model.Ps().Known() && model.Text().Complete() &&
                            model.AfList().size() == 7 && model.OdaList().size() == 2 &&
-                           model.Tmc().Service.has_value() && model.ClockTime().has_value();
+                           model.Tmc().service.has_value() && model.ClockTime().has_value();
         wholeStatus += whole ? 1 : 0;
         highestRate = std::max(highestRate, model.GroupsPerSecond(at(index)));
         highestTextRate = std::max(highestTextRate, model.GroupsPerSecond(4, at(index)));

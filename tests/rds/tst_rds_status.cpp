@@ -12,25 +12,21 @@
 #include <random>
 #include <set>
 
-using kelvora::GroupTypeName;
-using kelvora::kRdsAfCapacity;
-using kelvora::kRdsAfChanged;
-using kelvora::kRdsClockChanged;
-using kelvora::kRdsCountsChanged;
-using kelvora::kRdsFlagsChanged;
-using kelvora::kRdsOdaCapacity;
-using kelvora::kRdsOdaChanged;
-using kelvora::kRdsPiChanged;
-using kelvora::kRdsPsChanged;
-using kelvora::kRdsPtyChanged;
-using kelvora::kRdsRadioTextChanged;
-using kelvora::kRdsStationFields;
-using kelvora::kRdsTmcChanged;
-using kelvora::RdsChangeMask;
-using kelvora::RdsClock;
-using kelvora::RdsGroup;
-using kelvora::RdsOda;
-using kelvora::RdsStatusModel;
+using kelvora::rds::Change;
+using kelvora::rds::Changes;
+using kelvora::rds::Clock;
+using kelvora::rds::Figure;
+using kelvora::rds::Group;
+using kelvora::rds::GroupTypeName;
+using kelvora::rds::kAfCapacity;
+using kelvora::rds::kOdaCapacity;
+using kelvora::rds::kStationLostAfter;
+using kelvora::rds::Model;
+using kelvora::rds::Oda;
+using kelvora::rds::Reception;
+using kelvora::rds::TimePoint;
+
+Q_DECLARE_METATYPE(Reception)
 
 namespace {
 
@@ -40,15 +36,37 @@ const QString kPsSegment = QStringLiteral("D391 0558 CDCD 4549");
 // Group 2A, A/B flag 0 and 1, segment 0.
 const QString kTextA = QStringLiteral("D391 2540 4861 6C6C");
 const QString kTextB = QStringLiteral("D391 2550 4E65 7773");
-// Group 4A: 1982-09-06 12:00 UTC and a minute later, offset 0.
-const QString kClock = QStringLiteral("D391 4541 6144 C000");
-const QString kClockNextMinute = QStringLiteral("D391 4541 6144 C040");
+// Group 4A: 2024-03-10 06:30 UTC and a minute later, offset 0.
+const QString kClock = QStringLiteral("D391 4541 D7B6 6780");
+const QString kClockNextMinute = QStringLiteral("D391 4541 D7B6 67C0");
 // Group 3A announcing TMC in 8A: ISO 14819-1 variant 0, LTN 1, AFI, national and regional.
 const QString kTmcNetwork = QStringLiteral("D391 3550 0066 CD46");
 // Variant 1: gap code 2 (8 groups), SID 40, time codes 0.
 const QString kTmcService = QStringLiteral("D391 3550 6A00 CD46");
 // Group 0A starting an AF method A list of seven: count code 231, 98.0 MHz (code 105).
 const QString kAfStart = QStringLiteral("D391 0558 E769 4549");
+// A whole station: PS "EINSLIVE" with the AF list, RadioText, clock time and TMC.
+const QStringList kStation = {kAfStart,
+                              "D391 0419 757D 4E53",
+                              "D391 041A 3E16 4C49",
+                              "D391 041B 8924 5645",
+                              kTextA,
+                              kClock,
+                              kTmcNetwork,
+                              kTmcService};
+// Group 0B of another station, PI D392, PTY 3, no TP: PS segments "WD" and "R ".
+const QString kOtherWd = QStringLiteral("D392 0860 D392 5744");
+const QString kOtherR = QStringLiteral("D392 0861 D392 5220");
+
+// Feeds the groups one kGroupInterval apart from `start`; returns the last one's time.
+TimePoint FeedFrom(Model& model, const QStringList& groups, TimePoint start) {
+    TimePoint at = start;
+    for (const QString& hex : groups) {
+        model.Feed(GroupFromHex(hex), at);
+        at += kGroupInterval;
+    }
+    return at - kGroupInterval;
+}
 
 // Programme type, TP, TA or music as a number: -1 unknown, else the value.
 template <typename T> int ValueOr(const std::optional<T>& value) {
@@ -68,50 +86,73 @@ QString AfText(std::span<const std::uint16_t> frequencies) {
     return out.join(' ');
 }
 
-QString OdaText(std::span<const RdsOda> list) {
+QString OdaText(std::span<const Oda> list) {
     QStringList out;
-    for (const RdsOda& oda : list) {
+    for (const Oda& oda : list) {
         out << QStringLiteral("%1 %2")
-                   .arg(oda.Aid, 4, 16, QLatin1Char('0'))
+                   .arg(oda.aid, 4, 16, QLatin1Char('0'))
                    .toUpper()
-                   .arg(QLatin1String(GroupTypeName(oda.GroupType).data(),
-                                      static_cast<qsizetype>(GroupTypeName(oda.GroupType).size())));
+                   .arg(QLatin1String(GroupTypeName(oda.groupType).data(),
+                                      static_cast<qsizetype>(GroupTypeName(oda.groupType).size())));
     }
     return out.join(QStringLiteral(", "));
 }
 
-QString TmcNetworkText(const RdsStatusModel& model) {
-    const auto& network = model.Tmc().Network;
+QString TmcNetworkText(const Model& model) {
+    const auto& network = model.Tmc().network;
     if (!network) {
         return {};
     }
     QString scope;
-    scope += network->International ? "I" : "";
-    scope += network->National ? "N" : "";
-    scope += network->Regional ? "R" : "";
-    scope += network->Urban ? "U" : "";
+    scope += network->international ? "I" : "";
+    scope += network->national ? "N" : "";
+    scope += network->regional ? "R" : "";
+    scope += network->urban ? "U" : "";
     return QStringLiteral("ltn=%1 afi=%2 mode=%3 scope=%4")
-        .arg(network->Ltn)
-        .arg(int{network->Afi})
-        .arg(int{network->EnhancedMode})
+        .arg(network->ltn)
+        .arg(int{network->afi})
+        .arg(int{network->enhancedMode})
         .arg(scope);
 }
 
-QString TmcServiceText(const RdsStatusModel& model) {
-    const auto& service = model.Tmc().Service;
+QString TmcServiceText(const Model& model) {
+    const auto& service = model.Tmc().service;
     if (!service) {
         return {};
     }
     return QStringLiteral("sid=%1 gap=%2 ta=%3 tw=%4 td=%5")
-        .arg(service->Sid)
-        .arg(service->GapGroups)
-        .arg(service->ActivitySeconds)
-        .arg(service->WindowSeconds)
-        .arg(service->DelaySeconds);
+        .arg(service->sid)
+        .arg(service->gapGroups)
+        .arg(service->activitySeconds)
+        .arg(service->windowSeconds)
+        .arg(service->delaySeconds);
+}
+
+QString ChangeNames(Changes changes) {
+    constexpr std::array<std::pair<Change, const char*>, 11> kNames = {{
+        {Change::Counts, "counts"},
+        {Change::Reception, "reception"},
+        {Change::Pi, "pi"},
+        {Change::Pty, "pty"},
+        {Change::Flags, "flags"},
+        {Change::Ps, "ps"},
+        {Change::RadioText, "rt"},
+        {Change::ClockTime, "clock"},
+        {Change::Af, "af"},
+        {Change::Oda, "oda"},
+        {Change::Tmc, "tmc"},
+    }};
+    QStringList names;
+    for (const auto& [change, name] : kNames) {
+        if (changes.Has(change)) {
+            names << QLatin1String(name);
+        }
+    }
+    return names.join(' ');
 }
 
 // A repeating cycle of ten groups: four 0A, four 2A, one 3A, one 8A.
-RdsGroup CycleGroup(int index) {
+Group CycleGroup(int index) {
     constexpr std::array<std::uint16_t, 10> kBlockB = {0x0408, 0x0409, 0x040A, 0x040B, 0x2400,
                                                        0x2401, 0x2402, 0x2403, 0x3410, 0x8408};
     return {0xD391, kBlockB[static_cast<std::size_t>(index % 10)], 0xCDCD, 0x2020};
@@ -133,7 +174,11 @@ private slots:
     void readsFlagsAndProgrammeType();
     void reportsChanges_data();
     void reportsChanges();
-    void newStationClearsWhatTheOldOneSent();
+    void confirmsPiCode_data();
+    void confirmsPiCode();
+    void losesAndResumesStation();
+    void losesStationWhenTunerChanges_data();
+    void losesStationWhenTunerChanges();
     void clearStartsOverAndAdvancesGeneration();
     void countsGroupsAndRates_data();
     void countsGroupsAndRates();
@@ -151,8 +196,8 @@ void TestRdsStatus::readsClockTime_data() {
     QTest::addColumn<int>("offsetMinutes");
     QTest::addColumn<QString>("local");
 
-    QTest::newRow("MJD 45218 is 1982-09-06, offset 0")
-        << "D391 4541 6144 C000" << true << 45218U << "1982-09-06 12:00" << 0 << "1982-09-06 12:00";
+    QTest::newRow("MJD 60379 is 2024-03-10, offset 0")
+        << "D391 4541 D7B6 6780" << true << 60379U << "2024-03-10 06:30" << 0 << "2024-03-10 06:30";
     QTest::newRow("negative offset, five hours behind")
         << "D391 4541 D7B6 67AA" << true << 60379U << "2024-03-10 06:30" << -300
         << "2024-03-10 01:30";
@@ -162,12 +207,34 @@ void TestRdsStatus::readsClockTime_data() {
     QTest::newRow("positive offset into the next year")
         << "D391 4541 DCE1 7782" << true << 61040U << "2025-12-31 23:30" << 60
         << "2026-01-01 00:30";
-    QTest::newRow("MJD before 1970")
-        << "D391 4541 3880 0000" << true << 40000U << "1968-05-24 00:00" << 0 << "1968-05-24 00:00";
+    QTest::newRow("MJD 47892, 1990-01-01: the first plausible day")
+        << "D391 4541 7628 0000" << true << 47892U << "1990-01-01 00:00" << 0 << "1990-01-01 00:00";
+    QTest::newRow("MJD 88068, 2099-12-31: the last plausible day")
+        << "D391 4542 B008 0000" << true << 88068U << "2099-12-31 00:00" << 0 << "2099-12-31 00:00";
+    QTest::newRow("offset +12 h") << "D391 4541 D7B6 6798" << true << 60379U << "2024-03-10 06:30"
+                                  << 720 << "2024-03-10 18:30";
+    QTest::newRow("offset +14 h, Kiribati, the largest in use")
+        << "D391 4541 D7B6 679C" << true << 60379U << "2024-03-10 06:30" << 840
+        << "2024-03-10 20:30";
+    QTest::newRow("offset -12 h, the largest west")
+        << "D391 4541 D7B6 67B8" << true << 60379U << "2024-03-10 06:30" << -720
+        << "2024-03-09 18:30";
+    QTest::newRow("offset +14.5 h is beyond every time zone: no time")
+        << "D391 4541 D7B6 679D" << false << 0U << "" << 0 << "";
     QTest::newRow("MJD bit 16 in block B") << "D391 4542 0001 1B44" << true << 65536U
                                            << "2038-04-23 17:45" << 120 << "2038-04-23 19:45";
     QTest::newRow("hour 24 is no time") << "D391 4541 D7B7 8000" << false << 0U << "" << 0 << "";
     QTest::newRow("minute 60 is no time") << "D391 4541 D7B6 6F00" << false << 0U << "" << 0 << "";
+    QTest::newRow("a group of zeros would be 1858-11-17: no time")
+        << "D391 4000 0000 0000" << false << 0U << "" << 0 << "";
+    QTest::newRow("MJD 45218, 1982-09-06, before 1990: no time")
+        << "D391 4541 6144 C000" << false << 0U << "" << 0 << "";
+    QTest::newRow("MJD 47891, the day before 1990: no time")
+        << "D391 4541 7626 0000" << false << 0U << "" << 0 << "";
+    QTest::newRow("MJD 88069, 2100-01-01: no time")
+        << "D391 4542 B00A 0000" << false << 0U << "" << 0 << "";
+    QTest::newRow("offset -12.5 h is beyond every time zone: no time")
+        << "D391 4541 D7B6 67B9" << false << 0U << "" << 0 << "";
 }
 
 void TestRdsStatus::readsClockTime() {
@@ -178,17 +245,17 @@ void TestRdsStatus::readsClockTime() {
     QFETCH(int, offsetMinutes);
     QFETCH(QString, local);
 
-    RdsStatusModel model;
-    FeedGroups(model, {group});
+    Model model;
+    FeedStation(model, {group});
 
     const auto& clock = model.ClockTime();
     QCOMPARE(clock.has_value(), known);
     if (!clock) {
         return;
     }
-    QCOMPARE(uint{clock->Mjd}, mjd);
-    QCOMPARE(DateTimeText(clock->Utc.time_since_epoch().count()), utc);
-    QCOMPARE(clock->LocalOffset.count(), offsetMinutes);
+    QCOMPARE(uint{clock->mjd}, mjd);
+    QCOMPARE(DateTimeText(clock->utc.time_since_epoch().count()), utc);
+    QCOMPARE(clock->localOffset.count(), offsetMinutes);
     QCOMPARE(DateTimeText(clock->Local().time_since_epoch().count()), local);
 }
 
@@ -225,8 +292,8 @@ void TestRdsStatus::readsAlternativeFrequencies() {
     QFETCH(QString, list);
     QFETCH(int, announced);
 
-    RdsStatusModel model;
-    FeedGroups(model, groups);
+    Model model;
+    FeedStation(model, groups);
 
     QCOMPARE(AfText(model.AfList()), list);
     QCOMPARE(ValueOr(model.AfAnnounced()), announced);
@@ -278,8 +345,8 @@ void TestRdsStatus::readsApplicationsAndTmc() {
     QFETCH(QString, network);
     QFETCH(QString, service);
 
-    RdsStatusModel model;
-    FeedGroups(model, groups);
+    Model model;
+    FeedStation(model, groups);
 
     QCOMPARE(OdaText(model.OdaList()), oda);
     QCOMPARE(TmcNetworkText(model), network);
@@ -314,8 +381,8 @@ void TestRdsStatus::readsFlagsAndProgrammeType() {
     QFETCH(int, ta);
     QFETCH(int, music);
 
-    RdsStatusModel model;
-    FeedGroups(model, groups);
+    Model model;
+    FeedStation(model, groups);
 
     QCOMPARE(ValueOr(model.Pty()), pty);
     QCOMPARE(ValueOr(model.Tp()), tp);
@@ -326,89 +393,201 @@ void TestRdsStatus::readsFlagsAndProgrammeType() {
 void TestRdsStatus::reportsChanges_data() {
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QString>("group");
-    QTest::addColumn<uint>("changes");
+    QTest::addColumn<QString>("changes");
 
-    QTest::newRow("first group") << QStringList{} << kPsSegment
-                                 << (kRdsCountsChanged | kRdsPiChanged | kRdsPtyChanged |
-                                     kRdsFlagsChanged | kRdsPsChanged);
+    QTest::newRow("a first group: counts only, its PI code is not confirmed")
+        << QStringList{} << kPsSegment << "counts";
     QTest::newRow("the same group again: counts only")
-        << QStringList{kPsSegment} << kPsSegment << kRdsCountsChanged;
-    QTest::newRow("a pending PS segment")
-        << QStringList{kPsSegment} << "D391 0558 CDCD 4524" << (kRdsCountsChanged | kRdsPsChanged);
+        << QStringList{kPsSegment} << kPsSegment << "counts";
+    QTest::newRow("a pending PS segment") << QStringList{kPsSegment} << "D391 0558 CDCD 4524"
+                                          << "counts ps";
     QTest::newRow("TA off") << QStringList{kPsSegment} << "D391 0548 CDCD 4549"
-                            << (kRdsCountsChanged | kRdsFlagsChanged);
-    QTest::newRow("another programme type")
-        << QStringList{kPsSegment} << "D391 2580 4861 6C6C"
-        << (kRdsCountsChanged | kRdsPtyChanged | kRdsRadioTextChanged);
-    QTest::newRow("an AF list begins")
-        << QStringList{kPsSegment} << kAfStart << (kRdsCountsChanged | kRdsAfChanged);
+                            << "counts flags";
+    QTest::newRow("another programme type") << QStringList{kPsSegment} << "D391 2580 4861 6C6C"
+                                            << "counts pty rt";
+    QTest::newRow("an AF list begins") << QStringList{kPsSegment} << kAfStart << "counts af";
     QTest::newRow("the same AF codes again: counts only")
-        << QStringList{kPsSegment, kAfStart} << kAfStart << kRdsCountsChanged;
-    QTest::newRow("A/B flag toggled")
-        << QStringList{kPsSegment, kTextA} << kTextB << (kRdsCountsChanged | kRdsRadioTextChanged);
+        << QStringList{kPsSegment, kAfStart} << kAfStart << "counts";
+    QTest::newRow("A/B flag toggled") << QStringList{kPsSegment, kTextA} << kTextB << "counts rt";
     QTest::newRow("the same RadioText segment: counts only")
-        << QStringList{kPsSegment, kTextA} << kTextA << kRdsCountsChanged;
+        << QStringList{kPsSegment, kTextA} << kTextA << "counts";
     QTest::newRow("the same clock time: counts only")
-        << QStringList{kPsSegment, kClock} << kClock << kRdsCountsChanged;
-    QTest::newRow("the next minute") << QStringList{kPsSegment, kClock} << kClockNextMinute
-                                     << (kRdsCountsChanged | kRdsClockChanged);
-    QTest::newRow("TMC announced") << QStringList{kPsSegment} << kTmcNetwork
-                                   << (kRdsCountsChanged | kRdsOdaChanged | kRdsTmcChanged);
+        << QStringList{kPsSegment, kClock} << kClock << "counts";
+    QTest::newRow("the next minute")
+        << QStringList{kPsSegment, kClock} << kClockNextMinute << "counts clock";
+    QTest::newRow("TMC announced") << QStringList{kPsSegment} << kTmcNetwork << "counts oda tmc";
     QTest::newRow("TMC announced again: counts only")
-        << QStringList{kPsSegment, kTmcNetwork} << kTmcNetwork << kRdsCountsChanged;
+        << QStringList{kPsSegment, kTmcNetwork} << kTmcNetwork << "counts";
     QTest::newRow("a group of no decoded type: counts only")
-        << QStringList{kPsSegment} << "D391 8548 1234 5678" << kRdsCountsChanged;
-    QTest::newRow("another PI code: all the station sent")
+        << QStringList{kPsSegment} << "D391 8548 1234 5678"
+        << "counts";
+    QTest::newRow("one group of another PI code: counts only")
         << QStringList{kPsSegment} << "D392 8548 1234 5678"
-        << (kRdsCountsChanged | kRdsPiChanged | kRdsStationFields);
+        << "counts";
+    QTest::newRow("another PI code confirmed: all the station sent")
+        << QStringList{kPsSegment, "D392 8548 1234 5678"} << "D392 8548 1234 5678"
+        << "counts pi pty flags ps rt clock af oda tmc";
 }
 
 void TestRdsStatus::reportsChanges() {
     QFETCH(QStringList, before);
     QFETCH(QString, group);
-    QFETCH(uint, changes);
+    QFETCH(QString, changes);
 
-    RdsStatusModel model;
-    FeedGroups(model, before);
+    Model model;
+    FeedStation(model, before);
     const std::uint64_t generation = model.Generation();
 
-    QCOMPARE(uint{FeedGroups(model, {group})}, changes);
-    QCOMPARE(model.Generation(), changes == kRdsCountsChanged ? generation : generation + 1);
+    QCOMPARE(ChangeNames(FeedGroups(model, {group})), changes);
+    QCOMPARE(model.Generation(), changes == "counts" ? generation : generation + 1);
 }
 
-// A retuned tuner sends another PI code: nothing of the old station may stay on show.
-void TestRdsStatus::newStationClearsWhatTheOldOneSent() {
-    RdsStatusModel model;
-    FeedGroups(model, {kAfStart, "D391 0419 757D 4E53", "D391 041A 3E16 4C49",
-                       "D391 041B 8924 5645", kTextA, kClock, kTmcNetwork, kTmcService});
+// The tuner's groups carry no block-error flags: a PI code counts once two groups in a row
+// carried it. Every group here goes to the counts.
+void TestRdsStatus::confirmsPiCode_data() {
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<int>("pi");
+    QTest::addColumn<int>("pty");
+    QTest::addColumn<QByteArray>("ps");
+    QTest::addColumn<bool>("whole");
+
+    const QByteArray blank(8, ' ');
+    QTest::newRow("one group: no PI code yet")
+        << QStringList{kPsSegment} << -1 << -1 << blank << false;
+    QTest::newRow("two groups confirm the first PI code; both are applied")
+        << QStringList{kPsSegment, "D391 0559 CDCD 4E53"} << 0xD391 << 10 << QByteArray("EINS    ")
+        << false;
+    QTest::newRow("the whole station")
+        << kStation << 0xD391 << 10 << QByteArray("EINSLIVE") << true;
+    QTest::newRow("one odd group amid a station wipes nothing")
+        << kStation + QStringList{"D392 0408 CDCD 5744", kPsSegment} << 0xD391 << 10
+        << QByteArray("EINSLIVE") << true;
+    QTest::newRow("an odd group last changes nothing")
+        << kStation + QStringList{"D392 0408 CDCD 5744"} << 0xD391 << 10 << QByteArray("EINSLIVE")
+        << true;
+    QTest::newRow("a real PI change: the new station from both its groups")
+        << kStation + QStringList{kOtherWd, kOtherR} << 0xD392 << 3 << QByteArray("WDR     ")
+        << false;
+    QTest::newRow("alternating PI codes from the start confirm none")
+        << QStringList{kPsSegment, kOtherWd, kPsSegment, kOtherWd} << -1 << -1 << blank << false;
+    QTest::newRow("alternating PI codes amid a station keep it")
+        << kStation + QStringList{kOtherWd, kPsSegment, kOtherR, kPsSegment, kOtherWd} << 0xD391
+        << 10 << QByteArray("EINSLIVE") << true;
+}
+
+void TestRdsStatus::confirmsPiCode() {
+    QFETCH(QStringList, groups);
+    QFETCH(int, pi);
+    QFETCH(int, pty);
+    QFETCH(QByteArray, ps);
+    QFETCH(bool, whole);
+
+    Model model;
+    FeedGroups(model, groups);
+
+    QCOMPARE(ValueOr(model.Pi()), pi);
+    QCOMPARE(ValueOr(model.Pty()), pty);
+    QCOMPARE(BytesOf(model.Ps().Name()), ps);
+    // What only the first station sent: all of it, or none of it.
+    QCOMPARE(model.Text().Known(), whole);
+    QCOMPARE(model.ClockTime().has_value(), whole);
+    QCOMPARE(model.AfList().size(), whole ? std::size_t{7} : std::size_t{0});
+    QCOMPARE(model.OdaList().size(), whole ? std::size_t{1} : std::size_t{0});
+    QCOMPARE(model.Tmc().network.has_value(), whole);
+    QCOMPARE(model.Tmc().service.has_value(), whole);
+    QCOMPARE(model.TotalGroups(), static_cast<std::uint64_t>(groups.size()));
+}
+
+// A station falls silent: its values stay, but are no longer current; the same PI code,
+// confirmed again, continues it, and each figure is current again once reported.
+void TestRdsStatus::losesAndResumesStation() {
+    Model model;
+    QCOMPARE(model.StationReception(TimePoint{}), Reception::None);
+    const TimePoint start = TimePoint{} + std::chrono::seconds{100};
+    const TimePoint last = FeedFrom(model, kStation, start);
+    const TimePoint clockAt = start + 5 * kGroupInterval;
+    QCOMPARE(model.ReportedAt(Figure::ClockTime), std::optional<TimePoint>{clockAt});
+    QCOMPARE(model.ReportedAt(Figure::Pi), std::optional<TimePoint>{last});
+    QCOMPARE(model.StationReception(last), Reception::Receiving);
+    QVERIFY(model.IsCurrent(Figure::Ps, last));
+    QVERIFY(model.IsCurrent(Figure::ClockTime, last));
+
+    const auto almost = last + kStationLostAfter - std::chrono::milliseconds{1};
+    QVERIFY(!model.Tick(almost).Any());
+    QVERIFY(model.IsCurrent(Figure::Ps, almost));
+
+    const auto silent = last + kStationLostAfter;
+    const std::uint64_t generation = model.Generation();
+    QVERIFY(model.Tick(silent).Has(Change::Reception));
+    QCOMPARE(model.Generation(), generation + 1);
+    QVERIFY(!model.Tick(silent + std::chrono::seconds{1}).Any());
+    QCOMPARE(model.StationReception(silent), Reception::Lost);
+    QVERIFY(!model.IsCurrent(Figure::Ps, silent));
+    QVERIFY(!model.IsCurrent(Figure::Pi, silent));
+    QCOMPARE(BytesOf(model.Ps().Name()), QByteArray("EINSLIVE"));
+    QCOMPARE(ValueOr(model.Pi()), 0xD391);
+
+    // One group of the same PI code is not yet the station again.
+    const TimePoint back = silent + std::chrono::seconds{10};
+    FeedFrom(model, {kTextA}, back);
+    QCOMPARE(model.StationReception(back), Reception::Lost);
+    FeedFrom(model, {kTextA}, back + kGroupInterval);
+    const TimePoint confirmed = back + kGroupInterval;
+    QCOMPARE(model.StationReception(confirmed), Reception::Receiving);
+    QVERIFY(model.IsCurrent(Figure::RadioText, confirmed));
+    QVERIFY(model.IsCurrent(Figure::Pty, confirmed));
+    QVERIFY(!model.IsCurrent(Figure::Ps, confirmed));
     QVERIFY(model.Ps().Known());
-    QVERIFY(model.Text().Known());
-    QVERIFY(model.ClockTime().has_value());
-    QCOMPARE(model.AfList().size(), std::size_t{7});
-    QCOMPARE(model.OdaList().size(), std::size_t{1});
+    QCOMPARE(model.ReportedAt(Figure::Ps), std::optional<TimePoint>{start + 3 * kGroupInterval});
 
-    FeedGroups(model, {"D392 0860 D392 5744"});
+    FeedFrom(model, {kPsSegment}, confirmed + kGroupInterval);
+    QVERIFY(model.IsCurrent(Figure::Ps, confirmed + kGroupInterval));
+    QVERIFY(!model.IsCurrent(Figure::ClockTime, confirmed + kGroupInterval));
+}
 
-    QCOMPARE(ValueOr(model.Pi()), 0xD392);
-    QCOMPARE(ValueOr(model.Pty()), 3);
-    QCOMPARE(ValueOr(model.Tp()), 0);
-    QCOMPARE(ValueOr(model.Ta()), 0);
-    QVERIFY(!model.Ps().Known());
-    QCOMPARE(BytesOf(model.Ps().Name()), QByteArray("WD      "));
-    QVERIFY(!model.Text().Known());
-    QVERIFY(!model.ClockTime().has_value());
-    QVERIFY(model.AfList().empty());
-    QVERIFY(!model.AfAnnounced().has_value());
-    QVERIFY(model.OdaList().empty());
-    QVERIFY(!model.Tmc().Network.has_value());
-    QVERIFY(!model.Tmc().Service.has_value());
-    QCOMPARE(model.TotalGroups(), std::uint64_t{9});
-    QCOMPARE(model.GroupCount(0), 4U);
+// A command retuned the tuner or switched it: the station is lost at once.
+void TestRdsStatus::losesStationWhenTunerChanges_data() {
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<Reception>("reception");
+    QTest::addColumn<int>("pi");
+    QTest::addColumn<bool>("psKnown");
+
+    QTest::newRow("no group since") << QStringList{} << Reception::Lost << 0xD391 << true;
+    QTest::newRow("one group of the same PI code")
+        << QStringList{kTextA} << Reception::Lost << 0xD391 << true;
+    QTest::newRow("the same PI code confirmed continues the station")
+        << QStringList{kTextA, kTextA} << Reception::Receiving << 0xD391 << true;
+    QTest::newRow("another PI code confirmed clears it")
+        << QStringList{kOtherWd, kOtherR} << Reception::Receiving << 0xD392 << false;
+}
+
+void TestRdsStatus::losesStationWhenTunerChanges() {
+    QFETCH(QStringList, after);
+    QFETCH(Reception, reception);
+    QFETCH(int, pi);
+    QFETCH(bool, psKnown);
+
+    Model model;
+    const TimePoint last = FeedFrom(model, kStation, TimePoint{});
+    // The last group was the first of a pair: the tuner change drops it.
+    model.Feed(GroupFromHex(kOtherWd), last + kGroupInterval);
+    const TimePoint tuned = last + 2 * kGroupInterval;
+    QVERIFY(model.TunerChanged(tuned).Has(Change::Reception));
+    QVERIFY(!model.TunerChanged(tuned).Any());
+    QCOMPARE(model.StationReception(tuned), Reception::Lost);
+
+    const TimePoint end = after.isEmpty() ? tuned : FeedFrom(model, after, tuned);
+
+    QCOMPARE(model.StationReception(end), reception);
+    QCOMPARE(ValueOr(model.Pi()), pi);
+    QCOMPARE(model.Ps().Known(), psKnown);
+    QVERIFY(!model.IsCurrent(Figure::ClockTime, end));
+    QCOMPARE(model.IsCurrent(Figure::Pi, end), reception == Reception::Receiving);
 }
 
 void TestRdsStatus::clearStartsOverAndAdvancesGeneration() {
-    RdsStatusModel model;
-    FeedGroups(model, {kPsSegment, kTextA, kClock});
+    Model model;
+    FeedStation(model, {kPsSegment, kTextA, kClock});
     const std::uint64_t generation = model.Generation();
 
     model.Clear();
@@ -418,7 +597,7 @@ void TestRdsStatus::clearStartsOverAndAdvancesGeneration() {
     QVERIFY(!model.Text().Known());
     QCOMPARE(model.TotalGroups(), std::uint64_t{0});
     QCOMPARE(model.GroupCount(0), 0U);
-    QCOMPARE(model.GroupsPerSecond(RdsClock::time_point{}), 0.0);
+    QCOMPARE(model.GroupsPerSecond(TimePoint{}), 0.0);
 }
 
 // The groups of CycleGroup() one `interval` apart, the rates asked `quiet` after the last one.
@@ -453,20 +632,20 @@ void TestRdsStatus::countsGroupsAndRates() {
     QFETCH(double, rate3A);
 
     // An arbitrary start: rates may not depend on where the clock's slots fall.
-    const RdsClock::time_point start = RdsClock::time_point{} + std::chrono::milliseconds{123457};
-    RdsStatusModel model;
-    RdsClock::time_point at = start;
+    const TimePoint start = TimePoint{} + std::chrono::milliseconds{123457};
+    Model model;
+    TimePoint at = start;
     for (int index = 0; index < groups; ++index) {
         at = start + std::chrono::milliseconds{intervalMs} * index;
         model.Feed(CycleGroup(index), at);
     }
-    const RdsClock::time_point now = at + std::chrono::milliseconds{quietMs};
+    const TimePoint now = at + std::chrono::milliseconds{quietMs};
 
     int count0A = 0;
     int count3A = 0;
     for (int index = 0; index < groups; ++index) {
-        count0A += CycleGroup(index).B >> 11 == 0 ? 1 : 0;
-        count3A += CycleGroup(index).B >> 11 == 6 ? 1 : 0;
+        count0A += CycleGroup(index).b >> 11 == 0 ? 1 : 0;
+        count3A += CycleGroup(index).b >> 11 == 6 ? 1 : 0;
     }
     QCOMPARE(model.TotalGroups(), static_cast<std::uint64_t>(groups));
     QCOMPARE(model.GroupCount(0), static_cast<std::uint32_t>(count0A));
@@ -493,20 +672,20 @@ void TestRdsStatus::countsGroupsAndRates() {
 void TestRdsStatus::survivesAnyBlocks() {
     std::mt19937 random(20240531);
     std::uniform_int_distribution<unsigned> word(0, 0xFFFF);
-    RdsStatusModel model;
-    RdsClock::time_point at{};
+    Model model;
+    TimePoint at{};
     constexpr int kGroups = 200000;
     for (int index = 0; index < kGroups; ++index) {
         // Another station every 20000 groups, so that the lists fill up in between.
-        const RdsGroup group{static_cast<std::uint16_t>(0xD391 + index / 20000 % 2),
-                             static_cast<std::uint16_t>(word(random)),
-                             static_cast<std::uint16_t>(word(random)),
-                             static_cast<std::uint16_t>(word(random))};
+        const Group group{static_cast<std::uint16_t>(0xD391 + index / 20000 % 2),
+                          static_cast<std::uint16_t>(word(random)),
+                          static_cast<std::uint16_t>(word(random)),
+                          static_cast<std::uint16_t>(word(random))};
         at += std::chrono::milliseconds{index % 7 == 0 ? 0 : 88};
         model.Feed(group, at);
 
-        QVERIFY(model.AfList().size() <= kRdsAfCapacity);
-        QVERIFY(model.OdaList().size() <= kRdsOdaCapacity);
+        QVERIFY(model.AfList().size() <= kAfCapacity);
+        QVERIFY(model.OdaList().size() <= kOdaCapacity);
         QVERIFY(model.Text().Text().size() <= 64U);
         QVERIFY(ValueOr(model.Pty()) < 32);
     }
@@ -516,7 +695,7 @@ void TestRdsStatus::survivesAnyBlocks() {
         QVERIFY2(frequency >= 876 && frequency <= 1079, qPrintable(QString::number(frequency)));
     }
     if (const auto& clock = model.ClockTime()) {
-        QVERIFY(std::abs(clock->LocalOffset.count()) <= 31 * 30);
+        QVERIFY(std::abs(clock->localOffset.count()) <= 31 * 30);
     }
     QCOMPARE(model.TotalGroups(), static_cast<std::uint64_t>(kGroups));
     const double rate = model.GroupsPerSecond(at);

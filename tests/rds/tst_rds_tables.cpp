@@ -4,18 +4,19 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <cstdint>
 #include <span>
 
-using kelvora::GroupTypeIndex;
-using kelvora::GroupTypeName;
-using kelvora::PtyName;
-using kelvora::PtyTable;
-using kelvora::RdsBytesToUtf8;
-using kelvora::RdsCharToCodePoint;
-using kelvora::ReadRdsGroup;
+using kelvora::rds::BytesToUtf8;
+using kelvora::rds::CharToCodePoint;
+using kelvora::rds::GroupTypeIndex;
+using kelvora::rds::GroupTypeName;
+using kelvora::rds::PtyName;
+using kelvora::rds::PtyTable;
+using kelvora::rds::ReadGroup;
 
 Q_DECLARE_METATYPE(PtyTable)
 
@@ -81,7 +82,7 @@ void TestRdsTables::mapsCharactersByAnnexE() {
     QFETCH(int, code);
     QFETCH(uint, codePoint);
 
-    QCOMPARE(uint{RdsCharToCodePoint(static_cast<std::uint8_t>(code))}, codePoint);
+    QCOMPARE(uint{CharToCodePoint(static_cast<std::uint8_t>(code))}, codePoint);
 }
 
 void TestRdsTables::convertsTextToUtf8_data() {
@@ -104,23 +105,88 @@ void TestRdsTables::convertsTextToUtf8() {
     QFETCH(QByteArray, rds);
     QFETCH(QString, text);
 
-    QCOMPARE(QString::fromStdString(RdsBytesToUtf8(BytesOf(rds))), text);
+    QCOMPARE(QString::fromStdString(BytesToUtf8(BytesOf(rds))), text);
 }
 
+// Both tables as IEC 62106 (RDS) and NRSC-4-B (RBDS) list them, all 32 codes, so that two
+// swapped names fail.
 void TestRdsTables::namesProgrammeTypes_data() {
     QTest::addColumn<int>("pty");
     QTest::addColumn<PtyTable>("table");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("RDS 0") << 0 << PtyTable::Rds << "No programme type";
-    QTest::newRow("RDS 10") << 10 << PtyTable::Rds << "Pop music";
-    QTest::newRow("RDS 18") << 18 << PtyTable::Rds << "Children's programmes";
-    QTest::newRow("RDS 31") << 31 << PtyTable::Rds << "Alarm";
-    QTest::newRow("RBDS 0") << 0 << PtyTable::Rbds << "No program type";
-    QTest::newRow("RBDS 10") << 10 << PtyTable::Rbds << "Country";
-    QTest::newRow("RBDS 24") << 24 << PtyTable::Rbds << "Spanish talk";
-    QTest::newRow("RBDS 27 unassigned") << 27 << PtyTable::Rbds << "Unassigned";
-    QTest::newRow("RBDS 31") << 31 << PtyTable::Rbds << "Emergency";
+    const QStringList rds = {
+        "No programme type",
+        "News",
+        "Current affairs",
+        "Information",
+        "Sport",
+        "Education",
+        "Drama",
+        "Culture",
+        "Science",
+        "Varied",
+        "Pop music",
+        "Rock music",
+        "Easy listening",
+        "Light classical",
+        "Serious classical",
+        "Other music",
+        "Weather",
+        "Finance",
+        "Children's programmes",
+        "Social affairs",
+        "Religion",
+        "Phone-in",
+        "Travel",
+        "Leisure",
+        "Jazz music",
+        "Country music",
+        "National music",
+        "Oldies music",
+        "Folk music",
+        "Documentary",
+        "Alarm test",
+        "Alarm",
+    };
+    const QStringList rbds = {
+        "No program type",
+        "News",
+        "Information",
+        "Sports",
+        "Talk",
+        "Rock",
+        "Classic rock",
+        "Adult hits",
+        "Soft rock",
+        "Top 40",
+        "Country",
+        "Oldies",
+        "Soft",
+        "Nostalgia",
+        "Jazz",
+        "Classical",
+        "Rhythm and blues",
+        "Soft rhythm and blues",
+        "Language",
+        "Religious music",
+        "Religious talk",
+        "Personality",
+        "Public",
+        "College",
+        "Spanish talk",
+        "Spanish music",
+        "Hip hop",
+        "Unassigned",
+        "Unassigned",
+        "Weather",
+        "Emergency test",
+        "Emergency",
+    };
+    for (int pty = 0; pty < 32; ++pty) {
+        QTest::addRow("RDS %d", pty) << pty << PtyTable::Rds << rds[pty];
+        QTest::addRow("RBDS %d", pty) << pty << PtyTable::Rbds << rbds[pty];
+    }
     QTest::newRow("RDS 32 is no code") << 32 << PtyTable::Rds << "";
     QTest::newRow("RBDS 255 is no code") << 255 << PtyTable::Rbds << "";
 }
@@ -177,11 +243,11 @@ void TestRdsTables::readsGroupFromFrame() {
     QFETCH(bool, read);
     QFETCH(QByteArray, blocks);
 
-    const auto group = ReadRdsGroup(BytesOf(frame));
+    const auto group = ReadGroup(BytesOf(frame));
     QCOMPARE(group.has_value(), read);
     if (group) {
         const QByteArray got =
-            QString::asprintf("%04X %04X %04X %04X", group->A, group->B, group->C, group->D)
+            QString::asprintf("%04X %04X %04X %04X", group->pi, group->b, group->c, group->d)
                 .toLatin1();
         QCOMPARE(got, blocks);
     }

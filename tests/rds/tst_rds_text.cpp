@@ -5,9 +5,9 @@
 #include <QStringList>
 #include <QTest>
 
-using kelvora::RdsClock;
-using kelvora::RdsGroup;
-using kelvora::RdsStatusModel;
+using kelvora::rds::Group;
+using kelvora::rds::Model;
+using kelvora::rds::TimePoint;
 
 namespace {
 
@@ -97,8 +97,8 @@ void TestRdsText::buildsPsName() {
     QFETCH(bool, pending);
     QFETCH(QByteArray, receiving);
 
-    RdsStatusModel model;
-    FeedGroups(model, groups);
+    Model model;
+    FeedStation(model, groups);
 
     QCOMPARE(model.Ps().Known(), known);
     QCOMPARE(BytesOf(model.Ps().Name()), name);
@@ -149,8 +149,8 @@ void TestRdsText::buildsRadioText() {
     QFETCH(bool, complete);
     QFETCH(uint, segments);
 
-    RdsStatusModel model;
-    FeedGroups(model, groups);
+    Model model;
+    FeedStation(model, groups);
 
     QVERIFY(model.Text().Known());
     QCOMPARE(model.Text().IsVersionB(), versionB);
@@ -164,15 +164,16 @@ void TestRdsText::completesFullLengthText() {
     const QByteArray text = "Kelvora RDS test: sixty-four characters of RadioText in group 2A";
     QCOMPARE(text.size(), 64);
 
-    RdsStatusModel model;
+    Model model;
     for (int segment = 15; segment >= 0; --segment) {
         QVERIFY2(!model.Text().Complete(), qPrintable(QString::number(segment)));
         const auto pair = [&text](int at) {
             return static_cast<std::uint16_t>(text[at] << 8 | text[at + 1]);
         };
-        const RdsGroup group{0xD391, static_cast<std::uint16_t>(0x2000 | segment),
-                             pair(4 * segment), pair(4 * segment + 2)};
-        model.Feed(group, RdsClock::time_point{});
+        const Group group{0xD391, static_cast<std::uint16_t>(0x2000 | segment), pair(4 * segment),
+                          pair(4 * segment + 2)};
+        model.Feed(group, TimePoint{});
+        model.Feed(group, TimePoint{});
     }
 
     QVERIFY(model.Text().Complete());

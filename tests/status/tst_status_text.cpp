@@ -3,7 +3,10 @@
 // midnight, and unknown values as empty texts, never as zero.
 
 #include "gnss_model.h"
+#include "rds_charset.h"
 #include "status_text.h"
+
+#include <array>
 
 #include <QtTest>
 
@@ -175,11 +178,67 @@ private slots:
         QFETCH(int, utcMinute);
         QFETCH(int, offsetMinutes);
         QFETCH(QString, text);
-        RdsClockTime clock;
-        clock.Utc = sys_days(year(2026) / December / 17) + hours(utcHour) + minutes(utcMinute);
-        clock.LocalOffset = minutes(offsetMinutes);
+        rds::ClockTime clock;
+        clock.utc = sys_days(year(2026) / December / 17) + hours(utcHour) + minutes(utcMinute);
+        clock.localOffset = minutes(offsetMinutes);
         QCOMPARE(QString::fromStdString(ClockTimeText(clock)), text);
         QVERIFY(ClockTimeText(std::nullopt).empty());
+    }
+
+    // 2A segments as "n:four characters"; a segment that has not arrived shows as U+2591, never
+    // as blanks that read like text.
+    void radioText_data() {
+        QTest::addColumn<QStringList>("segments");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("segment 1 of \"Hello World\" missing")
+            << QStringList{"0:Hell", "2:rld\r"} << QStringLiteral("Hell░░░░rld");
+        QTest::newRow("complete, ended by CR")
+            << QStringList{"0:Hell", "1:o Wo", "2:rld\r"} << QStringLiteral("Hello World");
+        QTest::newRow("received spaces before a missing segment stay")
+            << QStringList{"0:Hi  ", "2:!\r  "} << QStringLiteral("Hi  ░░░░!");
+        QTest::newRow("no end yet: every later position of the 64 missing")
+            << QStringList{"0:Hell", "1:o Wo"}
+            << QStringLiteral("Hello Wo") + QString(56, QChar(0x2591));
+        QTest::newRow("nothing received") << QStringList{} << QString();
+    }
+    void radioText() {
+        QFETCH(QStringList, segments);
+        QFETCH(QString, text);
+        rds::RadioText radioText;
+        for (const QString& segment : segments) {
+            const QStringList parts = segment.split(':');
+            const QByteArray chars = parts[1].toLatin1();
+            const std::array<std::uint8_t, 4> bytes = {
+                static_cast<std::uint8_t>(chars[0]), static_cast<std::uint8_t>(chars[1]),
+                static_cast<std::uint8_t>(chars[2]), static_cast<std::uint8_t>(chars[3])};
+            radioText.Store2A(false, parts[0].toUInt(), bytes);
+        }
+        QCOMPARE(QString::fromStdString(RadioTextText(radioText)), text);
+    }
+
+    // The placeholder must never be a character a station can send.
+    void missingCharacterIsNoRdsCharacter() {
+        QCOMPARE(QString::fromUtf8(kMissingCharacter.data(),
+                                   static_cast<qsizetype>(kMissingCharacter.size())),
+                 QString(QChar(0x2591)));
+        for (int code = 0; code < 256; ++code)
+            QVERIFY2(rds::CharToCodePoint(static_cast<std::uint8_t>(code)) != 0x2591,
+                     qPrintable(QString::number(code, 16)));
+    }
+
+    void age_data() {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("seconds") << 12 << "12 s ago";
+        QTest::newRow("last second before a minute") << 59 << "59 s ago";
+        QTest::newRow("minutes, rounded down") << 179 << "2 min ago";
+        QTest::newRow("hours") << 7200 << "2 h ago";
+    }
+    void age() {
+        QFETCH(int, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(AgeText(std::chrono::seconds(seconds))), text);
     }
 
     void unknownIsEmpty() {

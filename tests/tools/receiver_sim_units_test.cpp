@@ -1027,7 +1027,7 @@ void ReceiverSimUnitsTest::radioTextsSpeakG0() {
         }
     }
     received.resize(sent.size());
-    QCOMPARE(QString::fromStdString(RdsBytesToUtf8(received)), expected);
+    QCOMPARE(QString::fromStdString(rds::BytesToUtf8(received)), expected);
     const bool beyondAscii =
         std::any_of(expected.begin(), expected.end(), [](QChar c) { return c.unicode() > 0x7F; });
     const bool highBytes = std::any_of(received.begin(), received.end(),
