@@ -63,12 +63,13 @@ void AppendRds(std::string& out, const PortFigures& f) {
     const std::string groups = Format(", %.1f groups/s\n", f.rdsGroups);
     const FigureValue pi = ValueOfFigure(f, "pi");
     if (f.reception == rds::Reception::Lost) {
-        // The lost station is named, but none of its figures are given as values.
+        // A lost station is named by its last PI code, with how long ago it was heard; the
+        // figures it sent are left out.
         out += "  RDS: station " + PiText(f.pi) + " (" + f.station + ") " + pi.text + groups;
     } else {
         const FigureValue pty = ValueOfFigure(f, "pty");
         out += "  RDS: PI " + (pi.known ? PiText(f.pi) : std::string("-")) + ", station " +
-               ValueOrReason(f, "station", FigureKind::Text) + ", PS " +
+               (pi.known ? f.station : std::string("-")) + ", PS " +
                ValueOrReason(f, "ps", FigureKind::Text) + ", PTY " +
                (pty.known ? PtyText(f.pty) : ValueOrReason(f, "pty", FigureKind::Count)) + groups;
         out += "       RadioText " + ValueOrReason(f, "rt", FigureKind::Text) + "\n";
