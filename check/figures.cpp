@@ -31,20 +31,37 @@ FigureValue MaybeText(const std::optional<std::string>& text) {
     return text ? KnownText(*text) : FigureValue{};
 }
 
+std::string Seconds(const char* pattern, std::chrono::milliseconds age) {
+    char text[48];
+    std::snprintf(text, sizeof text, pattern, static_cast<double>(age.count()) / 1000.0);
+    return text;
+}
+
+FigureValue Stale(const PortFigures::Age& age) {
+    FigureValue stale;
+    if (age.since)
+        stale.text = Seconds("stale (%.1fs old)", *age.since);
+    return stale;
+}
+
 // The value of a GNSS figure while the model calls it current; else unknown, saying how old
 // it is.
 FigureValue IfCurrent(const PortFigures& f, gnss::Figure figure, FigureValue value) {
     const PortFigures::Age& age = f.gnssAges[static_cast<std::size_t>(figure)];
+    return age.current ? value : Stale(age);
+}
+
+// The value of an RDS figure while the model calls it current. Otherwise unknown: for a lost
+// station with the time since its last group, for a station received again with the figure's
+// age until a group reports it anew.
+FigureValue IfCurrent(const PortFigures& f, rds::Figure figure, FigureValue value) {
+    const PortFigures::Age& age = f.rdsAges[static_cast<std::size_t>(figure)];
     if (age.current)
         return value;
-    FigureValue stale;
-    if (age.since) {
-        char text[48];
-        std::snprintf(text, sizeof text, "stale (%.1fs old)",
-                      static_cast<double>(age.since->count()) / 1000.0);
-        stale.text = text;
-    }
-    return stale;
+    const PortFigures::Age& heard = f.rdsAges[static_cast<std::size_t>(rds::Figure::Pi)];
+    if (f.reception == rds::Reception::Lost && heard.since)
+        return {false, 0.0, Seconds("lost (%.1fs ago)", *heard.since)};
+    return Stale(age);
 }
 
 // Names as the expressions write them: lower case, in the order of gnss::kSystems.
@@ -123,15 +140,28 @@ void AddGnssRules(std::vector<FigureRule>& rules) {
                      }});
 }
 
+FigureValue RadioTextValue(const PortFigures& f) {
+    if (f.radioText && !f.radioTextComplete)
+        return {false, 0.0, "incomplete"};
+    return MaybeText(f.radioText);
+}
+
 void AddRdsRules(std::vector<FigureRule>& rules) {
-    rules.push_back({"pi", FigureKind::Pi, [](const PortFigures& f) { return Maybe(f.pi); }});
+    using rds::Figure;
+    rules.push_back({"pi", FigureKind::Pi,
+                     [](const PortFigures& f) { return IfCurrent(f, Figure::Pi, Maybe(f.pi)); }});
     rules.push_back({"station", FigureKind::Text, [](const PortFigures& f) {
-                         return f.pi ? KnownText(f.station) : FigureValue{};
+                         return IfCurrent(f, Figure::Pi,
+                                          f.pi ? KnownText(f.station) : FigureValue{});
                      }});
-    rules.push_back({"ps", FigureKind::Text, [](const PortFigures& f) { return MaybeText(f.ps); }});
-    rules.push_back({"pty", FigureKind::Count, [](const PortFigures& f) { return Maybe(f.pty); }});
-    rules.push_back(
-        {"rt", FigureKind::Text, [](const PortFigures& f) { return MaybeText(f.radioText); }});
+    rules.push_back({"ps", FigureKind::Text, [](const PortFigures& f) {
+                         return IfCurrent(f, Figure::Ps, MaybeText(f.ps));
+                     }});
+    rules.push_back({"pty", FigureKind::Count,
+                     [](const PortFigures& f) { return IfCurrent(f, Figure::Pty, Maybe(f.pty)); }});
+    rules.push_back({"rt", FigureKind::Text, [](const PortFigures& f) {
+                         return IfCurrent(f, Figure::RadioText, RadioTextValue(f));
+                     }});
     rules.push_back(
         {"rds.groups", FigureKind::Rate, [](const PortFigures& f) { return Known(f.rdsGroups); }});
     rules.push_back({"tmc", FigureKind::Count, [](const PortFigures& f) { return Known(f.tmc); }});

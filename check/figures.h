@@ -5,6 +5,7 @@
 // taken from the port's reception at one moment; plain values, no Qt.
 
 #include "gnss_status.h"
+#include "rds_status.h"
 
 #include <array>
 #include <chrono>
@@ -44,13 +45,18 @@ struct PortFigures {
     };
     std::array<Age, gnss::kFigureCount> gnssAges{};
 
-    // The RDS figures are known while the station is received and has reported them; the
-    // RadioText once it is complete.
+    // The station's figures as the RDS model last heard them, judged like the GNSS ones: a
+    // figure is known only while the station is received and has reported it since it was
+    // last confirmed. A lost station's figures are unknown, saying how long ago its last group
+    // came; the RadioText is known once every segment has arrived.
+    rds::Reception reception = rds::Reception::None;
+    std::array<Age, rds::kFigureCount> rdsAges{};
     std::optional<std::uint16_t> pi;
     std::string station; // the name the window shows for the PI code, "unknown" for others
     std::optional<std::string> ps;
     std::optional<std::uint8_t> pty;
-    std::optional<std::string> radioText;
+    std::optional<std::string> radioText; // once a segment arrived; U+2591 where one is missing
+    bool radioTextComplete = false;
     double rdsGroups = 0.0; // groups per second over the last five seconds
 
     // The TMC messages in words; filled only when an event list or location table is given.
@@ -96,7 +102,9 @@ struct FigureValue {
 [[nodiscard]] std::optional<gnss::FixQuality> QualityOfWord(std::string_view word);
 
 // A value as the output writes it: "12", "1.0/s", "12.3s", "1.2", "3d", "dgps", "D392",
-// "\"WDR 2\"", "unknown", or for a stale figure "stale (12.0s old)".
+// "\"WDR 2\"", "unknown", or why it is unknown: "stale (12.0s old)" for a figure not reported
+// lately, "lost (4.0s ago)" for the figures of a station that is no longer received (counted
+// from its last group), "incomplete" for a RadioText with segments missing.
 [[nodiscard]] std::string FormatValue(FigureKind kind, const FigureValue& value);
 
 } // namespace kelvora::check

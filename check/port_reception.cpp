@@ -76,10 +76,13 @@ void PortReception::HandleFrame(TimePoint now) {
                                               static_cast<std::size_t>(splitter_.FrameLength));
     ++frames_;
     status_.FeedFrame(frame, now);
-    // Command answers are frames too, but carry no RDS group: only groups reach the TMC table
-    // and name the station.
-    if (rds::ReadGroup(frame))
-        station_ = DecodeReceiverFrame(frame, tmc_).StationName;
+    // Command answers are frames too, but carry no RDS group: only groups reach the TMC table.
+    // The station is named after the confirmed PI code, not after a single group of another.
+    if (const std::optional<rds::Group> group = rds::ReadGroup(frame)) {
+        const std::string_view name = DecodeReceiverFrame(frame, tmc_).StationName;
+        if (status_.Rds().Pi() == group->pi)
+            station_ = name;
+    }
 }
 
 void PortReception::Tick(TimePoint now) {
@@ -105,19 +108,24 @@ PortFigures PortReception::Figures(TimePoint now, const TmcWording& wording) con
             f.gnssAges[i].since =
                 std::chrono::duration_cast<std::chrono::milliseconds>(now - *reported);
     }
-    // A station's figures are judged only while they are current: a lost station's last
-    // values, or a RadioText with segments missing, are no answer.
+    // The station's figures as last heard, with their ages: ValueOfFigure() judges them.
     const rds::Model& rds = status_.Rds();
-    const auto current = [&rds, now](rds::Figure figure) { return rds.IsCurrent(figure, now); };
-    if (current(rds::Figure::Pi))
-        f.pi = rds.Pi();
+    f.reception = rds.StationReception(now);
+    for (std::size_t i = 0; i < rds::kFigureCount; ++i) {
+        const auto figure = static_cast<rds::Figure>(i);
+        f.rdsAges[i].current = rds.IsCurrent(figure, now);
+        if (const auto reported = rds.ReportedAt(figure))
+            f.rdsAges[i].since =
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - *reported);
+    }
+    f.pi = rds.Pi();
     f.station = std::string(station_);
-    if (current(rds::Figure::Ps) && rds.Ps().Known())
+    if (rds.Ps().Known())
         f.ps = TrimmedUtf8(rds.Ps().Name());
-    if (current(rds::Figure::Pty))
-        f.pty = rds.Pty();
-    if (current(rds::Figure::RadioText) && rds.Text().Complete())
+    f.pty = rds.Pty();
+    if (rds.Text().Known())
         f.radioText = RadioTextText(rds.Text());
+    f.radioTextComplete = rds.Text().Complete();
     f.rdsGroups = std::round(rds.GroupsPerSecond(now) * 10.0) / 10.0;
     if (wording.events != nullptr || wording.locations != nullptr) {
         for (std::int32_t place = 1; place <= tmc_.GetCount(); ++place)

@@ -37,10 +37,6 @@ template <typename T> std::string JsonMaybe(const std::optional<T>& value) {
     return value ? JsonNumber(static_cast<double>(*value)) : "null";
 }
 
-std::string JsonMaybeText(const std::optional<std::string>& text) {
-    return text ? JsonString(*text) : "null";
-}
-
 std::string Lower(std::string_view text) {
     std::string lower(text);
     for (char& c : lower)
@@ -134,22 +130,55 @@ std::string GnssJson(const PortFigures& f) {
         .Text();
 }
 
-std::string RdsJson(const PortFigures& f) {
-    std::optional<std::string> pi;
-    std::optional<std::string> station;
-    if (f.pi) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%04X", *f.pi);
-        pi = text;
-        station = f.station;
+std::string_view ReceptionWord(rds::Reception reception) {
+    switch (reception) {
+    case rds::Reception::None:
+        return "none";
+    case rds::Reception::Receiving:
+        return "receiving";
+    case rds::Reception::Lost:
+        return "lost";
     }
+    return {};
+}
+
+// A text figure in quotes, null when it is unknown, stale or lost.
+std::string JsonText(const PortFigures& f, std::string_view name) {
+    const FigureValue value = ValueOfFigure(f, name);
+    return value.known ? JsonString(value.text) : "null";
+}
+
+// The RDS figures the check judges that were reported but are not current, with the seconds
+// since.
+std::string RdsStaleJson(const PortFigures& f) {
+    struct Named {
+        std::string_view name;
+        rds::Figure figure;
+    };
+    constexpr std::array<Named, 4> kJudged = {{{"pi", rds::Figure::Pi},
+                                               {"pty", rds::Figure::Pty},
+                                               {"ps", rds::Figure::Ps},
+                                               {"rt", rds::Figure::RadioText}}};
+    JsonObject stale;
+    for (const Named& judged : kJudged) {
+        const PortFigures::Age& age = f.rdsAges[static_cast<std::size_t>(judged.figure)];
+        if (!age.current && age.since)
+            stale.Add(judged.name, JsonNumber(static_cast<double>(age.since->count()) / 1000.0));
+    }
+    return stale.Text();
+}
+
+std::string RdsJson(const PortFigures& f) {
+    const FigureValue pi = ValueOfFigure(f, "pi");
     return JsonObject()
-        .Add("pi", JsonMaybeText(pi))
-        .Add("station", JsonMaybeText(station))
-        .Add("ps", JsonMaybeText(f.ps))
-        .Add("pty", JsonMaybe(f.pty))
-        .Add("rt", JsonMaybeText(f.radioText))
+        .Add("reception", JsonString(ReceptionWord(f.reception)))
+        .Add("pi", pi.known ? JsonString(FormatValue(FigureKind::Pi, pi)) : "null")
+        .Add("station", JsonText(f, "station"))
+        .Add("ps", JsonText(f, "ps"))
+        .Add("pty", JsonFigure(f, "pty"))
+        .Add("rt", JsonText(f, "rt"))
         .Add("groups_per_second", JsonNumber(f.rdsGroups))
+        .Add("stale", RdsStaleJson(f))
         .Text();
 }
 

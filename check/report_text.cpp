@@ -18,10 +18,6 @@ std::string OrDash(std::string text) {
     return text.empty() ? "-" : text;
 }
 
-std::string Quoted(const std::optional<std::string>& text) {
-    return text ? "\"" + *text + "\"" : "-";
-}
-
 std::string PortTitle(const PortReport& port) {
     std::string title = port.port;
     if (!port.device.empty() && port.device != port.port)
@@ -57,11 +53,27 @@ void AppendGnss(std::string& out, const PortFigures& f) {
            "; time to first fix " + OrDash(DurationText(g.timeToFirstFix)) + "\n";
 }
 
+// A figure's value as written, a reason why it is unknown, or "-".
+std::string ValueOrReason(const PortFigures& f, std::string_view name, FigureKind kind) {
+    const FigureValue value = ValueOfFigure(f, name);
+    return value.known || !value.text.empty() ? FormatValue(kind, value) : "-";
+}
+
 void AppendRds(std::string& out, const PortFigures& f) {
-    out += "  RDS: PI " + OrDash(PiText(f.pi)) + ", station " + (f.pi ? f.station : "-") + ", PS " +
-           Quoted(f.ps) + ", PTY " + OrDash(PtyText(f.pty)) +
-           Format(", %.1f groups/s\n", f.rdsGroups);
-    out += "       RadioText " + Quoted(f.radioText) + "\n";
+    const std::string groups = Format(", %.1f groups/s\n", f.rdsGroups);
+    const FigureValue pi = ValueOfFigure(f, "pi");
+    if (f.reception == rds::Reception::Lost) {
+        // A lost station is named by its last PI code, with how long ago it was heard; the
+        // figures it sent are left out.
+        out += "  RDS: station " + PiText(f.pi) + " (" + f.station + ") " + pi.text + groups;
+    } else {
+        const FigureValue pty = ValueOfFigure(f, "pty");
+        out += "  RDS: PI " + (pi.known ? PiText(f.pi) : std::string("-")) + ", station " +
+               (pi.known ? f.station : std::string("-")) + ", PS " +
+               ValueOrReason(f, "ps", FigureKind::Text) + ", PTY " +
+               (pty.known ? PtyText(f.pty) : ValueOrReason(f, "pty", FigureKind::Count)) + groups;
+        out += "       RadioText " + ValueOrReason(f, "rt", FigureKind::Text) + "\n";
+    }
     for (const std::string& message : f.tmcMessages)
         out += "  TMC: " + message + "\n";
 }
@@ -120,6 +132,7 @@ std::string ProgressLine(const PortReport& port) {
         held += r.outcome.held ? 1 : 0;
     const FigureValue fix = ValueOfFigure(f, "fix");
     const FigureValue used = ValueOfFigure(f, "sats.used");
+    const FigureValue pi = ValueOfFigure(f, "pi");
     std::string line =
         Format("%s  %.1fs  lines %lld bad %lld  frames %lld  fix %s  sats %s/%d  PI %s  TMC %lld",
                port.port.c_str(), static_cast<double>(f.elapsed.count()) / 1000.0,
@@ -127,7 +140,7 @@ std::string ProgressLine(const PortReport& port) {
                static_cast<long long>(f.frames),
                fix.known ? std::string(DimensionWord(f.fix.dimension)).c_str() : "-",
                used.known ? Format("%.0f", used.number).c_str() : "-", f.gnss.inView,
-               f.pi ? Format("%04X", *f.pi).c_str() : "-", static_cast<long long>(f.tmc));
+               pi.known ? Format("%04X", *f.pi).c_str() : "-", static_cast<long long>(f.tmc));
     if (!port.results.empty())
         line += Format("  %zu/%zu held", held, port.results.size());
     if (!port.error.empty())

@@ -13,6 +13,36 @@ namespace {
 void SetAllCurrent(PortFigures& f) {
     for (PortFigures::Age& age : f.gnssAges)
         age = {true, std::chrono::milliseconds(200)};
+    f.reception = rds::Reception::Receiving;
+    for (PortFigures::Age& age : f.rdsAges)
+        age = {true, std::chrono::milliseconds(100)};
+}
+
+// How old the sample's figures are when they are judged.
+enum class Ages {
+    Current,
+    // GNSS figures last reported 12 s ago; an RDS station received again whose figures other
+    // than PI and PTY were last reported 12 s ago, before it was lost.
+    Stale,
+    // The RDS station's last group came 4 s ago.
+    Lost,
+};
+
+void SetAges(PortFigures& f, Ages ages) {
+    using std::chrono::milliseconds;
+    if (ages == Ages::Stale) {
+        for (PortFigures::Age& age : f.gnssAges)
+            age = {false, milliseconds(12000)};
+        for (PortFigures::Age& age : f.rdsAges)
+            age = {false, milliseconds(12000)};
+        for (rds::Figure everyGroup : {rds::Figure::Pi, rds::Figure::Pty})
+            f.rdsAges[static_cast<std::size_t>(everyGroup)] = {true, milliseconds(50)};
+    } else if (ages == Ages::Lost) {
+        f.reception = rds::Reception::Lost;
+        for (PortFigures::Age& age : f.rdsAges)
+            age = {false, milliseconds(4000)};
+        f.rdsAges[static_cast<std::size_t>(rds::Figure::RadioText)].since = milliseconds(9000);
+    }
 }
 
 // A receiver with a 3D fix, eight satellites used, PI D3 92 and PS "WDR 2".
@@ -34,6 +64,9 @@ PortFigures SampleFigures() {
     f.pi = 0xD392;
     f.station = "WDR2";
     f.ps = "WDR 2";
+    f.pty = 10;
+    f.radioText = "WDR 2 - Der Sender";
+    f.radioTextComplete = true;
     f.rdsGroups = 11.4;
     return f;
 }
@@ -192,36 +225,57 @@ void TestCheckExpectation::fix() {
     QCOMPARE(QString::fromStdString(outcome.value), value);
 }
 
-// A GNSS figure that the model no longer calls current is unknown with its age, and one that
-// no sentence told (used counts without GSA) is unknown, never 0.
+// A figure that the model no longer calls current is unknown with its age, or for a lost RDS
+// station with the time since its last group; one that no sentence told (used counts without
+// GSA) is unknown, never 0. Unknown values fail every comparison, != too.
 void TestCheckExpectation::staleOrUntoldFiguresFail_data() {
     QTest::addColumn<QString>("expression");
-    QTest::addColumn<bool>("stale");
+    QTest::addColumn<int>("ages");
     QTest::addColumn<QString>("value");
-    QTest::newRow("stale fix") << "fix>=2d" << true << "stale (12.0s old)";
-    QTest::newRow("stale fix, none") << "fix==none" << true << "stale (12.0s old)";
-    QTest::newRow("stale quality") << "fix<=rtk-fixed" << true << "stale (12.0s old)";
-    QTest::newRow("stale used count") << "sats.used>=0" << true << "stale (12.0s old)";
-    QTest::newRow("stale DOP") << "hdop<99" << true << "stale (12.0s old)";
-    QTest::newRow("used per system without GSA") << "sats.glonass.used>=0" << false << "unknown";
-    QTest::newRow("satellites in view do not age here") << "sats.view>=11" << true << "11";
+    QTest::addColumn<bool>("held");
+    const int stale = static_cast<int>(Ages::Stale);
+    const int lost = static_cast<int>(Ages::Lost);
+    const int current = static_cast<int>(Ages::Current);
+    QTest::newRow("stale fix") << "fix>=2d" << stale << "stale (12.0s old)" << false;
+    QTest::newRow("stale fix, none") << "fix==none" << stale << "stale (12.0s old)" << false;
+    QTest::newRow("stale quality") << "fix<=rtk-fixed" << stale << "stale (12.0s old)" << false;
+    QTest::newRow("stale used count") << "sats.used>=0" << stale << "stale (12.0s old)" << false;
+    QTest::newRow("stale DOP") << "hdop<99" << stale << "stale (12.0s old)" << false;
+    QTest::newRow("used per system without GSA")
+        << "sats.glonass.used>=0" << current << "unknown" << false;
+    QTest::newRow("satellites in view do not age here") << "sats.view>=11" << stale << "11" << true;
+    QTest::newRow("lost station's PI") << "pi==D392" << lost << "lost (4.0s ago)" << false;
+    QTest::newRow("lost station's PI, !=") << "pi!=D391" << lost << "lost (4.0s ago)" << false;
+    QTest::newRow("lost station's name")
+        << "station==\"WDR2\"" << lost << "lost (4.0s ago)" << false;
+    QTest::newRow("lost station's PS") << "ps!=\"X\"" << lost << "lost (4.0s ago)" << false;
+    QTest::newRow("lost station's PTY") << "pty>=0" << lost << "lost (4.0s ago)" << false;
+    QTest::newRow("lost station's RadioText, from its last group")
+        << "rt!=\"X\"" << lost << "lost (4.0s ago)" << false;
+    QTest::newRow("group rate of a lost station") << "rds.groups>=10/s" << lost << "11.4/s" << true;
+    QTest::newRow("received again: PI current") << "pi==D392" << stale << "D392" << true;
+    QTest::newRow("received again: PTY current") << "pty==10" << stale << "10" << true;
+    QTest::newRow("received again: PS not yet")
+        << "ps==\"WDR 2\"" << stale << "stale (12.0s old)" << false;
+    QTest::newRow("received again: RadioText not yet")
+        << "rt!=\"X\"" << stale << "stale (12.0s old)" << false;
+    QTest::newRow("current RadioText")
+        << "rt==\"WDR 2 - Der Sender\"" << current << "\"WDR 2 - Der Sender\"" << true;
 }
 
 void TestCheckExpectation::staleOrUntoldFiguresFail() {
     QFETCH(QString, expression);
-    QFETCH(bool, stale);
+    QFETCH(int, ages);
     QFETCH(QString, value);
+    QFETCH(bool, held);
     PortFigures f = SampleFigures();
     f.gnss.systems[static_cast<std::size_t>(gnss::System::Glonass)].used.reset();
-    if (stale) {
-        for (PortFigures::Age& age : f.gnssAges)
-            age = {false, std::chrono::milliseconds(12000)};
-    }
+    SetAges(f, static_cast<Ages>(ages));
     const ParsedExpectation parsed = ParseExpectation(expression.toStdString());
     QVERIFY2(parsed.expectation, parsed.error.c_str());
     const Outcome outcome = Evaluate(*parsed.expectation, f);
     QCOMPARE(QString::fromStdString(outcome.value), value);
-    QCOMPARE(outcome.held, value == "11");
+    QCOMPARE(outcome.held, held);
 }
 
 void TestCheckExpectation::unknownFigureFailsEveryComparison() {

@@ -29,10 +29,14 @@ RunReport SampleRun() {
     good.figures.fix.quality = gnss::FixQuality::Autonomous;
     for (PortFigures::Age& age : good.figures.gnssAges)
         age = {true, std::chrono::milliseconds(300)};
+    good.figures.reception = rds::Reception::Receiving;
+    for (PortFigures::Age& age : good.figures.rdsAges)
+        age = {true, std::chrono::milliseconds(100)};
     good.figures.pi = 0xD392;
     good.figures.station = "WDR2";
     good.figures.ps = "A\"<&>\x01";
     good.figures.radioText = "Köln → Düsseldorf";
+    good.figures.radioTextComplete = true;
     good.results = {Result("bad==0", good.figures), Result("fix>=3d", good.figures)};
 
     PortReport broken;
@@ -40,6 +44,26 @@ RunReport SampleRun() {
     broken.error = "cannot open /dev/none: does not exist";
     broken.results = {{"bad==0", {}}, {"fix>=3d", {}}};
     return {{good, broken}, true};
+}
+
+// Port COM1 with a station last heard 4 s ago, which is lost, while its PS was reported 6 s
+// ago; both expectations on it fail.
+RunReport LostStationRun() {
+    PortReport port;
+    port.port = "COM1";
+    port.opened = true;
+    PortFigures& f = port.figures;
+    f.reception = rds::Reception::Lost;
+    for (PortFigures::Age& age : f.rdsAges)
+        age = {false, std::chrono::milliseconds(4000)};
+    f.rdsAges[static_cast<std::size_t>(rds::Figure::Ps)].since = std::chrono::milliseconds(6000);
+    f.pi = 0xD392;
+    f.station = "WDR2";
+    f.ps = "WDR 2";
+    f.pty = 10;
+    f.rdsGroups = 2.2;
+    port.results = {Result("pi==D392", f), Result("rds.groups>=2/s", f)};
+    return {{port}, false};
 }
 
 } // namespace
@@ -51,6 +75,7 @@ private slots:
     void jsonParsesWithStableFields();
     void junitParsesWithOneCasePerPortAndExpectation();
     void textNamesFailedExpectationWithValue();
+    void lostStationIsNoValueInAnyReport();
 };
 
 void TestCheckReports::verdictsAndExitCode() {
@@ -87,11 +112,13 @@ void TestCheckReports::jsonParsesWithStableFields() {
     QVERIFY(com1["gnss"]["hdop"].isNull());
     QVERIFY(com1["gnss"]["ttff_seconds"].isNull());
     QCOMPARE(com1["gnss"]["systems"]["glonass"]["view"].toInt(), 0);
+    QCOMPARE(com1["rds"]["reception"].toString(), "receiving");
     QCOMPARE(com1["rds"]["pi"].toString(), "D392");
     QCOMPARE(com1["rds"]["station"].toString(), "WDR2");
     QCOMPARE(com1["rds"]["ps"].toString(), "A\"<&>\x01");
     QCOMPARE(com1["rds"]["rt"].toString(), QStringLiteral("Köln → Düsseldorf"));
     QVERIFY(com1["rds"]["pty"].isNull());
+    QVERIFY(com1["rds"]["stale"].toObject().isEmpty());
     const QJsonArray expectations = com1["expectations"].toArray();
     QCOMPARE(expectations.size(), 2);
     QCOMPARE(expectations[0]["expression"].toString(), "bad==0");
@@ -146,6 +173,33 @@ void TestCheckReports::textNamesFailedExpectationWithValue() {
     QVERIFY2(text.contains("held    fix>=3d  (value 3d)"), qPrintable(text));
     QVERIFY2(text.contains("COM2: ERROR"), qPrintable(text));
     QVERIFY2(text.contains("port error: cannot open /dev/none"), qPrintable(text));
+}
+
+void TestCheckReports::lostStationIsNoValueInAnyReport() {
+    const RunReport run = LostStationRun();
+
+    const QJsonObject rds = QJsonDocument::fromJson(QByteArray::fromStdString(JsonReport(run)))
+                                .object()["ports"][0]["rds"]
+                                .toObject();
+    QCOMPARE(rds["reception"].toString(), "lost");
+    for (const char* name : {"pi", "station", "ps", "pty", "rt"})
+        QVERIFY2(rds[name].isNull(), name);
+    QCOMPARE(rds["groups_per_second"].toDouble(), 2.2);
+    QCOMPARE(rds["stale"]["pi"].toDouble(), 4.0);
+    QCOMPARE(rds["stale"]["ps"].toDouble(), 6.0);
+
+    const QString junit = QString::fromStdString(JunitReport(run));
+    QVERIFY2(junit.contains("message=\"pi==D392 did not hold: value lost (4.0s ago)\""),
+             qPrintable(junit));
+    QVERIFY2(junit.contains("failures=\"1\""), qPrintable(junit));
+
+    const QString text = QString::fromStdString(TextReport(run));
+    QVERIFY2(text.contains("RDS: station D3 92 (WDR2) lost (4.0s ago), 2.2 groups/s"),
+             qPrintable(text));
+    QVERIFY2(!text.contains("WDR 2"), qPrintable(text));
+    QVERIFY2(text.contains("FAILED  pi==D392  (value lost (4.0s ago))"), qPrintable(text));
+    const QString progress = QString::fromStdString(ProgressLine(run.ports[0]));
+    QVERIFY2(progress.contains("PI -"), qPrintable(progress));
 }
 
 QTEST_GUILESS_MAIN(TestCheckReports)
