@@ -200,9 +200,10 @@ void ReadTexts(const ReceiverStatus& status, gnss::TimePoint now) {
     CHECK(rds.AfList().size() <= rds::kAfCapacity);
     CHECK(rds.GroupsPerSecond(now) >= 0.0);
     if (const auto& clock = rds.ClockTime()) {
-        // IEC 62106 group 4A, as the model takes it: 1990-01-01 .. 2099-12-31, offset +-12 h.
+        // IEC 62106 group 4A, as the model takes it: 1990-01-01 .. 2099-12-31, offsets of the
+        // time zones in use, -12 h .. +14 h.
         CHECK(clock->mjd >= 47892 && clock->mjd <= 88068);
-        CHECK(clock->localOffset <= std::chrono::hours(12) &&
+        CHECK(clock->localOffset <= std::chrono::hours(14) &&
               clock->localOffset >= -std::chrono::hours(12));
     }
 }
