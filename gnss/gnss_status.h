@@ -4,6 +4,8 @@
 // status window or a check tool shows. Plain values: every field that the receiver has not
 // told, or told as an empty field, is unknown (std::nullopt), never zero.
 
+#include "change_set.h"
+
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -195,22 +197,6 @@ enum class Change : std::uint8_t {
     Satellites, // the satellites, their positions, SNR or used marks; counts in the summary
 };
 
-class Changes {
-public:
-    void Add(Change change) { bits_ |= Bit(change); }
-    [[nodiscard]] bool Has(Change change) const { return (bits_ & Bit(change)) != 0; }
-    [[nodiscard]] bool Any() const { return bits_ != 0; }
-    Changes& operator|=(Changes other) {
-        bits_ |= other.bits_;
-        return *this;
-    }
-    friend bool operator==(Changes, Changes) = default;
-
-private:
-    static constexpr std::uint8_t Bit(Change change) {
-        return static_cast<std::uint8_t>(1u << static_cast<unsigned>(change));
-    }
-    std::uint8_t bits_ = 0;
-};
+using Changes = ChangeSet<Change>;
 
 } // namespace kelvora::gnss

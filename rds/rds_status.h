@@ -6,6 +6,8 @@
 #include "rds_pty.h"
 #include "rds_text.h"
 
+#include "change_set.h"
+
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -30,23 +32,7 @@ enum class Change : std::uint8_t {
     Tmc,       // TMC system information
 };
 
-class Changes {
-public:
-    void Add(Change change) { bits_ |= Bit(change); }
-    [[nodiscard]] bool Has(Change change) const { return (bits_ & Bit(change)) != 0; }
-    [[nodiscard]] bool Any() const { return bits_ != 0; }
-    Changes& operator|=(Changes other) {
-        bits_ |= other.bits_;
-        return *this;
-    }
-    friend bool operator==(Changes, Changes) = default;
-
-private:
-    static constexpr std::uint16_t Bit(Change change) {
-        return static_cast<std::uint16_t>(1U << static_cast<unsigned>(change));
-    }
-    std::uint16_t bits_ = 0;
-};
+using Changes = ChangeSet<Change>;
 
 // The figures a station sends; the model knows of each when a group last reported it.
 enum class Figure : std::uint8_t {
