@@ -101,6 +101,21 @@ QLabel* addField(QFormLayout* form, const QString& caption, const QString& name)
     return value;
 }
 
+// Keeps room for the sort arrow in the sorted column only: QHeaderView keeps it in every column,
+// and eight of them no longer fit the table at 1024x600.
+class SortedColumnHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    [[nodiscard]] QSize sectionSizeFromContents(int logicalIndex) const override {
+        QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        if (isSortIndicatorShown() && logicalIndex != sortIndicatorSection())
+            size.rwidth() -= size.height() + style()->pixelMetric(QStyle::PM_HeaderMargin);
+        return size;
+    }
+};
+
 void setCell(QTableWidget* table, int row, int column, const QString& text) {
     QTableWidgetItem* item = table->item(row, column);
     if (!item) {
@@ -164,6 +179,10 @@ QWidget* StatusWindow::createGnssPart() {
     sorted->setSourceModel(satelliteModel_);
     satelliteTable_ = new QTableView;
     satelliteTable_->setObjectName(QStringLiteral("StatusSatelliteTable"));
+    auto* header = new SortedColumnHeader(Qt::Horizontal, satelliteTable_);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(true);
+    satelliteTable_->setHorizontalHeader(header);
     satelliteTable_->setAccessibleName(tr("Satellites in view"));
     satelliteTable_->setModel(sorted);
     satelliteTable_->setSortingEnabled(true);
@@ -218,7 +237,10 @@ QWidget* StatusWindow::createRdsPart() {
     groups_->verticalHeader()->hide();
     groups_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     groups_->setSelectionMode(QAbstractItemView::NoSelection);
-    groups_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The group and count as wide as their texts; the rate, with the longest header, takes
+    // what is left.
+    groups_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    groups_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     groups_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 
     auto* column = new QVBoxLayout(box);
