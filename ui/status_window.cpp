@@ -93,6 +93,9 @@ QLabel* addField(QFormLayout* form, const QString& caption, const QString& name)
     // without a mouse.
     value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     value->setFocusPolicy(Qt::StrongFocus);
+    // A value that says how old it is, a RadioText or six systems would otherwise widen the
+    // window past a small screen.
+    value->setWordWrap(true);
     value->setAccessibleName(QString(caption).remove(QLatin1Char(':')));
     value->setAccessibleDescription(kUnknown);
     form->addRow(caption, value);
@@ -165,8 +168,6 @@ QWidget* StatusWindow::createGnssPart() {
     motion_.label = addField(form, tr("Speed, course:"), QStringLiteral("StatusMotion"));
     dop_.label = addField(form, tr("DOP:"), QStringLiteral("StatusDop"));
     satellites_ = addField(form, tr("Used/in view:"), QStringLiteral("StatusSatellites"));
-    // One system a line: six of them would otherwise widen the form.
-    satellites_->setWordWrap(true);
     fixAge_ = addField(form, tr("Fix age:"), QStringLiteral("StatusFixAge"));
     firstFix_ = addField(form, tr("First fix after:"), QStringLiteral("StatusFirstFix"));
     auto* copy = new QPushButton(tr("Copy Position"));
@@ -220,10 +221,8 @@ QWidget* StatusWindow::createRdsPart() {
     pty_.label = addField(form, tr("PTY:"), QStringLiteral("StatusPty"));
     flags_.label = addField(form, tr("TP, TA, M/S:"), QStringLiteral("StatusFlags"));
     radioText_.label = addField(form, tr("RadioText:"), QStringLiteral("StatusRadioText"));
-    radioText_.label->setWordWrap(true);
     clock_.label = addField(form, tr("Clock time:"), QStringLiteral("StatusClock"));
     af_.label = addField(form, tr("AF:"), QStringLiteral("StatusAf"));
-    af_.label->setWordWrap(true);
     tmc_.label = addField(form, tr("TMC service:"), QStringLiteral("StatusTmc"));
     groupRate_ = addField(form, tr("Groups:"), QStringLiteral("StatusGroupRate"));
     auto* copy = new QPushButton(tr("Copy RDS Texts"));

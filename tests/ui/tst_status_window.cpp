@@ -291,6 +291,17 @@ void expectHeaderFits(const QHeaderView& header) {
     }
 }
 
+// Each label is as high as its text needs at its width, and one that does not wrap as wide.
+void expectNoLabelCut(const QWidget& window) {
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        const int height =
+            label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        const int width = label->wordWrap() ? 0 : label->sizeHint().width();
+        QVERIFY2(label->width() >= width && label->height() >= height,
+                 qPrintable(label->objectName() + " " + label->text()));
+    }
+}
+
 // The colour a label's text is drawn in, over its window background.
 QColor drawnColour(const QLabel& label) {
     const QColor text = label.palette().color(label.foregroundRole());
@@ -504,13 +515,7 @@ private slots:
         auto* groups = window->findChild<QTableWidget*>("StatusGroups");
         QVERIFY(!groups->horizontalScrollBar()->isVisible());
         expectHeaderFits(*groups->horizontalHeader());
-        for (const QLabel* label : window->findChildren<QLabel*>()) {
-            const int height = label->wordWrap() ? label->heightForWidth(label->width())
-                                                 : label->sizeHint().height();
-            const int width = label->wordWrap() ? 0 : label->sizeHint().width();
-            QVERIFY2(label->width() >= width && label->height() >= height,
-                     qPrintable(label->objectName() + " " + label->text()));
-        }
+        expectNoLabelCut(*window);
 
         const auto& satellites = sky->Satellites();
         for (std::size_t i = 0; i < satellites.size(); ++i) {
@@ -523,6 +528,20 @@ private slots:
                 QVERIFY2(i == j || !label.intersects(sky->LabelRect(j)), qPrintable(name));
             }
         }
+
+        // Every value old and saying so, the station lost: the window keeps to the screen and
+        // no value is cut.
+        f.pty.write(station() + station());
+        QVERIFY(serveUntil([&] { return f.form1->GetReceiverStatus().Rds().TotalGroups() == 20; },
+                           5000));
+        window->Refresh(ReceiverStatus::Clock::now() + std::chrono::seconds(59 * 60 + 30));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(field(*window, "StatusPty"),
+                 QStringLiteral("10 Pop music (RBDS: Country) (lost 59 min ago)"));
+        QCOMPARE(field(*window, "StatusPosition"),
+                 QStringLiteral("48.117300° N, 11.516667° E (last known, 59 min ago)"));
+        QVERIFY(screen.contains(window->frameGeometry()));
+        expectNoLabelCut(*window);
     }
 
     // The numbers under the bars never run together, whatever the width: upright, on their
