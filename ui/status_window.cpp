@@ -84,8 +84,26 @@ QString wrappableGaps(QString text) {
     return text.replace(gap, gap + QChar(0x200B));
 }
 
+// A value that wraps only where the window is too narrow for it: a wrapping QLabel asks for a
+// narrow shape of several lines even where one line would fit, and the splitter would hand the
+// room it leaves to the plots.
+class ValueLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    [[nodiscard]] QSize sizeHint() const override {
+        const QSize lines =
+            fontMetrics()
+                .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), 0, text())
+                .size();
+        const QMargins margins = contentsMargins();
+        return lines + QSize(margins.left() + margins.right() + 2 * margin(),
+                             margins.top() + margins.bottom() + 2 * margin());
+    }
+};
+
 QLabel* addField(QFormLayout* form, const QString& caption, const QString& name) {
-    auto* value = new QLabel(kUnknown);
+    auto* value = new ValueLabel(kUnknown);
     value->setObjectName(name);
     // Receiver and station texts are data: "<b>" in a PS is four characters.
     value->setTextFormat(Qt::PlainText);
@@ -143,10 +161,11 @@ StatusWindow::StatusWindow(ReceiverStatus& status, QWidget* parent)
     splitter->addWidget(createGnssPart());
     splitter->addWidget(createPlots());
     splitter->addWidget(createRdsPart());
-    // Extra width goes to the satellite table and the plots first.
+    // Extra width goes to the satellite table first, then to the plots and the station alike,
+    // so that its texts keep to one line where they can.
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 3);
-    splitter->setStretchFactor(2, 2);
+    splitter->setStretchFactor(2, 3);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(splitter);
     refreshTimer_.setObjectName(QStringLiteral("StatusRefresh"));
