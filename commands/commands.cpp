@@ -11,6 +11,11 @@ constexpr unsigned char kLowestPairChar = '0';  // 0x30
 constexpr unsigned char kHighestPairChar = 'f'; // 0x66
 constexpr int kNotAHexDigit = -1;
 
+// The receiver's binary commands: FF, a code, a value, 78, the code again.
+constexpr std::uint8_t kCommandStart = 0xFF;
+constexpr std::uint8_t kCommandSeparator = 0x78;
+constexpr std::uint8_t kTuneCode = 0x46; // 'F', the frequency command
+
 [[nodiscard]] bool IsPairChar(char c) {
     const auto code = static_cast<unsigned char>(c);
     return code >= kLowestPairChar && code <= kHighestPairChar;
@@ -198,7 +203,23 @@ std::int32_t ClampFrequency(std::int32_t frequency) {
 
 FiveByteCommandBytes FrequencyCommand(std::int32_t frequency) {
     const auto offset = static_cast<std::uint8_t>(ClampFrequency(frequency) - kMinFrequency);
-    return {0xFF, 0x46, offset, 0x78, 0x46};
+    return {kCommandStart, kTuneCode, offset, kCommandSeparator, kTuneCode};
+}
+
+bool HoldsTunerCommand(std::span<const std::uint8_t> bytes) {
+    std::size_t at = 0;
+    while (at + kFiveByteCommandSize <= bytes.size()) {
+        if (bytes[at] != kCommandStart) {
+            ++at;
+            continue;
+        }
+        if (bytes[at + 1] == kTuneCode && bytes[at + 3] == kCommandSeparator &&
+            bytes[at + 4] == kTuneCode) {
+            return true;
+        }
+        at += kFiveByteCommandSize;
+    }
+    return false;
 }
 
 } // namespace kelvora

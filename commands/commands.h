@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -62,5 +63,10 @@ struct ConversionError : std::runtime_error {
 
 // "Set Freq.": FF 46, clamped frequency - 875 (00..CD), 78 46.
 [[nodiscard]] FiveByteCommandBytes FrequencyCommand(std::int32_t frequency);
+
+// Whether bytes sent to the receiver retune its tuner or switch it off: they hold a frequency
+// command FF 46 xx 78 46 (xx = 00 switches the radio off), read as the receiver splits what it
+// is sent, five bytes from each FF on. Any send path may carry one.
+[[nodiscard]] bool HoldsTunerCommand(std::span<const std::uint8_t> bytes);
 
 } // namespace kelvora

@@ -2,6 +2,8 @@
 
 #include "rds_group.h"
 
+#include <algorithm>
+
 namespace kelvora {
 
 ReceiverStatus::ReceiverStatus(TimePoint start) : gnss_(start) {}
@@ -9,19 +11,46 @@ ReceiverStatus::ReceiverStatus(TimePoint start) : gnss_(start) {}
 void ReceiverStatus::Reset(TimePoint now) {
     gnss_.Reset(now);
     rds_.Clear();
+    tunerChangedAt_.reset();
+}
+
+void ReceiverStatus::PortOpened(std::string_view name, TimePoint now) {
+    Reset(now);
+    port_.name = name;
+    port_.open = true;
+    port_.openedAt = now;
+    port_.closedAt.reset();
+}
+
+void ReceiverStatus::PortClosed(TimePoint now) {
+    port_.open = false;
+    port_.closedAt = now;
 }
 
 void ReceiverStatus::FeedNmeaLine(std::span<const std::uint8_t> line, TimePoint now) {
+    port_.lastUnitAt = now;
     gnss_.Feed(line, now);
 }
 
 void ReceiverStatus::FeedFrame(std::span<const std::uint8_t> frame, TimePoint now) {
+    port_.lastUnitAt = now;
     if (const auto group = rds::ReadGroup(frame))
         rds_.Feed(*group, now);
 }
 
 void ReceiverStatus::TunerChanged(TimePoint now) {
+    tunerChangedAt_ = now;
     rds_.TunerChanged(now);
+}
+
+std::optional<ReceiverStatus::TimePoint> ReceiverStatus::StationLostAt(TimePoint now) const {
+    const std::optional<TimePoint> heard = rds_.ReportedAt(rds::Figure::Pi);
+    if (rds_.StationReception(now) != rds::Reception::Lost || !heard)
+        return std::nullopt;
+    const TimePoint silent = *heard + rds::kStationLostAfter;
+    if (tunerChangedAt_ && *tunerChangedAt_ >= *heard)
+        return std::min(*tunerChangedAt_, silent);
+    return silent;
 }
 
 void ReceiverStatus::Tick(TimePoint now) {

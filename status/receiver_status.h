@@ -1,10 +1,13 @@
 #pragma once
 
 #include "gnss_model.h"
+#include "port_state.h"
 #include "rds_status.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 
 namespace kelvora {
 
@@ -20,10 +23,15 @@ public:
 
     // Starts over: a port was opened, and the time to first fix counts from now.
     void Reset(TimePoint now);
+    // The port named name was opened at now: Reset, and the port's state follows it from then.
+    void PortOpened(std::string_view name, TimePoint now);
+    // The port was closed: its state says so; what the models hold stays, and ages.
+    void PortClosed(TimePoint now);
 
     // A line as the splitter gives it, any bytes.
     void FeedNmeaLine(std::span<const std::uint8_t> line, TimePoint now);
-    // A frame from its opening to its closing 0x3F; command answers are passed over.
+    // A frame from its opening to its closing 0x3F; command answers are passed over by the
+    // models but count as data on the port.
     void FeedFrame(std::span<const std::uint8_t> frame, TimePoint now);
     // A command retuned the tuner or switched it on or off: the RDS station is lost until a
     // PI code is confirmed again.
@@ -34,6 +42,11 @@ public:
 
     [[nodiscard]] const gnss::Model& Gnss() const { return gnss_; }
     [[nodiscard]] const rds::Model& Rds() const { return rds_; }
+    [[nodiscard]] const PortState& Port() const { return port_; }
+    // When the RDS station was lost, while it is: at a tuner change after its last group, or
+    // rds::kStationLostAfter after that group, whichever came first; unknown while the station
+    // is received or none was.
+    [[nodiscard]] std::optional<TimePoint> StationLostAt(TimePoint now) const;
     // Grows with every change of either model, so that a view can tell when to redraw.
     [[nodiscard]] std::uint64_t Generation() const {
         return gnss_.Generation() + rds_.Generation();
@@ -42,6 +55,8 @@ public:
 private:
     gnss::Model gnss_;
     rds::Model rds_;
+    PortState port_;
+    std::optional<TimePoint> tunerChangedAt_;
 };
 
 } // namespace kelvora

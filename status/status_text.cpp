@@ -124,13 +124,17 @@ std::string SatelliteCountText(const gnss::Summary& summary) {
     return text;
 }
 
-std::string AgeText(std::chrono::seconds age) {
-    const long long seconds = std::max<long long>(age.count(), 0);
+std::string ElapsedText(std::chrono::seconds elapsed) {
+    const long long seconds = std::max<long long>(elapsed.count(), 0);
     if (seconds < 60)
-        return format("%lld s ago", seconds);
+        return format("%lld s", seconds);
     if (seconds < 3600)
-        return format("%lld min ago", seconds / 60);
-    return format("%lld h ago", seconds / 3600);
+        return format("%lld min", seconds / 60);
+    return format("%lld h", seconds / 3600);
+}
+
+std::string AgeText(std::chrono::seconds age) {
+    return ElapsedText(age) + " ago";
 }
 
 std::string DurationText(std::optional<std::chrono::milliseconds> duration) {

@@ -33,6 +33,8 @@ namespace kelvora {
 // "GPS 8/11  GLONASS 5/7" (used/in view) for the systems with satellites in view; a used count
 // that no GSA told is "?", followed by the total that GGA told: "GPS ?/5, 8 used in all".
 [[nodiscard]] std::string SatelliteCountText(const gnss::Summary& summary);
+// A span of time in its largest whole unit: "12 s", "4 min", "2 h"; a negative one as 0 s.
+[[nodiscard]] std::string ElapsedText(std::chrono::seconds elapsed);
 // How long ago a figure was reported: "12 s ago", "4 min ago", "2 h ago".
 [[nodiscard]] std::string AgeText(std::chrono::seconds age);
 // "12.4 s".

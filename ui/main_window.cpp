@@ -332,7 +332,8 @@ void TForm1::OpenCloseButtonClick() {
             box.exec();
             return;
         }
-        Status.Reset(ReceiverStatus::Clock::now());
+        Status.PortOpened(ComboBox1->currentText().toLatin1().toStdString(),
+                          ReceiverStatus::Clock::now());
         ReadThread = std::make_unique<KelvoraReadFunctions>(false, Comm->GetHandle(), *this);
         ++ReadersStarted;
         PortOpen = true;
@@ -360,6 +361,8 @@ bool TForm1::OpenAtStart(const QString& comName) {
 void TForm1::closePort() {
     stopReader();
     LastResult = Comm->CloseComm();
+    // The handle is given up and nothing is read from here on, even when closing it failed.
+    Status.PortClosed(ReceiverStatus::Clock::now());
     if (!LastResult)
         return;
     PortOpen = false;
@@ -493,14 +496,22 @@ void TForm1::logSent(const std::string& line) {
     SendMemo->AppendLine(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
 }
 
+// Every send path writes here: a tuner command that reached the port loses the RDS station
+// until its PI code is confirmed again, so that nothing heard before shows as current.
+void TForm1::send(std::span<const std::uint8_t> bytes) {
+    logSent(Comm->WriteData(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+    const bool written = Comm->GetLastOk() && Comm->GetBytesWritten() == bytes.size();
+    if (written && HoldsTunerCommand(bytes))
+        Status.TunerChanged(ReceiverStatus::Clock::now());
+}
+
 void TForm1::sendFiveByteCommand(const std::array<QLineEdit*, 5>& fields) {
     if (!PortOpen)
         return;
     std::string joined;
     for (const QLineEdit* field : fields)
         joined += latin1Of(field);
-    auto bytes = FiveByteCommand(joined);
-    logSent(Comm->WriteData(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+    send(FiveByteCommand(joined));
 }
 
 void TForm1::SendButton1Click() {
@@ -513,16 +524,14 @@ void TForm1::SendButton2Click() {
 void TForm1::SendButton3Click() {
     if (!PortOpen)
         return;
-    auto bytes = HexCommand(latin1Of(Edit31));
-    logSent(Comm->WriteData(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+    send(HexCommand(latin1Of(Edit31)));
 }
 
 void TForm1::SendButton4Click() {
     if (!PortOpen)
         return;
-    std::string sentence = CompleteNmeaSentence(latin1Of(Edit41));
-    logSent(Comm->WriteData(reinterpret_cast<const std::uint8_t*>(sentence.data()),
-                            static_cast<std::int32_t>(sentence.size())));
+    const std::string sentence = CompleteNmeaSentence(latin1Of(Edit41));
+    send(std::span(reinterpret_cast<const std::uint8_t*>(sentence.data()), sentence.size()));
 }
 
 void TForm1::ButtonFreqClick() {
@@ -533,8 +542,7 @@ void TForm1::ButtonFreqClick() {
     // it is clamped as leaving the field would have done, so the command stays valid.
     if (auto clamped = ClampedFrequencyText(frequency))
         EditFreq->setText(QString::fromStdString(*clamped));
-    auto bytes = FrequencyCommand(frequency);
-    logSent(Comm->WriteData(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+    send(FrequencyCommand(frequency));
 }
 
 void TForm1::EditFreqExit() {

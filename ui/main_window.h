@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 
 class QAction;
@@ -102,6 +103,7 @@ private:
     void closeLostPort(unsigned reader);
     void rejectSettingsDialog();
     void showPortState(bool open);
+    void send(std::span<const std::uint8_t> bytes);
     void sendFiveByteCommand(const std::array<QLineEdit*, 5>& fields);
     void logSent(const std::string& line);
     void logFailed(const QString& path, const QString& reason);

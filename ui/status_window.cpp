@@ -1,5 +1,6 @@
 #include "status_window.h"
 
+#include "port_state.h"
 #include "satellite_table.h"
 #include "satellite_view.h"
 #include "signal_bars.h"
@@ -29,6 +30,10 @@ namespace {
 // An unknown value: a dash, so that an empty field is never read as zero.
 const QString kUnknown = QStringLiteral("–");
 
+// IEC 62106 group 4A comes once a minute, at the start of each minute: a clock time not renewed
+// for a minute and ten seconds missed its group, and the minute shown is over.
+constexpr std::chrono::seconds kClockTimeRenewedWithin{70};
+
 QString shown(const std::string& text) {
     return text.empty() ? kUnknown : QString::fromStdString(text);
 }
@@ -42,8 +47,63 @@ void setIfChanged(QLabel* label, const QString& text) {
     label->setAccessibleDescription(text);
 }
 
+// An old or lost value in the palette's placeholder text colour: readable, but not to be
+// taken for a current one, in light and dark palettes alike.
+void setGreyed(QLabel* label, bool greyed) {
+    const QPalette::ColorRole role = greyed ? QPalette::PlaceholderText : QPalette::WindowText;
+    if (label->foregroundRole() != role)
+        label->setForegroundRole(role);
+}
+
+// The value with what ageing says of it in brackets, greyed; an unknown value stays a dash.
+void showAgeing(QLabel* label, const QString& value, const QString& ageing) {
+    const bool greyed = !value.isEmpty() && !ageing.isEmpty();
+    setIfChanged(label, value.isEmpty() ? kUnknown
+                        : greyed        ? QStringLiteral("%1 (%2)").arg(value, ageing)
+                                        : value);
+    setGreyed(label, greyed);
+}
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString ageText(ReceiverStatus::Clock::duration age) {
+    return fromUtf8(AgeText(std::chrono::floor<std::chrono::seconds>(age)));
+}
+
+QString elapsedText(ReceiverStatus::Clock::duration elapsed) {
+    return fromUtf8(ElapsedText(std::chrono::floor<std::chrono::seconds>(elapsed)));
+}
+
+// A RadioText with missing segments is one long word of gap characters: a zero-width space
+// after each lets it wrap within the field instead of widening the window.
+QString wrappableGaps(QString text) {
+    static const QString gap = QString::fromUtf8(kMissingCharacter.data(),
+                                                 static_cast<qsizetype>(kMissingCharacter.size()));
+    return text.replace(gap, gap + QChar(0x200B));
+}
+
+// A value that wraps only where the window is too narrow for it: a wrapping QLabel asks for a
+// narrow shape of several lines even where one line would fit, and the splitter would hand the
+// room it leaves to the plots.
+class ValueLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    [[nodiscard]] QSize sizeHint() const override {
+        const QSize lines =
+            fontMetrics()
+                .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), 0, text())
+                .size();
+        const QMargins margins = contentsMargins();
+        return lines + QSize(margins.left() + margins.right() + 2 * margin(),
+                             margins.top() + margins.bottom() + 2 * margin());
+    }
+};
+
 QLabel* addField(QFormLayout* form, const QString& caption, const QString& name) {
-    auto* value = new QLabel(kUnknown);
+    auto* value = new ValueLabel(kUnknown);
     value->setObjectName(name);
     // Receiver and station texts are data: "<b>" in a PS is four characters.
     value->setTextFormat(Qt::PlainText);
@@ -51,6 +111,9 @@ QLabel* addField(QFormLayout* form, const QString& caption, const QString& name)
     // without a mouse.
     value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     value->setFocusPolicy(Qt::StrongFocus);
+    // A value that says how old it is, a RadioText or six systems would otherwise widen the
+    // window past a small screen.
+    value->setWordWrap(true);
     value->setAccessibleName(QString(caption).remove(QLatin1Char(':')));
     value->setAccessibleDescription(kUnknown);
     form->addRow(caption, value);
@@ -58,6 +121,21 @@ QLabel* addField(QFormLayout* form, const QString& caption, const QString& name)
         label->setBuddy(value);
     return value;
 }
+
+// Keeps room for the sort arrow in the sorted column only: QHeaderView keeps it in every column,
+// and eight of them no longer fit the table at 1024x600.
+class SortedColumnHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    [[nodiscard]] QSize sectionSizeFromContents(int logicalIndex) const override {
+        QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        if (isSortIndicatorShown() && logicalIndex != sortIndicatorSection())
+            size.rwidth() -= size.height() + style()->pixelMetric(QStyle::PM_HeaderMargin);
+        return size;
+    }
+};
 
 void setCell(QTableWidget* table, int row, int column, const QString& text) {
     QTableWidgetItem* item = table->item(row, column);
@@ -83,30 +161,32 @@ StatusWindow::StatusWindow(ReceiverStatus& status, QWidget* parent)
     splitter->addWidget(createGnssPart());
     splitter->addWidget(createPlots());
     splitter->addWidget(createRdsPart());
-    // Extra width goes to the satellite table and the plots first.
+    // Extra width goes to the satellite table first, then to the plots and the station alike,
+    // so that its texts keep to one line where they can.
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 3);
-    splitter->setStretchFactor(2, 2);
+    splitter->setStretchFactor(2, 3);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(splitter);
     refreshTimer_.setObjectName(QStringLiteral("StatusRefresh"));
     refreshTimer_.setInterval(kRefreshIntervalMs);
-    connect(&refreshTimer_, &QTimer::timeout, this, &StatusWindow::Refresh);
+    connect(&refreshTimer_, &QTimer::timeout, this, qOverload<>(&StatusWindow::Refresh));
+    // The first value label would show a text cursor; the table is read with the arrow keys.
+    satelliteTable_->setFocus();
     Refresh();
 }
 
 QWidget* StatusWindow::createGnssPart() {
     auto* box = new QGroupBox(tr("GNSS"));
     auto* form = new QFormLayout;
+    port_ = addField(form, tr("Port:"), QStringLiteral("StatusPort"));
     fix_ = addField(form, tr("Fix:"), QStringLiteral("StatusFix"));
-    time_ = addField(form, tr("Time:"), QStringLiteral("StatusTime"));
-    position_ = addField(form, tr("Position:"), QStringLiteral("StatusPosition"));
-    altitude_ = addField(form, tr("Altitude:"), QStringLiteral("StatusAltitude"));
-    motion_ = addField(form, tr("Speed, course:"), QStringLiteral("StatusMotion"));
-    dop_ = addField(form, tr("DOP:"), QStringLiteral("StatusDop"));
+    time_.label = addField(form, tr("Time:"), QStringLiteral("StatusTime"));
+    position_.label = addField(form, tr("Position:"), QStringLiteral("StatusPosition"));
+    altitude_.label = addField(form, tr("Altitude:"), QStringLiteral("StatusAltitude"));
+    motion_.label = addField(form, tr("Speed, course:"), QStringLiteral("StatusMotion"));
+    dop_.label = addField(form, tr("DOP:"), QStringLiteral("StatusDop"));
     satellites_ = addField(form, tr("Used/in view:"), QStringLiteral("StatusSatellites"));
-    // One system a line: six of them would otherwise widen the form.
-    satellites_->setWordWrap(true);
     fixAge_ = addField(form, tr("Fix age:"), QStringLiteral("StatusFixAge"));
     firstFix_ = addField(form, tr("First fix after:"), QStringLiteral("StatusFirstFix"));
     auto* copy = new QPushButton(tr("Copy Position"));
@@ -119,6 +199,10 @@ QWidget* StatusWindow::createGnssPart() {
     sorted->setSourceModel(satelliteModel_);
     satelliteTable_ = new QTableView;
     satelliteTable_->setObjectName(QStringLiteral("StatusSatelliteTable"));
+    auto* header = new SortedColumnHeader(Qt::Horizontal, satelliteTable_);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(true);
+    satelliteTable_->setHorizontalHeader(header);
     satelliteTable_->setAccessibleName(tr("Satellites in view"));
     satelliteTable_->setModel(sorted);
     satelliteTable_->setSortingEnabled(true);
@@ -151,16 +235,14 @@ QWidget* StatusWindow::createPlots() {
 QWidget* StatusWindow::createRdsPart() {
     auto* box = new QGroupBox(tr("RDS"));
     auto* form = new QFormLayout;
-    pi_ = addField(form, tr("PI:"), QStringLiteral("StatusPi"));
-    ps_ = addField(form, tr("PS:"), QStringLiteral("StatusPs"));
-    pty_ = addField(form, tr("PTY:"), QStringLiteral("StatusPty"));
-    flags_ = addField(form, tr("TP, TA, M/S:"), QStringLiteral("StatusFlags"));
-    radioText_ = addField(form, tr("RadioText:"), QStringLiteral("StatusRadioText"));
-    radioText_->setWordWrap(true);
-    clock_ = addField(form, tr("Clock time:"), QStringLiteral("StatusClock"));
-    af_ = addField(form, tr("AF:"), QStringLiteral("StatusAf"));
-    af_->setWordWrap(true);
-    tmc_ = addField(form, tr("TMC service:"), QStringLiteral("StatusTmc"));
+    pi_.label = addField(form, tr("PI:"), QStringLiteral("StatusPi"));
+    ps_.label = addField(form, tr("PS:"), QStringLiteral("StatusPs"));
+    pty_.label = addField(form, tr("PTY:"), QStringLiteral("StatusPty"));
+    flags_.label = addField(form, tr("TP, TA, M/S:"), QStringLiteral("StatusFlags"));
+    radioText_.label = addField(form, tr("RadioText:"), QStringLiteral("StatusRadioText"));
+    clock_.label = addField(form, tr("Clock time:"), QStringLiteral("StatusClock"));
+    af_.label = addField(form, tr("AF:"), QStringLiteral("StatusAf"));
+    tmc_.label = addField(form, tr("TMC service:"), QStringLiteral("StatusTmc"));
     groupRate_ = addField(form, tr("Groups:"), QStringLiteral("StatusGroupRate"));
     auto* copy = new QPushButton(tr("Copy RDS Texts"));
     copy->setObjectName(QStringLiteral("CopyRdsButton"));
@@ -173,7 +255,10 @@ QWidget* StatusWindow::createRdsPart() {
     groups_->verticalHeader()->hide();
     groups_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     groups_->setSelectionMode(QAbstractItemView::NoSelection);
-    groups_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The group and count as wide as their texts; the rate, with the longest header, takes
+    // what is left.
+    groups_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    groups_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     groups_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 
     auto* column = new QVBoxLayout(box);
@@ -208,14 +293,21 @@ void StatusWindow::hideEvent(QHideEvent* event) {
 }
 
 void StatusWindow::Refresh() {
-    const auto now = ReceiverStatus::Clock::now();
+    Refresh(ReceiverStatus::Clock::now());
+}
+
+void StatusWindow::Refresh(TimePoint now) {
     status_.Tick(now);
-    refreshGnss(now);
-    refreshRds(now);
+    const bool changed = status_.Generation() != shownGeneration_;
+    setIfChanged(port_, fromUtf8(PortStateText(status_.Port(), now)));
+    refreshGnss(now, changed);
+    refreshRds(now, changed);
     shownGeneration_ = status_.Generation();
 }
 
-void StatusWindow::refreshGnss(ReceiverStatus::TimePoint now) {
+// Values are read from the model when it changed; their ages, and whether they count as
+// current, move on with time alone and are judged at every refresh.
+void StatusWindow::refreshGnss(TimePoint now, bool changed) {
     const gnss::Model& model = status_.Gnss();
     // The satellites' ages move on with time alone; the table changes only the rows that moved.
     satelliteModel_->SetSatellites(model.Signals(), now);
@@ -225,26 +317,75 @@ void StatusWindow::refreshGnss(ReceiverStatus::TimePoint now) {
                      tr("%1 s").arg(std::chrono::floor<std::chrono::seconds>(*age).count()));
     else
         setIfChanged(fixAge_, kUnknown);
-    if (status_.Generation() == shownGeneration_)
-        return;
-    const gnss::Summary summary = model.Summarize(now);
-    const gnss::Fix& fix = model.CurrentFix();
-    setIfChanged(fix_, shown(FixText(fix)));
-    setIfChanged(time_, shown(UtcText(fix)));
-    setIfChanged(position_, shown(PositionText(fix)));
-    setIfChanged(altitude_, shown(AltitudeText(fix)));
-    setIfChanged(motion_, shown(MotionText(fix)));
-    setIfChanged(dop_, shown(DopText(fix)));
-    setIfChanged(
-        satellites_,
-        shown(SatelliteCountText(summary)).replace(QStringLiteral("  "), QStringLiteral("\n")));
-    setIfChanged(firstFix_, shown(DurationText(summary.timeToFirstFix)));
-    std::vector<SatelliteView> satellites = ViewSatellites(model.Signals());
-    skyPlot_->SetSatellites(satellites);
-    signalBars_->SetSatellites(std::move(satellites));
+    showFix(now);
+    if (changed) {
+        const gnss::Summary summary = model.Summarize(now);
+        const gnss::Fix& fix = model.CurrentFix();
+        time_.value = fromUtf8(UtcText(fix));
+        position_.value = fromUtf8(PositionText(fix));
+        altitude_.value = fromUtf8(AltitudeText(fix));
+        motion_.value = fromUtf8(MotionText(fix));
+        dop_.value = fromUtf8(DopText(fix));
+        setIfChanged(
+            satellites_,
+            shown(SatelliteCountText(summary)).replace(QStringLiteral("  "), QStringLiteral("\n")));
+        setIfChanged(firstFix_, shown(DurationText(summary.timeToFirstFix)));
+        std::vector<SatelliteView> satellites = ViewSatellites(model.Signals());
+        skyPlot_->SetSatellites(satellites);
+        signalBars_->SetSatellites(std::move(satellites));
+    }
+    for (auto [value, figure] :
+         {std::pair{&time_, gnss::Figure::Time}, std::pair{&position_, gnss::Figure::Position},
+          std::pair{&altitude_, gnss::Figure::Altitude}, std::pair{&motion_, gnss::Figure::Motion},
+          std::pair{&dop_, gnss::Figure::Dop}})
+        showAgeing(value->label, value->value, gnssAgeing(figure, now));
 }
 
-void StatusWindow::refreshRds(ReceiverStatus::TimePoint now) {
+// The fix is never shown as it was: a fix that is not current is unknown, and says whether the
+// receiver went silent or only stopped telling it.
+void StatusWindow::showFix(TimePoint now) {
+    const gnss::Model& model = status_.Gnss();
+    const std::optional<TimePoint> reported = model.ReportedAt(gnss::Figure::Fix);
+    const bool current = model.IsCurrent(gnss::Figure::Fix, now);
+    setGreyed(fix_, reported && !current);
+    if (!reported) {
+        setIfChanged(fix_, kUnknown);
+        return;
+    }
+    if (current) {
+        setIfChanged(fix_, fromUtf8(FixText(model.CurrentFix())));
+        return;
+    }
+    const std::optional<TimePoint> heard = model.LastSentenceAt();
+    if (heard && now - *heard > model.StaleAfter())
+        setIfChanged(fix_, tr("unknown (no data for %1)").arg(elapsedText(now - *heard)));
+    else
+        setIfChanged(fix_, tr("unknown (not reported for %1)").arg(elapsedText(now - *reported)));
+}
+
+QString StatusWindow::gnssAgeing(gnss::Figure figure, TimePoint now) const {
+    const gnss::Model& model = status_.Gnss();
+    const std::optional<TimePoint> reported = model.ReportedAt(figure);
+    if (!reported || model.IsCurrent(figure, now))
+        return {};
+    return tr("last known, %1").arg(ageText(now - *reported));
+}
+
+QString StatusWindow::rdsAgeing(rds::Figure figure, TimePoint now,
+                                std::optional<TimePoint> lostAt) const {
+    if (lostAt)
+        return tr("lost %1").arg(ageText(now - *lostAt));
+    const rds::Model& rds = status_.Rds();
+    const std::optional<TimePoint> reported = rds.ReportedAt(figure);
+    if (!reported)
+        return {};
+    // Received again, a figure is current once the station has sent it since.
+    const bool old = !rds.IsCurrent(figure, now) || (figure == rds::Figure::ClockTime &&
+                                                     now - *reported > kClockTimeRenewedWithin);
+    return old ? tr("last known, %1").arg(ageText(now - *reported)) : QString();
+}
+
+void StatusWindow::refreshRds(TimePoint now, bool changed) {
     const rds::Model& rds = status_.Rds();
     // Rates move with time alone: one decimal, as shown.
     setIfChanged(groupRate_, rds.TotalGroups() == 0
@@ -265,16 +406,24 @@ void StatusWindow::refreshRds(ReceiverStatus::TimePoint now) {
         ++row;
     }
     groups_->setRowCount(row);
-    if (status_.Generation() == shownGeneration_)
-        return;
-    setIfChanged(pi_, shown(PiText(rds.Pi())));
-    setIfChanged(ps_, shown(PsText(rds.Ps())));
-    setIfChanged(pty_, shown(PtyText(rds.Pty())));
-    setIfChanged(flags_, shown(FlagsText(rds.Tp(), rds.Ta(), rds.Music())));
-    setIfChanged(radioText_, shown(RadioTextText(rds.Text())));
-    setIfChanged(clock_, shown(ClockTimeText(rds.ClockTime())));
-    setIfChanged(af_, shown(AfText(rds.AfList())));
-    setIfChanged(tmc_, shown(TmcServiceText(rds)));
+    if (changed) {
+        pi_.value = fromUtf8(PiText(rds.Pi()));
+        ps_.value = fromUtf8(PsText(rds.Ps()));
+        pty_.value = fromUtf8(PtyText(rds.Pty()));
+        flags_.value = fromUtf8(FlagsText(rds.Tp(), rds.Ta(), rds.Music()));
+        radioText_.value = wrappableGaps(fromUtf8(RadioTextText(rds.Text())));
+        clock_.value = fromUtf8(ClockTimeText(rds.ClockTime()));
+        af_.value = fromUtf8(AfText(rds.AfList()));
+        tmc_.value = fromUtf8(TmcServiceText(rds));
+    }
+    const std::optional<TimePoint> lostAt = status_.StationLostAt(now);
+    for (auto [value, figure] :
+         {std::pair{&pi_, rds::Figure::Pi}, std::pair{&ps_, rds::Figure::Ps},
+          std::pair{&pty_, rds::Figure::Pty}, std::pair{&flags_, rds::Figure::Flags},
+          std::pair{&radioText_, rds::Figure::RadioText},
+          std::pair{&clock_, rds::Figure::ClockTime}, std::pair{&af_, rds::Figure::Af},
+          std::pair{&tmc_, rds::Figure::Tmc}})
+        showAgeing(value->label, value->value, rdsAgeing(figure, now, lostAt));
 }
 
 void StatusWindow::CopyPosition() const {

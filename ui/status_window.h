@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 
 class QLabel;
 class QSplitter;
@@ -17,12 +18,14 @@ class SatelliteTableModel;
 class SignalBars;
 class SkyPlot;
 
-// The receiver at a glance: the fix, the satellites in a sky plot and as signal bars, and what
-// the tuner hears on RDS. A window of its own beside the main window, never modal. It reads the
-// status that the main window feeds (and ages what is no longer reported), up to ten times a second
-// while shown, and only when something changed or time moved the rates and ages on; hidden, it does
-// nothing. It opens at a size that fits the screen, down to 1024x600 with six systems in view:
-// the values, the plots and the station side by side in a splitter.
+// The receiver at a glance: the port, the fix, the satellites in a sky plot and as signal bars,
+// and what the tuner hears on RDS. A window of its own beside the main window, never modal. It
+// reads the status that the main window feeds (and ages what is no longer reported), up to ten
+// times a second while shown, and only when something changed or time moved the rates and ages
+// on; hidden, it does nothing. A value that its model no longer counts as current is greyed and
+// says how old it is; what the station sent is greyed once the station is lost. It opens at a
+// size that fits the screen, down to 1024x600 with six systems in view: the values, the plots
+// and the station side by side in a splitter.
 class StatusWindow : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +37,8 @@ public:
 
     // Shows what the status holds now, whether or not the window is shown.
     void Refresh();
+    // The same at a given time: what is old and lost, and how old, is judged at now.
+    void Refresh(ReceiverStatus::TimePoint now);
 
     // "lat, lon" in signed decimal degrees, as maps take them.
     void CopyPosition() const;
@@ -48,24 +53,40 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    using TimePoint = ReceiverStatus::TimePoint;
+
+    // A value label and its value as the model last gave it, before what ageing adds; empty
+    // while unknown.
+    struct AgeingValue {
+        QLabel* label = nullptr;
+        QString value;
+    };
+
     QWidget* createGnssPart();
     QWidget* createPlots();
     QWidget* createRdsPart();
     void fitToScreen();
-    void refreshGnss(ReceiverStatus::TimePoint now);
-    void refreshRds(ReceiverStatus::TimePoint now);
+    void refreshGnss(TimePoint now, bool changed);
+    void refreshRds(TimePoint now, bool changed);
+    void showFix(TimePoint now);
+    // "(last known, 12 s ago)" for a GNSS figure that is no longer current; empty while it is.
+    [[nodiscard]] QString gnssAgeing(gnss::Figure figure, TimePoint now) const;
+    // "(lost 4 s ago)" while the station is lost, else as gnssAgeing.
+    [[nodiscard]] QString rdsAgeing(rds::Figure figure, TimePoint now,
+                                    std::optional<TimePoint> lostAt) const;
 
     ReceiverStatus& status_;
     QTimer refreshTimer_{this};
     std::uint64_t shownGeneration_ = ~std::uint64_t{0};
     bool fitted_ = false;
 
+    QLabel* port_ = nullptr;
     QLabel* fix_ = nullptr;
-    QLabel* time_ = nullptr;
-    QLabel* position_ = nullptr;
-    QLabel* altitude_ = nullptr;
-    QLabel* motion_ = nullptr;
-    QLabel* dop_ = nullptr;
+    AgeingValue time_;
+    AgeingValue position_;
+    AgeingValue altitude_;
+    AgeingValue motion_;
+    AgeingValue dop_;
     QLabel* satellites_ = nullptr;
     QLabel* fixAge_ = nullptr;
     QLabel* firstFix_ = nullptr;
@@ -74,14 +95,14 @@ private:
     SatelliteTableModel* satelliteModel_ = nullptr;
     QTableView* satelliteTable_ = nullptr;
 
-    QLabel* pi_ = nullptr;
-    QLabel* ps_ = nullptr;
-    QLabel* pty_ = nullptr;
-    QLabel* flags_ = nullptr;
-    QLabel* radioText_ = nullptr;
-    QLabel* clock_ = nullptr;
-    QLabel* af_ = nullptr;
-    QLabel* tmc_ = nullptr;
+    AgeingValue pi_;
+    AgeingValue ps_;
+    AgeingValue pty_;
+    AgeingValue flags_;
+    AgeingValue radioText_;
+    AgeingValue clock_;
+    AgeingValue af_;
+    AgeingValue tmc_;
     QLabel* groupRate_ = nullptr;
     QTableWidget* groups_ = nullptr;
 };

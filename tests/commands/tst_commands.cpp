@@ -60,6 +60,8 @@ private slots:
     void strToIntReturnsTheValue();
     void clampFrequency_data();
     void clampFrequency();
+    void holdsTunerCommand_data();
+    void holdsTunerCommand();
 };
 
 void TestCommands::hexPairsToBytes_data() {
@@ -325,6 +327,33 @@ void TestCommands::clampFrequency() {
         QCOMPARE(ClampFrequency(frequency), frequency);
     }
     QCOMPARE(Hex(FrequencyCommand(frequency)), command);
+}
+
+// The bytes as the receiver reads them: five from each FF on.
+void TestCommands::holdsTunerCommand_data() {
+    QTest::addColumn<QByteArray>("hex");
+    QTest::addColumn<bool>("tuner");
+
+    QTest::newRow("Set Freq. 98.0 MHz") << QByteArray("FF46697846") << true;
+    QTest::newRow("radio off") << QByteArray("FF46007846") << true;
+    QTest::newRow("start output") << QByteArray("FF56787856") << false;
+    QTest::newRow("stop output") << QByteArray("FF53787853") << false;
+    QTest::newRow("after another command") << QByteArray("FF53787853FF46107846") << true;
+    QTest::newRow("after bytes that are no command") << QByteArray("0102FF46107846") << true;
+    QTest::newRow("cut short") << QByteArray("FF461078") << false;
+    QTest::newRow("inside a command from an earlier FF") << QByteArray("FFFF46107846") << false;
+    QTest::newRow("46 without FF") << QByteArray("4610784600") << false;
+    QTest::newRow("wrong separator") << QByteArray("FF46107946") << false;
+    QTest::newRow("nothing") << QByteArray() << false;
+}
+
+void TestCommands::holdsTunerCommand() {
+    QFETCH(QByteArray, hex);
+    QFETCH(bool, tuner);
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    QCOMPARE(HoldsTunerCommand(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                         std::size_t(bytes.size()))),
+             tuner);
 }
 
 QTEST_APPLESS_MAIN(TestCommands)

@@ -13,9 +13,11 @@
 #include <QAccessible>
 #include <QAction>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
@@ -215,6 +217,101 @@ QStringList shownSets(const std::vector<SatelliteView>& satellites, gnss::System
     return shown;
 }
 
+// The epoch after epoch(): the receiver lost the fix (GGA quality 0, RMC status V, mode N).
+QByteArray noFixEpoch() {
+    return sentence("GPGGA,123520.00,,,,,0,00,,,,,,,") +
+           sentence("GPRMC,123520.00,V,,,,,,,171226,,,N");
+}
+
+using TimePoint = ReceiverStatus::TimePoint;
+
+TimePoint after(TimePoint start, double seconds) {
+    return start + std::chrono::duration_cast<ReceiverStatus::Clock::duration>(
+                       std::chrono::duration<double>(seconds));
+}
+
+// Plays events such as "fix 0; nofix 1; gsv 2; station 3" (seconds after start) into the
+// status: an epoch with a fix, one without, the GSV sets alone, the station's groups, its PS
+// groups alone.
+void play(ReceiverStatus& status, const QString& events, TimePoint start) {
+    for (const QString& event : events.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList words = event.simplified().split(QLatin1Char(' '));
+        const TimePoint at = after(start, words[1].toDouble());
+        const QString& kind = words[0];
+        if (kind == "station" || kind == "ps") {
+            const QByteArray frames = kind == "station" ? station() : station().left(4 * 10);
+            for (qsizetype i = 0; i < frames.size(); i += 10) {
+                const QByteArray frame = frames.mid(i, 10);
+                status.FeedFrame(std::span(reinterpret_cast<const std::uint8_t*>(frame.data()),
+                                           std::size_t(frame.size())),
+                                 at);
+            }
+            continue;
+        }
+        const QByteArray lines = kind == "fix"     ? epoch()
+                                 : kind == "nofix" ? noFixEpoch()
+                                 : kind == "gsv"   ? sixSystems()
+                                                   : QByteArray();
+        if (lines.isEmpty())
+            qFatal("unknown event %s", qPrintable(event));
+        for (const QByteArray& line : lines.split('\n'))
+            if (!line.isEmpty() && (kind != "gsv" || line.contains("GSV,")))
+                status.FeedNmeaLine(std::span(reinterpret_cast<const std::uint8_t*>(line.data()),
+                                              std::size_t(line.size())),
+                                    at);
+    }
+}
+
+// The field shows text, a screen reader hears the same, and it is greyed exactly when it says
+// how old it is or that it is unknown for now.
+void expectShown(const StatusWindow& window, const char* name, const QString& text) {
+    auto* label = window.findChild<QLabel*>(QString::fromLatin1(name));
+    QVERIFY2(label, name);
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->accessibleDescription(), text);
+    const bool old = text.endsWith(QStringLiteral("ago)")) || text.startsWith("unknown (");
+    QVERIFY2((label->foregroundRole() == QPalette::PlaceholderText) == old, name);
+}
+
+// A header's texts are not cut: each section holds its text between the style's margins, and
+// the sorted one its arrow too.
+void expectHeaderFits(const QHeaderView& header) {
+    const int margin = header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    for (int section = 0; section < header.count(); ++section) {
+        const QString text =
+            header.model()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+        int needed = header.fontMetrics().horizontalAdvance(text) + 2 * margin;
+        if (header.isSortIndicatorShown() && header.sortIndicatorSection() == section)
+            needed += header.height();
+        QVERIFY2(header.sectionSize(section) >= needed,
+                 qPrintable(QStringLiteral("%1: %2 < %3")
+                                .arg(text)
+                                .arg(header.sectionSize(section))
+                                .arg(needed)));
+    }
+}
+
+// Each label is as high as its text needs at its width, and one that does not wrap as wide.
+void expectNoLabelCut(const QWidget& window) {
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        const int height =
+            label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        const int width = label->wordWrap() ? 0 : label->sizeHint().width();
+        QVERIFY2(label->width() >= width && label->height() >= height,
+                 qPrintable(label->objectName() + " " + label->text()));
+    }
+}
+
+// The colour a label's text is drawn in, over its window background.
+QColor drawnColour(const QLabel& label) {
+    const QColor text = label.palette().color(label.foregroundRole());
+    const QColor back = label.palette().color(QPalette::Window);
+    const double a = text.alphaF();
+    return QColor::fromRgbF(float(text.redF() * a + back.redF() * (1 - a)),
+                            float(text.greenF() * a + back.greenF() * (1 - a)),
+                            float(text.blueF() * a + back.blueF() * (1 - a)));
+}
+
 } // namespace
 
 class TestStatusWindow : public QObject {
@@ -408,13 +505,17 @@ private slots:
         QVERIFY(table->width() >= StatusWindow::kSatelliteTableMinimum.width());
         QVERIFY(table->height() >= StatusWindow::kSatelliteTableMinimum.height());
         QCOMPARE(table->model()->rowCount(), 32);
-        for (const QLabel* label : window->findChildren<QLabel*>()) {
-            const int height = label->wordWrap() ? label->heightForWidth(label->width())
-                                                 : label->sizeHint().height();
-            const int width = label->wordWrap() ? 0 : label->sizeHint().width();
-            QVERIFY2(label->width() >= width && label->height() >= height,
-                     qPrintable(label->objectName() + " " + label->text()));
+        // Every column in view, whichever is sorted, and no header cut.
+        for (int column : {int(SatelliteTableModel::System), int(SatelliteTableModel::Snr)}) {
+            table->sortByColumn(column, Qt::AscendingOrder);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QVERIFY(!table->horizontalScrollBar()->isVisible());
+            expectHeaderFits(*table->horizontalHeader());
         }
+        auto* groups = window->findChild<QTableWidget*>("StatusGroups");
+        QVERIFY(!groups->horizontalScrollBar()->isVisible());
+        expectHeaderFits(*groups->horizontalHeader());
+        expectNoLabelCut(*window);
 
         const auto& satellites = sky->Satellites();
         for (std::size_t i = 0; i < satellites.size(); ++i) {
@@ -427,6 +528,20 @@ private slots:
                 QVERIFY2(i == j || !label.intersects(sky->LabelRect(j)), qPrintable(name));
             }
         }
+
+        // Every value old and saying so, the station lost: the window keeps to the screen and
+        // no value is cut.
+        f.pty.write(station() + station());
+        QVERIFY(serveUntil([&] { return f.form1->GetReceiverStatus().Rds().TotalGroups() == 20; },
+                           5000));
+        window->Refresh(ReceiverStatus::Clock::now() + std::chrono::seconds(59 * 60 + 30));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(field(*window, "StatusPty"),
+                 QStringLiteral("10 Pop music (RBDS: Country) (lost 59 min ago)"));
+        QCOMPARE(field(*window, "StatusPosition"),
+                 QStringLiteral("48.117300° N, 11.516667° E (last known, 59 min ago)"));
+        QVERIFY(screen.contains(window->frameGeometry()));
+        expectNoLabelCut(*window);
     }
 
     // The numbers under the bars never run together, whatever the width: upright, on their
@@ -614,6 +729,213 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("48.117300, 11.516667"));
         window->CopyAltitude();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("545.4"));
+    }
+
+    // GNSS values age by the model's clock, given to Refresh: a lost fix leaves the position
+    // as last known at once, silence makes the fix unknown after the stale limit (three
+    // reporting periods, at least 3 s), and sentences without a fix source make it unknown too.
+    void gnssValuesShowTheirAge_data() {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<double>("at");
+        QTest::addColumn<QString>("fix");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QString>("altitude");
+        const QString position = QStringLiteral("48.117300° N, 11.516667° E");
+        const QString altitude = QStringLiteral("545.4 m, geoid 46.9 m");
+        const QString time = QStringLiteral("2026-12-17 12:35:19 UTC");
+        QTest::newRow("current") << "fix 0" << 2.9 << "3D" << time << position << altitude;
+        QTest::newRow("fix lost") << "fix 0; nofix 1" << 1.5 << "no fix"
+                                  << "2026-12-17 12:35:20 UTC"
+                                  << position + " (last known, 1 s ago)"
+                                  << altitude + " (last known, 1 s ago)";
+        QTest::newRow("silent") << "fix 0" << 12.4 << "unknown (no data for 12 s)"
+                                << time + " (last known, 12 s ago)"
+                                << position + " (last known, 12 s ago)"
+                                << altitude + " (last known, 12 s ago)";
+        QTest::newRow("fix no longer reported")
+            << "fix 0; gsv 1; gsv 2; gsv 3; gsv 4; gsv 5" << 5.5 << "unknown (not reported for 5 s)"
+            << time + " (last known, 5 s ago)" << position + " (last known, 5 s ago)"
+            << altitude + " (last known, 5 s ago)";
+    }
+
+    void gnssValuesShowTheirAge() {
+        QFETCH(QString, events);
+        QFETCH(double, at);
+        QFETCH(QString, fix);
+        QFETCH(QString, time);
+        QFETCH(QString, position);
+        QFETCH(QString, altitude);
+        ReceiverStatus status(ReceiverStatus::Clock::now());
+        StatusWindow window(status);
+        const TimePoint start = ReceiverStatus::Clock::now();
+        play(status, events, start);
+        window.Refresh(after(start, at));
+        expectShown(window, "StatusFix", fix);
+        expectShown(window, "StatusTime", time);
+        expectShown(window, "StatusPosition", position);
+        expectShown(window, "StatusAltitude", altitude);
+    }
+
+    // The station is lost 3 s after its last group: what it sent says so. Received again,
+    // what it has not sent since is last known; the clock time, sent once a minute, is last
+    // known once older than 70 s.
+    void rdsValuesShowTheirAge_data() {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<double>("at");
+        QTest::addColumn<QString>("pi");
+        QTest::addColumn<QString>("ps");
+        QTest::addColumn<QString>("radioText");
+        QTest::addColumn<QString>("clock");
+        const QString clock = QStringLiteral("2026-12-17 18:45 (UTC+01:00)");
+        QString minute;
+        for (int second = 1; second <= 75; ++second)
+            minute += QStringLiteral("; ps %1").arg(second);
+        QTest::newRow("received") << "station 0; station 0.5" << 3.4 << "D3 92"
+                                  << "WDR 2"
+                                  << "Kelvora test" << clock;
+        QTest::newRow("silent") << "station 0; station 0.5" << 10.0 << "D3 92 (lost 6 s ago)"
+                                << "WDR 2 (lost 6 s ago)"
+                                << "Kelvora test (lost 6 s ago)" << clock + " (lost 6 s ago)";
+        QTest::newRow("received again")
+            << "station 0; station 0.5; ps 10; ps 10.1" << 10.2 << "D3 92"
+            << "WDR 2"
+            << "Kelvora test (last known, 9 s ago)" << clock + " (last known, 9 s ago)";
+        QTest::newRow("clock time of the last minute")
+            << "station 0; station 0.5" + minute << 70.4 << "D3 92"
+            << "WDR 2"
+            << "Kelvora test" << clock;
+        QTest::newRow("clock time older") << "station 0; station 0.5" + minute << 75.6 << "D3 92"
+                                          << "WDR 2"
+                                          << "Kelvora test" << clock + " (last known, 1 min ago)";
+    }
+
+    void rdsValuesShowTheirAge() {
+        QFETCH(QString, events);
+        QFETCH(double, at);
+        QFETCH(QString, pi);
+        QFETCH(QString, ps);
+        QFETCH(QString, radioText);
+        QFETCH(QString, clock);
+        ReceiverStatus status(ReceiverStatus::Clock::now());
+        StatusWindow window(status);
+        const TimePoint start = ReceiverStatus::Clock::now();
+        play(status, events, start);
+        window.Refresh(after(start, at));
+        expectShown(window, "StatusPi", pi);
+        expectShown(window, "StatusPs", ps);
+        expectShown(window, "StatusRadioText", radioText);
+        expectShown(window, "StatusClock", clock);
+    }
+
+    // A tuner command written by any send path loses the station at once; other commands do
+    // not.
+    void tunerCommandsLoseTheStation_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("hexText");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("ps");
+        QTest::newRow("Set Freq.")
+            << "ButtonFreq" << QString() << QByteArray("FF 46 69 78 46") << "WDR 2 (lost 0 s ago)";
+        QTest::newRow("Send 02, radio off")
+            << "SendButton2" << QString() << QByteArray("FF 46 00 78 46") << "WDR 2 (lost 0 s ago)";
+        QTest::newRow("Send HEX, after another command")
+            << "SendButton3"
+            << "FF56787856FF46107846" << QByteArray("FF 56 78 78 56 FF 46 10 78 46")
+            << "WDR 2 (lost 0 s ago)";
+        QTest::newRow("Send 01, start")
+            << "SendButton1" << QString() << QByteArray("FF 56 78 78 56") << "WDR 2";
+        QTest::newRow("Send NMEA")
+            << "SendButton4" << QString() << sentence("PSRF103,05,00,01,01").toHex(' ').toUpper()
+            << "WDR 2";
+    }
+
+    void tunerCommandsLoseTheStation() {
+        QFETCH(QString, button);
+        QFETCH(QString, hexText);
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, ps);
+        WindowFixture f;
+        f.open();
+        f.form1->ShowStatusWindow();
+        auto* window = f.form1->findChild<StatusWindow*>();
+        f.pty.write(station() + station());
+        QVERIFY(serveUntil([&] { return f.form1->GetReceiverStatus().Rds().TotalGroups() == 20; },
+                           5000));
+        window->Refresh();
+        expectShown(*window, "StatusPs", QStringLiteral("WDR 2"));
+        if (!hexText.isNull())
+            f.control<QLineEdit>("Edit31")->setText(hexText);
+        f.click(qPrintable(button));
+        QCOMPARE(f.pty.read(sent.count(' ') + 1).toHex(' ').toUpper(), sent);
+        window->Refresh();
+        expectShown(*window, "StatusPs", ps);
+    }
+
+    // The port line follows the port: opened, receiving, and closed by the user or by the
+    // device going away.
+    void showsThePortsState_data() {
+        QTest::addColumn<bool>("deviceGone");
+        QTest::newRow("closed with the button") << false;
+        QTest::newRow("device gone") << true;
+    }
+
+    void showsThePortsState() {
+        QFETCH(bool, deviceGone);
+        WindowFixture f;
+        f.form1->ShowStatusWindow();
+        auto* window = f.form1->findChild<StatusWindow*>();
+        expectShown(*window, "StatusPort", QStringLiteral("closed"));
+        f.open();
+        window->Refresh();
+        expectShown(*window, "StatusPort", QStringLiteral("COM1 open"));
+        f.pty.write(epoch());
+        QVERIFY(serveUntil([&] { return field(*window, "StatusPort") == "COM1 open, receiving"; },
+                           3000));
+        if (deviceGone) {
+            const auto box = answerNextMessageBox(QStringLiteral("PortLost"));
+            f.pty.closeMaster();
+            QVERIFY(serveUntil([&] { return !f.form1->IsPortOpen() && box->shown; }, 3000));
+        } else {
+            f.click("OpenCloseButton");
+        }
+        window->Refresh();
+        expectShown(*window, "StatusPort", QStringLiteral("COM1 closed 0 s ago"));
+    }
+
+    // Opened, the window puts no text cursor in a value: the satellite table has the focus.
+    void opensWithTheFocusOnTheTable() {
+        WindowFixture f;
+        f.form1->ShowStatusWindow();
+        auto* window = f.form1->findChild<StatusWindow*>();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(QApplication::focusWidget(),
+                 window->findChild<QTableView*>("StatusSatelliteTable"));
+    }
+
+    // Greyed values stand out by 3:1 from the background and differ from current ones, in a
+    // light and a dark palette.
+    void greyedValuesStayReadable_data() {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << QApplication::palette();
+        QTest::newRow("dark") << QPalette(QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35));
+    }
+
+    void greyedValuesStayReadable() {
+        QFETCH(QPalette, palette);
+        ReceiverStatus status(ReceiverStatus::Clock::now());
+        StatusWindow window(status);
+        window.setPalette(palette);
+        const TimePoint start = ReceiverStatus::Clock::now();
+        play(status, "fix 0; nofix 1", start);
+        window.Refresh(after(start, 1.5));
+        auto* greyed = window.findChild<QLabel*>("StatusPosition");
+        auto* current = window.findChild<QLabel*>("StatusFix");
+        QCOMPARE(greyed->foregroundRole(), QPalette::PlaceholderText);
+        const QColor background = palette.color(QPalette::Window);
+        QVERIFY2(contrast(drawnColour(*greyed), background) >= 3.0,
+                 qPrintable(drawnColour(*greyed).name()));
+        QVERIFY(drawnColour(*greyed) != drawnColour(*current));
     }
 
     void refreshesOnlyWhileShown() {
