@@ -186,7 +186,7 @@ QWidget* StatusWindow::createGnssPart() {
     altitude_.label = addField(form, tr("Altitude:"), QStringLiteral("StatusAltitude"));
     motion_.label = addField(form, tr("Speed, course:"), QStringLiteral("StatusMotion"));
     dop_.label = addField(form, tr("DOP:"), QStringLiteral("StatusDop"));
-    satellites_ = addField(form, tr("Used/in view:"), QStringLiteral("StatusSatellites"));
+    satellites_.label = addField(form, tr("Used/in view:"), QStringLiteral("StatusSatellites"));
     fixAge_ = addField(form, tr("Fix age:"), QStringLiteral("StatusFixAge"));
     firstFix_ = addField(form, tr("First fix after:"), QStringLiteral("StatusFirstFix"));
     auto* copy = new QPushButton(tr("Copy Position"));
@@ -326,9 +326,8 @@ void StatusWindow::refreshGnss(TimePoint now, bool changed) {
         altitude_.value = fromUtf8(AltitudeText(fix));
         motion_.value = fromUtf8(MotionText(fix));
         dop_.value = fromUtf8(DopText(fix));
-        setIfChanged(
-            satellites_,
-            shown(SatelliteCountText(summary)).replace(QStringLiteral("  "), QStringLiteral("\n")));
+        satellites_.value = fromUtf8(SatelliteCountText(summary))
+                                .replace(QStringLiteral("  "), QStringLiteral("\n"));
         setIfChanged(firstFix_, shown(DurationText(summary.timeToFirstFix)));
         std::vector<SatelliteView> satellites = ViewSatellites(model.Signals());
         skyPlot_->SetSatellites(satellites);
@@ -337,7 +336,7 @@ void StatusWindow::refreshGnss(TimePoint now, bool changed) {
     for (auto [value, figure] :
          {std::pair{&time_, gnss::Figure::Time}, std::pair{&position_, gnss::Figure::Position},
           std::pair{&altitude_, gnss::Figure::Altitude}, std::pair{&motion_, gnss::Figure::Motion},
-          std::pair{&dop_, gnss::Figure::Dop}})
+          std::pair{&dop_, gnss::Figure::Dop}, std::pair{&satellites_, gnss::Figure::Used}})
         showAgeing(value->label, value->value, gnssAgeing(figure, now));
 }
 

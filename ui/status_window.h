@@ -87,7 +87,7 @@ private:
     AgeingValue altitude_;
     AgeingValue motion_;
     AgeingValue dop_;
-    QLabel* satellites_ = nullptr;
+    AgeingValue satellites_;
     QLabel* fixAge_ = nullptr;
     QLabel* firstFix_ = nullptr;
     SkyPlot* skyPlot_ = nullptr;

@@ -733,7 +733,9 @@ private slots:
 
     // GNSS values age by the model's clock, given to Refresh: a lost fix leaves the position
     // as last known at once, silence makes the fix unknown after the stale limit (three
-    // reporting periods, at least 3 s), and sentences without a fix source make it unknown too.
+    // reporting periods, at least 3 s), and sentences without a fix source make it unknown too;
+    // used counts no GSA renewed are last known, and after ten silent seconds satellites and
+    // their counts are gone.
     void gnssValuesShowTheirAge_data() {
         QTest::addColumn<QString>("events");
         QTest::addColumn<double>("at");
@@ -741,22 +743,26 @@ private slots:
         QTest::addColumn<QString>("time");
         QTest::addColumn<QString>("position");
         QTest::addColumn<QString>("altitude");
+        QTest::addColumn<QString>("used");
         const QString position = QStringLiteral("48.117300° N, 11.516667° E");
         const QString altitude = QStringLiteral("545.4 m, geoid 46.9 m");
         const QString time = QStringLiteral("2026-12-17 12:35:19 UTC");
-        QTest::newRow("current") << "fix 0" << 2.9 << "3D" << time << position << altitude;
+        const QString used = QStringLiteral("GPS 2/3\nGLONASS 1/2\nGalileo 1/1");
+        QTest::newRow("current") << "fix 0" << 2.9 << "3D" << time << position << altitude << used;
         QTest::newRow("fix lost") << "fix 0; nofix 1" << 1.5 << "no fix"
                                   << "2026-12-17 12:35:20 UTC"
                                   << position + " (last known, 1 s ago)"
-                                  << altitude + " (last known, 1 s ago)";
+                                  << altitude + " (last known, 1 s ago)" << used;
         QTest::newRow("silent") << "fix 0" << 12.4 << "unknown (no data for 12 s)"
                                 << time + " (last known, 12 s ago)"
                                 << position + " (last known, 12 s ago)"
-                                << altitude + " (last known, 12 s ago)";
+                                << altitude + " (last known, 12 s ago)" << QStringLiteral("–");
         QTest::newRow("fix no longer reported")
             << "fix 0; gsv 1; gsv 2; gsv 3; gsv 4; gsv 5" << 5.5 << "unknown (not reported for 5 s)"
             << time + " (last known, 5 s ago)" << position + " (last known, 5 s ago)"
-            << altitude + " (last known, 5 s ago)";
+            << altitude + " (last known, 5 s ago)"
+            << QStringLiteral("GPS 2/10\nSBAS 0/3\nGLONASS 1/6\nGalileo 1/6\nBeiDou 0/5\nQZSS 0/2 "
+                              "(last known, 5 s ago)");
     }
 
     void gnssValuesShowTheirAge() {
@@ -766,6 +772,7 @@ private slots:
         QFETCH(QString, time);
         QFETCH(QString, position);
         QFETCH(QString, altitude);
+        QFETCH(QString, used);
         ReceiverStatus status(ReceiverStatus::Clock::now());
         StatusWindow window(status);
         const TimePoint start = ReceiverStatus::Clock::now();
@@ -775,6 +782,7 @@ private slots:
         expectShown(window, "StatusTime", time);
         expectShown(window, "StatusPosition", position);
         expectShown(window, "StatusAltitude", altitude);
+        expectShown(window, "StatusSatellites", used);
     }
 
     // The station is lost 3 s after its last group: what it sent says so. Received again,
