@@ -147,7 +147,7 @@ Changes Model::Feed(const Group& group, TimePoint at) {
     ++total_;
     rate_.Add(type, at);
     Changes changes = MarkLostIfSilent(at);
-    if (at >= tunedAt_) {
+    if (!tunedAt_ || at >= *tunedAt_) {
         changes |= Follow(group, at);
     }
     if (changes.Any()) {
@@ -189,6 +189,15 @@ Reception Model::StationReception(TimePoint now) const {
     const std::optional<TimePoint> heard = ReportedAt(Figure::Pi);
     return receiving_ && heard && now - *heard < kStationLostAfter ? Reception::Receiving
                                                                    : Reception::Lost;
+}
+
+std::optional<TimePoint> Model::LostAt(TimePoint now) const {
+    const std::optional<TimePoint> heard = ReportedAt(Figure::Pi);
+    if (StationReception(now) != Reception::Lost || !heard) {
+        return std::nullopt;
+    }
+    const TimePoint silent = *heard + kStationLostAfter;
+    return tunedAt_ && *tunedAt_ >= *heard ? std::min(*tunedAt_, silent) : silent;
 }
 
 bool Model::IsCurrent(Figure figure, TimePoint now) const {

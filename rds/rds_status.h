@@ -161,6 +161,10 @@ public:
     [[nodiscard]] std::uint64_t Generation() const { return generation_; }
 
     [[nodiscard]] Reception StationReception(TimePoint now) const;
+    // When the station was lost, while it is: at a tuner change after its last group, or
+    // kStationLostAfter after that group, whichever came first; unknown while it is received
+    // or none was.
+    [[nodiscard]] std::optional<TimePoint> LostAt(TimePoint now) const;
     // When a group of the station last reported the figure; unknown while none has.
     [[nodiscard]] std::optional<TimePoint> ReportedAt(Figure figure) const {
         return reportedAt_[static_cast<std::size_t>(figure)];
@@ -239,7 +243,7 @@ private:
     std::optional<std::uint16_t> pi_;
     bool receiving_ = false;             // pi_ is confirmed and the station was not lost since
     TimePoint receivingSince_{};         // arrival of the first group of the confirmation
-    TimePoint tunedAt_{};                // groups before the last TunerChanged() confirm nothing
+    std::optional<TimePoint> tunedAt_;   // groups before the last TunerChanged() confirm nothing
     std::optional<Arrival> unconfirmed_; // the last group, when its PI code is not the station's
     std::array<std::optional<TimePoint>, kFigureCount> reportedAt_{};
     std::array<std::uint32_t, kGroupTypes> counts_{};

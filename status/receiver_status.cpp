@@ -2,8 +2,6 @@
 
 #include "rds_group.h"
 
-#include <algorithm>
-
 namespace kelvora {
 
 ReceiverStatus::ReceiverStatus(TimePoint start) : gnss_(start) {}
@@ -11,7 +9,6 @@ ReceiverStatus::ReceiverStatus(TimePoint start) : gnss_(start) {}
 void ReceiverStatus::Reset(TimePoint now) {
     gnss_.Reset(now);
     rds_.Clear();
-    tunerChangedAt_.reset();
 }
 
 void ReceiverStatus::PortOpened(std::string_view name, TimePoint now) {
@@ -39,18 +36,7 @@ void ReceiverStatus::FeedFrame(std::span<const std::uint8_t> frame, TimePoint no
 }
 
 void ReceiverStatus::TunerChanged(TimePoint now) {
-    tunerChangedAt_ = now;
     rds_.TunerChanged(now);
-}
-
-std::optional<ReceiverStatus::TimePoint> ReceiverStatus::StationLostAt(TimePoint now) const {
-    const std::optional<TimePoint> heard = rds_.ReportedAt(rds::Figure::Pi);
-    if (rds_.StationReception(now) != rds::Reception::Lost || !heard)
-        return std::nullopt;
-    const TimePoint silent = *heard + rds::kStationLostAfter;
-    if (tunerChangedAt_ && *tunerChangedAt_ >= *heard)
-        return std::min(*tunerChangedAt_, silent);
-    return silent;
 }
 
 void ReceiverStatus::Tick(TimePoint now) {

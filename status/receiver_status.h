@@ -43,10 +43,10 @@ public:
     [[nodiscard]] const gnss::Model& Gnss() const { return gnss_; }
     [[nodiscard]] const rds::Model& Rds() const { return rds_; }
     [[nodiscard]] const PortState& Port() const { return port_; }
-    // When the RDS station was lost, while it is: at a tuner change after its last group, or
-    // rds::kStationLostAfter after that group, whichever came first; unknown while the station
-    // is received or none was.
-    [[nodiscard]] std::optional<TimePoint> StationLostAt(TimePoint now) const;
+    // When the RDS station was lost, while it is; see rds::Model::LostAt.
+    [[nodiscard]] std::optional<TimePoint> StationLostAt(TimePoint now) const {
+        return rds_.LostAt(now);
+    }
     // Grows with every change of either model, so that a view can tell when to redraw.
     [[nodiscard]] std::uint64_t Generation() const {
         return gnss_.Generation() + rds_.Generation();
@@ -56,7 +56,6 @@ private:
     gnss::Model gnss_;
     rds::Model rds_;
     PortState port_;
-    std::optional<TimePoint> tunerChangedAt_;
 };
 
 } // namespace kelvora
