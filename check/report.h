@@ -7,46 +7,90 @@
 #include "expectation.h"
 #include "figures.h"
 
+#include <chrono>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace kelvora::check {
 
-// Ordered as the exit codes: the worst port decides.
+// A port's verdict, from best to worst.
 enum class Verdict : std::uint8_t { Pass = 0, Fail = 1, Error = 2 };
+
+// How a run ended. The exit codes follow pytest's: 0 passed, 1 failed, 2 interrupted, 3 a port
+// or output error, 4 a usage error. When several apply, the first of usage, interrupted,
+// error, failed, passed is taken.
+enum class RunEnd : std::uint8_t { Passed, Failed, Error, Interrupted, Usage };
 
 struct ExpectationResult {
     std::string expression;
     Outcome outcome;
+    // Why the expectation could not be judged: the port's error; empty when it was judged.
+    std::string unknownBecause;
 };
 
 struct PortReport {
     std::string port;   // as given: a COM name or a device path
     std::string device; // the device path it stands for; empty when there is none
-    // A port error: the port could not be opened or configured, or went away while it was read.
+    std::string serial; // the unit's serial number as given with --serial; empty when not given
+    // A port error: the port could not be opened or configured, went away while it was read,
+    // or its raw log stopped.
     std::string error;
     bool opened = false; // figures and results are those of the time it was read
     PortFigures figures;
-    std::vector<ExpectationResult> results;
+    std::vector<ExpectationResult> results; // one per expectation, in every verdict
+};
+
+struct Interruption {
+    std::string signal;                 // "SIGINT", "SIGTERM", "SIGHUP"
+    std::chrono::milliseconds after{0}; // since the run started
 };
 
 struct RunReport {
     std::vector<PortReport> ports;
-    bool interrupted = false; // ended early by SIGINT or SIGTERM
+    std::optional<Interruption> interrupted; // the signal that ended the run early
+    // A report that could not be written, such as the JUnit file; empty when all were.
+    std::string outputError;
+    std::string station; // the host name
+    std::chrono::system_clock::time_point started{};
+    std::string version;
 };
+
+// Judges a port's figures by the expectations, one result each. A port with an error has
+// each result unknown, with the error as the reason, whether or not it was ever read.
+void JudgePort(PortReport& port, std::span<const Expectation> expectations);
 
 // Error for a port error, Fail when an expectation did not hold, else Pass.
 [[nodiscard]] Verdict VerdictOf(const PortReport& port);
-// 2 when any port has an error, else 1 when any failed, else 0.
-[[nodiscard]] int ExitCode(const RunReport& run);
 [[nodiscard]] std::string_view VerdictWord(Verdict verdict); // "pass", "fail", "error"
+
+// The worse of two endings, in the order usage, interrupted, error, failed, passed.
+[[nodiscard]] RunEnd Worse(RunEnd a, RunEnd b);
+// Interrupted, else Error for an output error or the worst port's verdict.
+[[nodiscard]] RunEnd EndOf(const RunReport& run);
+[[nodiscard]] int ExitCodeOf(RunEnd end);
+[[nodiscard]] int ExitCode(const RunReport& run);
+// "passed", "failed", "error", "interrupted", "usage".
+[[nodiscard]] std::string_view RunEndWord(RunEnd end);
+// "16 ports: 14 pass, 1 fail (COM3), 1 error (COM7)"; verdicts no port has are left out.
+[[nodiscard]] std::string Summary(const RunReport& run);
+// "interrupted by SIGTERM after 0.3s"; empty for a run that was not interrupted.
+[[nodiscard]] std::string InterruptionText(const RunReport& run);
+// UTC in ISO 8601 to the second: "2026-05-04T10:00:00Z".
+[[nodiscard]] std::string UtcText(std::chrono::system_clock::time_point at);
 
 [[nodiscard]] std::string TextReport(const RunReport& run);
 [[nodiscard]] std::string JsonReport(const RunReport& run);
 [[nodiscard]] std::string JunitReport(const RunReport& run);
 
-// One line of a port's progress while it is read, without a line end:
-// "COM1  12.3s  lines 120 bad 0  frames 140  fix 3d  sats 18/30  PI D392  TMC 4  3/3 held".
-[[nodiscard]] std::string ProgressLine(const PortReport& port);
+// One line of a port's progress while it is read, without a line end, at most width bytes:
+// "COM1  3/3 held  12.3s  lines 120 bad 0  frames 140  fix 3d  sats 18/30  PI D392  TMC 4".
+// The port and its verdict so far come first and are kept; the details go when space is short.
+[[nodiscard]] std::string ProgressLine(const PortReport& port, std::size_t width);
+// The progress of every port in at most rows lines: when they do not all fit, the first ports
+// and a last line that sums up the others.
+[[nodiscard]] std::vector<std::string> ProgressLines(const std::vector<PortReport>& ports,
+                                                     std::size_t width, std::size_t rows);
 
 } // namespace kelvora::check

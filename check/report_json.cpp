@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "report_escape.h"
 #include "status_text.h"
 
 #include <cstdio>
@@ -8,10 +9,11 @@
 namespace kelvora::check {
 namespace {
 
-// RFC 8259: quote, backslash and the control characters are escaped; the rest is UTF-8 as is.
+// RFC 8259: quote, backslash and the control characters are escaped; the rest is UTF-8 as is,
+// with bytes that are not UTF-8 replaced.
 std::string JsonString(std::string_view text) {
     std::string out = "\"";
-    for (char c : text) {
+    for (char c : ValidUtf8(text)) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -57,6 +59,10 @@ public:
 private:
     std::string body_;
 };
+
+std::string JsonTextOrNull(const std::string& text) {
+    return text.empty() ? "null" : JsonString(text);
+}
 
 std::string JsonArray(const std::vector<std::string>& items) {
     std::string out = "[";
@@ -189,6 +195,7 @@ std::string ResultsJson(const PortReport& port) {
                               .Add("expression", JsonString(r.expression))
                               .Add("held", r.outcome.held ? "true" : "false")
                               .Add("value", JsonString(r.outcome.value))
+                              .Add("unknown_because", JsonTextOrNull(r.unknownBecause))
                               .Text());
     return JsonArray(results);
 }
@@ -196,9 +203,10 @@ std::string ResultsJson(const PortReport& port) {
 std::string PortJson(const PortReport& port, bool interrupted) {
     JsonObject o;
     o.Add("port", JsonString(port.port))
-        .Add("device", port.device.empty() ? "null" : JsonString(port.device))
+        .Add("device", JsonTextOrNull(port.device))
+        .Add("serial", JsonTextOrNull(port.serial))
         .Add("verdict", JsonString(VerdictWord(VerdictOf(port))))
-        .Add("error", port.error.empty() ? "null" : JsonString(port.error))
+        .Add("error", JsonTextOrNull(port.error))
         .Add("interrupted", interrupted ? "true" : "false");
     if (port.opened) {
         const PortFigures& f = port.figures;
@@ -224,10 +232,18 @@ std::string PortJson(const PortReport& port, bool interrupted) {
 std::string JsonReport(const RunReport& run) {
     std::vector<std::string> ports;
     for (const PortReport& port : run.ports)
-        ports.push_back("\n  " + PortJson(port, run.interrupted));
+        ports.push_back("\n  " + PortJson(port, run.interrupted.has_value()));
+    const RunEnd end = EndOf(run);
     return JsonObject()
+               .Add("station", JsonString(run.station))
+               .Add("started", JsonString(UtcText(run.started)))
+               .Add("version", JsonString(run.version))
+               .Add("ended", JsonString(RunEndWord(end)))
+               .Add("exit_code", std::to_string(ExitCodeOf(end)))
                .Add("interrupted", run.interrupted ? "true" : "false")
-               .Add("exit_code", std::to_string(ExitCode(run)))
+               .Add("interruption", JsonTextOrNull(InterruptionText(run)))
+               .Add("output_error", JsonTextOrNull(run.outputError))
+               .Add("summary", JsonString(Summary(run)))
                .Add("ports", JsonArray(ports))
                .Text() +
            "\n";

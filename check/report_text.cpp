@@ -2,6 +2,7 @@
 
 #include "status_text.h"
 
+#include <array>
 #include <cstdio>
 
 namespace kelvora::check {
@@ -22,6 +23,8 @@ std::string PortTitle(const PortReport& port) {
     std::string title = port.port;
     if (!port.device.empty() && port.device != port.port)
         title += " (" + port.device + ")";
+    if (!port.serial.empty())
+        title += ", unit " + port.serial;
     return title;
 }
 
@@ -80,9 +83,22 @@ void AppendRds(std::string& out, const PortFigures& f) {
 
 void AppendResults(std::string& out, const PortReport& port) {
     for (const ExpectationResult& r : port.results) {
+        if (!r.unknownBecause.empty()) {
+            out += "  UNKNOWN " + r.expression + "  (port error)\n";
+            continue;
+        }
         out += r.outcome.held ? "  held    " : "  FAILED  ";
         out += r.expression + "  (value " + r.outcome.value + ")\n";
     }
+}
+
+std::string RunEndTitle(const RunReport& run) {
+    std::string title(RunEndWord(EndOf(run)));
+    for (char& c : title)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (run.interrupted)
+        title += " (" + InterruptionText(run) + ")";
+    return title;
 }
 
 std::string VerdictTitle(Verdict verdict) {
@@ -104,7 +120,7 @@ std::string TextReport(const RunReport& run) {
     for (const PortReport& port : run.ports) {
         out += PortTitle(port) + ": " + VerdictTitle(VerdictOf(port));
         if (run.interrupted)
-            out += " (interrupted)";
+            out += " so far";
         out += "\n";
         if (!port.error.empty())
             out += "  port error: " + port.error + "\n";
@@ -119,10 +135,13 @@ std::string TextReport(const RunReport& run) {
         }
         AppendResults(out, port);
     }
-    return out;
+    out += Summary(run) + "\n";
+    if (!run.outputError.empty())
+        out += "output error: " + run.outputError + "\n";
+    return out + "Result: " + RunEndTitle(run) + "\n";
 }
 
-std::string ProgressLine(const PortReport& port) {
+std::string ProgressLine(const PortReport& port, std::size_t width) {
     const PortFigures& f = port.figures;
     std::int64_t bad = 0;
     for (const SentenceFigures& s : f.sentences)
@@ -130,22 +149,51 @@ std::string ProgressLine(const PortReport& port) {
     std::size_t held = 0;
     for (const ExpectationResult& r : port.results)
         held += r.outcome.held ? 1 : 0;
+    std::string state = !port.error.empty()     ? "error"
+                        : !port.results.empty() ? Format("%zu/%zu held", held, port.results.size())
+                                                : "";
+    const std::size_t stateWidth = state.empty() ? 0 : state.size() + 2;
+    std::string line = port.port.substr(0, width > stateWidth ? width - stateWidth : 0);
+    if (!state.empty())
+        line += "  " + state;
     const FigureValue fix = ValueOfFigure(f, "fix");
     const FigureValue used = ValueOfFigure(f, "sats.used");
     const FigureValue pi = ValueOfFigure(f, "pi");
-    std::string line =
-        Format("%s  %.1fs  lines %lld bad %lld  frames %lld  fix %s  sats %s/%d  PI %s  TMC %lld",
-               port.port.c_str(), static_cast<double>(f.elapsed.count()) / 1000.0,
-               static_cast<long long>(f.lines), static_cast<long long>(bad),
-               static_cast<long long>(f.frames),
-               fix.known ? std::string(DimensionWord(f.fix.dimension)).c_str() : "-",
-               used.known ? Format("%.0f", used.number).c_str() : "-", f.gnss.inView,
-               pi.known ? Format("%04X", *f.pi).c_str() : "-", static_cast<long long>(f.tmc));
-    if (!port.results.empty())
-        line += Format("  %zu/%zu held", held, port.results.size());
-    if (!port.error.empty())
-        line += "  error: " + port.error;
-    return line;
+    const std::vector<std::string> details = {
+        Format("%.1fs", static_cast<double>(f.elapsed.count()) / 1000.0),
+        Format("lines %lld bad %lld", static_cast<long long>(f.lines), static_cast<long long>(bad)),
+        Format("frames %lld", static_cast<long long>(f.frames)),
+        "fix " + (fix.known ? std::string(DimensionWord(f.fix.dimension)) : std::string("-")),
+        "sats " + (used.known ? Format("%.0f", used.number) : std::string("-")) +
+            Format("/%d", f.gnss.inView),
+        "PI " + (pi.known ? Format("%04X", *f.pi) : std::string("-")),
+        Format("TMC %lld", static_cast<long long>(f.tmc)),
+        port.error.empty() ? std::string() : port.error};
+    // The details in their order, as many as fit whole.
+    for (const std::string& detail : details) {
+        if (detail.empty() || line.size() + 2 + detail.size() > width)
+            break;
+        line += "  " + detail;
+    }
+    return line.substr(0, width);
+}
+
+std::vector<std::string> ProgressLines(const std::vector<PortReport>& ports, std::size_t width,
+                                       std::size_t rows) {
+    std::vector<std::string> lines;
+    const std::size_t shown = ports.size() <= rows ? ports.size() : (rows > 0 ? rows - 1 : 0);
+    for (std::size_t i = 0; i < shown; ++i)
+        lines.push_back(ProgressLine(ports[i], width));
+    if (shown == ports.size())
+        return lines;
+    std::array<std::size_t, 3> counts{};
+    for (std::size_t i = shown; i < ports.size(); ++i)
+        ++counts[static_cast<std::size_t>(VerdictOf(ports[i]))];
+    const std::string more = Format("+%zu more ports: %zu pass, %zu fail, %zu error so far",
+                                    ports.size() - shown, counts[0], counts[1], counts[2]);
+    if (rows > 0)
+        lines.push_back(more.substr(0, width));
+    return lines;
 }
 
 } // namespace kelvora::check

@@ -15,6 +15,8 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -78,18 +80,62 @@ Outcome Finish(QProcess& check, int timeoutMs) {
             QString::fromUtf8(check.readAllStandardError())};
 }
 
-// Runs the check with the ports named COM1.. for the simulators' terminals.
-Outcome RunCheck(const QStringList& arguments, const QStringList& ports = {},
-                 int timeoutMs = 30000) {
-    QProcess check;
+void SetPorts(QProcess& check, const QStringList& ports) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     QStringList mapping;
     for (int i = 0; i < ports.size(); ++i)
         mapping << QStringLiteral("COM%1=%2").arg(i + 1).arg(ports[i]);
     env.insert("KELVORA_PORTS", mapping.join(','));
     check.setProcessEnvironment(env);
+}
+
+// Runs the check with the ports named COM1.. for the simulators' terminals.
+Outcome RunCheck(const QStringList& arguments, const QStringList& ports = {},
+                 int timeoutMs = 30000) {
+    QProcess check;
+    SetPorts(check, ports);
     check.start(QStringLiteral(CHECK_PATH), arguments);
     return Finish(check, timeoutMs);
+}
+
+// A disk that is full after `bytes` bytes of any one file, for the check alone: writes past
+// it fail with EFBIG instead of raising SIGXFSZ.
+void LimitFileSize(QProcess& check, rlim_t bytes) {
+    check.setChildProcessModifier([bytes] {
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);
+    });
+}
+
+struct Junit {
+    QStringList cases;      // "classname | name | failure or error message"
+    QStringList suiteFacts; // "hostname timestamp" of each suite
+    QString error;
+};
+
+Junit ReadJunit(const QString& path) {
+    Junit junit;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, {}, "cannot open " + path};
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == u"testsuite")
+            junit.suiteFacts << a.value("hostname").toString() + " " +
+                                    a.value("timestamp").toString();
+        else if (xml.name() == u"testcase")
+            junit.cases << a.value("classname").toString() + " | " + a.value("name").toString() +
+                               " | ";
+        else if (xml.name() == u"failure" || xml.name() == u"error")
+            junit.cases.back() += a.value("message").toString();
+    }
+    if (xml.hasError())
+        junit.error = xml.errorString();
+    return junit;
 }
 
 QJsonArray PortsOf(const Outcome& outcome) {
@@ -108,13 +154,20 @@ private slots:
     void passesAndWritesJunit();
     void failsWithTheValue_data();
     void failsWithTheValue();
-    void usageErrors_data();
-    void usageErrors();
+    void refusedRuns_data();
+    void refusedRuns();
     void untilPassEndsEarly();
     void countsEveryUnit();
     void eightPortsEachWithItsVerdict();
     void interruptGivesVerdictSoFarAndFreesPort();
     void logNeverFollowsALinkIntoADevice();
+    void signalEndsRunAsInterrupted_data();
+    void signalEndsRunAsInterrupted();
+    void fullDiskIsAnError_data();
+    void fullDiskIsAnError();
+    void lostPortKeepsItsCasesAndTime();
+    void worstPortDecides_data();
+    void worstPortDecides();
 };
 
 void TestCheckProcess::passesAndWritesJunit() {
@@ -123,29 +176,28 @@ void TestCheckProcess::passesAndWritesJunit() {
     const QString junit = dir.filePath("report.xml");
     // The simulated car drives through an underpass without a fix for 6 s in every 2 min:
     // the run goes on until the fix is back.
-    const Outcome o = RunCheck({"--port", "COM1", "--for", "20s", "--until-pass", "--expect",
-                                "gga.rate>=1", "--expect", "bad==0", "--expect", "fix>=3d",
-                                "--expect", "pi==D392", "--junit", junit},
-                               {sim.Path()});
+    const Outcome o =
+        RunCheck({"--port", "COM1", "--for", "20s", "--until-pass", "--expect", "gga.rate>=1",
+                  "--expect", "bad==0", "--expect", "fix>=3d", "--expect", "pi==D392", "--expect",
+                  "bad<1", "--serial", "COM1=SN-7", "--junit", junit},
+                 {sim.Path()});
     QVERIFY2(o.exitCode == 0, qPrintable(o.out + o.err));
-    QVERIFY2(o.out.contains("COM1 (" + sim.Path() + "): PASS"), qPrintable(o.out));
+    QVERIFY2(o.out.contains("COM1 (" + sim.Path() + "), unit SN-7: PASS"), qPrintable(o.out));
     QVERIFY2(o.out.contains(QRegularExpression(R"(held    gga.rate>=1  \(value \d\.\d/s\))")),
              qPrintable(o.out));
+    QVERIFY2(o.out.endsWith("1 port: 1 pass\nResult: PASSED\n"), qPrintable(o.out));
 
-    QFile file(junit);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QXmlStreamReader xml(&file);
-    int cases = 0;
-    int failures = 0;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        cases += xml.name() == u"testcase" ? 1 : 0;
-        failures += xml.name() == u"failure" || xml.name() == u"error" ? 1 : 0;
-    }
-    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-    QCOMPARE(cases, 4);
-    QCOMPARE(failures, 0);
+    const Junit report = ReadJunit(junit);
+    QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+    QCOMPARE(report.cases,
+             QStringList({"kelvora-check COM1 | port | ", "kelvora-check COM1 | gga.rate>=1 | ",
+                          "kelvora-check COM1 | bad==0 | ", "kelvora-check COM1 | fix>=3d | ",
+                          "kelvora-check COM1 | pi==D392 | ", "kelvora-check COM1 | bad<1 | "}));
+    QCOMPARE(report.suiteFacts.size(), 1);
+    QVERIFY2(QRegularExpression(R"(^\S+ \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$)")
+                 .match(report.suiteFacts[0])
+                 .hasMatch(),
+             qPrintable(report.suiteFacts[0]));
 }
 
 void TestCheckProcess::failsWithTheValue_data() {
@@ -173,39 +225,60 @@ void TestCheckProcess::failsWithTheValue() {
     QVERIFY2(o.out.contains("held    lines>=2"), qPrintable(o.out));
 }
 
-void TestCheckProcess::usageErrors_data() {
-    QTest::addColumn<QStringList>("arguments");
+void TestCheckProcess::refusedRuns_data() {
+    QTest::addColumn<QStringList>("arguments"); // %DIR% stands for a directory of the test's
     QTest::addColumn<QString>("named");
-    QTest::newRow("no port") << QStringList{"--for", "1s"} << "no --port";
-    QTest::newRow("unknown option") << QStringList{"--port", "COM1", "--fast"} << "--fast";
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("no port") << QStringList{"--for", "1s"} << "no --port" << 4;
+    QTest::newRow("unknown option") << QStringList{"--port", "COM1", "--fast"} << "--fast" << 4;
     QTest::newRow("malformed expression")
-        << QStringList{"--port", "COM1", "--expect", "gga.rate=>1"} << "gga.rate=>1";
+        << QStringList{"--port", "COM1", "--expect", "gga.rate=>1"} << "gga.rate=>1" << 4;
     QTest::newRow("unknown name") << QStringList{"--port", "COM1", "--expect", "gga.speed>1"}
-                                  << "unknown figure 'gga.speed'";
+                                  << "unknown figure 'gga.speed'" << 4;
     QTest::newRow("duration without unit")
-        << QStringList{"--port", "COM1", "--for", "10"} << "--for";
+        << QStringList{"--port", "COM1", "--for", "10"} << "--for" << 4;
     QTest::newRow("baud the driver lacks")
-        << QStringList{"--port", "COM1", "--baud", "12345"} << "--baud";
+        << QStringList{"--port", "COM1", "--baud", "12345"} << "--baud" << 4;
     QTest::newRow("frequency out of range")
-        << QStringList{"--port", "COM1", "--freq", "1200"} << "--freq";
-    QTest::newRow("odd hex") << QStringList{"--port", "COM1", "--send-hex", "FF5"} << "--send-hex";
+        << QStringList{"--port", "COM1", "--freq", "1200"} << "--freq" << 4;
+    QTest::newRow("odd hex") << QStringList{"--port", "COM1", "--send-hex", "FF5"} << "--send-hex"
+                             << 4;
     QTest::newRow("until-pass alone")
-        << QStringList{"--port", "COM1", "--until-pass"} << "--until-pass";
+        << QStringList{"--port", "COM1", "--until-pass"} << "--until-pass" << 4;
     QTest::newRow("log dir is a file")
-        << QStringList{"--port", "COM1", "--log-dir", "/etc/hostname"} << "not a directory";
-    QTest::newRow("port twice") << QStringList{"--port", "COM1", "--port", "com1"} << "given twice";
-    QTest::newRow("no such port") << QStringList{"--port", "COM77", "--for", "1s"}
-                                  << "no such port";
+        << QStringList{"--port", "COM1", "--log-dir", "/etc/hostname"} << "not a directory" << 4;
+    QTest::newRow("port twice") << QStringList{"--port", "COM1", "--port", "com1"} << "given twice"
+                                << 4;
+    QTest::newRow("no such port") << QStringList{"--port", "COM77", "--for", "1s"} << "no such port"
+                                  << 3;
     QTest::newRow("not a terminal")
-        << QStringList{"--port", "/dev/null", "--for", "1s"} << "cannot open /dev/null";
+        << QStringList{"--port", "/dev/null", "--for", "1s"} << "cannot open /dev/null" << 3;
+    QTest::newRow("nmea without $")
+        << QStringList{"--port", "COM1", "--send-nmea", "PSRF103,05,00,01,01"} << "$ or !" << 4;
+    QTest::newRow("serial of no port")
+        << QStringList{"--port", "COM1", "--serial", "COM2=SN1"} << "no --port COM2" << 4;
+    QTest::newRow("serial without number")
+        << QStringList{"--port", "COM1", "--serial", "COM1="} << "--serial" << 4;
+    QTest::newRow("junit through a link to nothing")
+        << QStringList{"--port", "COM1", "--junit", "%DIR%/dangling"} << "leads nowhere" << 4;
+    QTest::newRow("junit on a FIFO")
+        << QStringList{"--port", "COM1", "--junit", "%DIR%/fifo"} << "not a regular file" << 4;
+    QTest::newRow("junit in no directory")
+        << QStringList{"--port", "COM1", "--junit", "%DIR%/none/report.xml"}
+        << "No such file or directory" << 4;
 }
 
-void TestCheckProcess::usageErrors() {
+void TestCheckProcess::refusedRuns() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, named);
+    QFETCH(int, exitCode);
+    QTemporaryDir dir;
+    QVERIFY(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling")));
+    QCOMPARE(mkfifo(qPrintable(dir.filePath("fifo")), 0600), 0);
+    arguments.replaceInStrings("%DIR%", dir.path());
     // COM1 stands for a terminal that exists, so that only the named fault is wrong.
     const Outcome o = RunCheck(arguments, {"/dev/ptmx"});
-    QCOMPARE(o.exitCode, 2);
+    QCOMPARE(o.exitCode, exitCode);
     QVERIFY2((o.err + o.out).contains(named), qPrintable(o.err + o.out));
 }
 
@@ -277,23 +350,25 @@ void TestCheckProcess::interruptGivesVerdictSoFarAndFreesPort() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KELVORA_PORTS", "COM1=" + sim.Path());
     check.setProcessEnvironment(env);
-    check.start(QStringLiteral(CHECK_PATH), {"--port", "COM1", "--for", "60s", "--expect",
-                                             "gga.good>=1", "--json", "--log-dir", logs.path()});
+    check.start(QStringLiteral(CHECK_PATH),
+                {"--port", "COM1", "--for", "60s", "--expect", "gga.good>=1", "--json", "--log-dir",
+                 logs.path(), "--serial", "COM1=SN 12/3"});
     QVERIFY(check.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromStdString(lock)), 5000);
     QTest::qWait(2500);
     ::kill(static_cast<pid_t>(check.processId()), SIGINT);
     const Outcome o = Finish(check, 5000);
-    QCOMPARE(o.exitCode, 0);
+    QCOMPARE(o.exitCode, 2);
     QVERIFY(!QFile::exists(QString::fromStdString(lock)));
     const QJsonObject run = QJsonDocument::fromJson(o.out.toUtf8()).object();
     QCOMPARE(run["interrupted"].toBool(), true);
+    QCOMPARE(run["ended"].toString(), "interrupted");
     const QJsonObject port = run["ports"].toArray()[0].toObject();
     QCOMPARE(port["verdict"].toString(), "pass");
     QVERIFY(port["seconds"].toDouble() < 10.0);
 
     // The log holds the header and every byte that was read, in hex after its time stamp.
-    QFile log(QDir(logs.path()).filePath("COM1.log"));
+    QFile log(QDir(logs.path()).filePath("COM1-SN_12_3.log"));
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = log.readAll().split('\n');
     QVERIFY(lines[0].startsWith("# kelvora-check COM1 " + sim.Path().toLatin1() + " 38400 baud"));
@@ -313,9 +388,171 @@ void TestCheckProcess::logNeverFollowsALinkIntoADevice() {
     QVERIFY(QFile::link("/dev/null", QDir(logs.path()).filePath("COM1.log")));
     const Outcome o =
         RunCheck({"--port", "COM1", "--for", "1s", "--log-dir", logs.path()}, {sim.Path()});
-    QCOMPARE(o.exitCode, 2);
+    QCOMPARE(o.exitCode, 3);
     QVERIFY2(o.out.contains("cannot log: ") && o.out.contains("not a regular file"),
              qPrintable(o.out));
+}
+
+void TestCheckProcess::signalEndsRunAsInterrupted_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("count"); // the later ones come while the run is ending
+    QTest::addColumn<QString>("name");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 1 << "SIGTERM";
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 1 << "SIGHUP";
+    QTest::newRow("SIGTERM twice") << int(SIGTERM) << 2 << "SIGTERM";
+    QTest::newRow("SIGINT thrice") << int(SIGINT) << 3 << "SIGINT";
+}
+
+void TestCheckProcess::signalEndsRunAsInterrupted() {
+    QFETCH(int, signal);
+    QFETCH(int, count);
+    QFETCH(QString, name);
+    Simulator sim({});
+    QTemporaryDir dir;
+    const QString junit = dir.filePath("report.xml");
+    const std::string lock =
+        kelvora::LockFilePath(QFileInfo(sim.Path()).canonicalFilePath().toStdString());
+    QProcess check;
+    SetPorts(check, {sim.Path()});
+    check.start(QStringLiteral(CHECK_PATH), {"--port", "COM1", "--for", "60s", "--expect", "bad==0",
+                                             "--junit", junit, "--json"});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromStdString(lock)), 5000);
+    QTest::qWait(300);
+    for (int i = 0; i < count; ++i)
+        ::kill(static_cast<pid_t>(check.processId()), signal);
+    const Outcome o = Finish(check, 5000);
+    QCOMPARE(o.exitCode, 2);
+    const QJsonObject run = QJsonDocument::fromJson(o.out.toUtf8()).object();
+    QCOMPARE(run["exit_code"].toInt(), 2);
+    const QRegularExpression said("^interrupted by " + name + R"( after \d+\.\ds)");
+    QVERIFY2(said.match(run["interruption"].toString()).hasMatch(), qPrintable(o.out));
+    const Junit report = ReadJunit(junit);
+    QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+    QCOMPARE(report.cases.size(), 2);
+    for (const QString& c : report.cases) {
+        const QString message = c.section(" | ", 2);
+        QVERIFY2(said.match(message).hasMatch(), qPrintable(c));
+    }
+}
+
+void TestCheckProcess::fullDiskIsAnError_data() {
+    QTest::addColumn<QString>("written"); // "stdout", "junit" or "log"
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("JSON on standard output")
+        << "stdout" << 64 << "cannot write the report to standard output";
+    QTest::newRow("JUnit report") << "junit" << 64 << "cannot write the JUnit report";
+    QTest::newRow("raw log") << "log" << 2048 << "raw log stopped: File too large";
+}
+
+void TestCheckProcess::fullDiskIsAnError() {
+    QFETCH(QString, written);
+    QFETCH(int, limit);
+    QFETCH(QString, said);
+    Simulator sim({});
+    QTemporaryDir dir;
+    const QString junit = dir.filePath("report.xml");
+    const QByteArray lastReport = "<testsuites/>\n";
+    {
+        QFile old(junit);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(lastReport);
+    }
+    QStringList arguments{"--port", "COM1", "--for", "2s", "--expect", "bad==0", "--json"};
+    if (written == "junit")
+        arguments << "--junit" << junit;
+    if (written == "log")
+        arguments << "--log-dir" << dir.path();
+    QProcess check;
+    SetPorts(check, {sim.Path()});
+    LimitFileSize(check, static_cast<rlim_t>(limit));
+    const QString out = dir.filePath("out.json");
+    if (written == "stdout")
+        check.setStandardOutputFile(out);
+    check.start(QStringLiteral(CHECK_PATH), arguments);
+    const Outcome o = Finish(check, 20000);
+    QCOMPARE(o.exitCode, 3);
+    if (written == "stdout") {
+        QVERIFY2(o.err.contains(said), qPrintable(o.err));
+        return;
+    }
+    const QJsonObject run = QJsonDocument::fromJson(o.out.toUtf8()).object();
+    QCOMPARE(run["exit_code"].toInt(), 3);
+    QCOMPARE(run["ended"].toString(), "error");
+    if (written == "junit") {
+        QVERIFY2(run["output_error"].toString().contains(said), qPrintable(o.out));
+        QFile kept(junit);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), lastReport);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).size(), 1);
+    } else {
+        const QJsonObject port = run["ports"][0].toObject();
+        QCOMPARE(port["error"].toString(), said);
+        QCOMPARE(port["verdict"].toString(), "error");
+    }
+}
+
+void TestCheckProcess::lostPortKeepsItsCasesAndTime() {
+    Simulator sim({});
+    QTemporaryDir dir;
+    const QString junit = dir.filePath("report.xml");
+    QProcess check;
+    SetPorts(check, {sim.Path()});
+    check.start(QStringLiteral(CHECK_PATH),
+                {"--port", "COM1", "--port", "COM2", "--for", "4s", "--expect", "bad==0",
+                 "--expect", "gga.good>=1", "--json", "--junit", junit});
+    QVERIFY(check.waitForStarted(5000));
+    QTest::qWait(1000);
+    sim.Stop();
+    const Outcome o = Finish(check, 20000);
+    QCOMPARE(o.exitCode, 3);
+    const QJsonArray ports = PortsOf(o);
+    QCOMPARE(ports.size(), 2);
+    // COM1 went away while it was read, COM2 never existed: both have every expectation.
+    for (const QJsonValue port : ports) {
+        QCOMPARE(port["verdict"].toString(), "error");
+        QCOMPARE(port["expectations"].toArray().size(), 2);
+    }
+    QVERIFY2(ports[0]["seconds"].toDouble() < 3.0, qPrintable(o.out));
+    const Junit report = ReadJunit(junit);
+    QCOMPARE(report.cases.size(), 6);
+    QVERIFY2(report.cases[1].startsWith("kelvora-check COM1 | bad==0 | bad==0 unknown: port error"),
+             qPrintable(report.cases[1]));
+    QVERIFY2(report.cases[4].startsWith("kelvora-check COM2 | bad==0 | bad==0 unknown: port error"),
+             qPrintable(report.cases[4]));
+}
+
+void TestCheckProcess::worstPortDecides_data() {
+    QTest::addColumn<QString>("ports"); // per port: p passes, f fails, e does not exist
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("error first") << "efp" << 3 << "3 ports: 1 pass, 1 fail (COM2), 1 error (COM1)";
+    QTest::newRow("fail in the middle") << "pfp" << 1 << "3 ports: 2 pass, 1 fail (COM2)";
+}
+
+void TestCheckProcess::worstPortDecides() {
+    QFETCH(QString, ports);
+    QFETCH(int, exitCode);
+    QFETCH(QString, summary);
+    std::vector<std::unique_ptr<Simulator>> sims;
+    QStringList paths;
+    QStringList arguments{"--for", "2s", "--expect", "bad==0"};
+    for (const QChar p : ports) {
+        arguments << "--port" << QStringLiteral("COM%1").arg(paths.size() + 1);
+        if (p == u'e') {
+            paths << "/dev/kelvora-test-none";
+            continue;
+        }
+        QStringList options;
+        if (p == u'f')
+            options << "--bad-checksum"
+                    << "100";
+        sims.push_back(std::make_unique<Simulator>(options));
+        paths << sims.back()->Path();
+    }
+    const Outcome o = RunCheck(arguments, paths);
+    QCOMPARE(o.exitCode, exitCode);
+    QVERIFY2(o.out.contains(summary + "\nResult: "), qPrintable(o.out));
 }
 
 QTEST_GUILESS_MAIN(TestCheckProcess)

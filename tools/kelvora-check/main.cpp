@@ -12,8 +12,10 @@
 #include "location_table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,7 +27,7 @@ namespace {
 using namespace kelvora;
 using namespace kelvora::check;
 
-constexpr int kUsageError = 2;
+const int kUsageError = ExitCodeOf(RunEnd::Usage);
 // How often the run looks at its ports: for --until-pass, the progress line and lost ports.
 constexpr std::chrono::milliseconds kTick{250};
 
@@ -93,7 +95,16 @@ sigset_t BlockEndingSignals() {
 struct Port {
     PortReport report;
     std::unique_ptr<PortReader> reader; // null when the port could not be opened
+    const RawLog* log = nullptr;        // owned by the reader; null without --log-dir
 };
+
+std::string SerialOf(const Options& options, const std::string& port) {
+    for (const UnitSerial& unit : options.serials) {
+        if (unit.port == port)
+            return unit.serial;
+    }
+    return {};
+}
 
 void OpenPort(Port& port, const Options& options, int stopFd) {
     const std::optional<std::string> device = DeviceOf(port.report.port);
@@ -110,10 +121,12 @@ void OpenPort(Port& port, const Options& options, int stopFd) {
     }
     if (!options.logDir.empty()) {
         auto log = std::make_unique<RawLog>();
-        if (!log->Open(options.logDir, port.report.port, *device, options.baud, error)) {
+        if (!log->Open(options.logDir, port.report.port, port.report.serial, *device, options.baud,
+                       error)) {
             port.report.error = "cannot log: " + error;
             return;
         }
+        port.log = log.get();
         reader->KeepLog(std::move(log));
     }
     for (const std::vector<std::uint8_t>& command : options.commands) {
@@ -126,20 +139,29 @@ void OpenPort(Port& port, const Options& options, int stopFd) {
     port.reader = std::move(reader);
 }
 
+// Takes a port's figures at now, or at the time it was lost, and notes a port error first.
+void TakeFigures(Port& port, const TmcWording& wording, TimePoint now) {
+    PortReport& report = port.report;
+    if (port.reader) {
+        TimePoint at = now;
+        if (const std::string lost = port.reader->Lost(); !lost.empty()) {
+            at = std::min(now, port.reader->LostAt().value_or(now));
+            if (report.error.empty())
+                report.error = lost;
+        }
+        report.opened = true;
+        report.figures = port.reader->Figures(at, wording);
+    }
+    if (port.log != nullptr && report.error.empty())
+        report.error = port.log->Failure();
+}
+
 // Takes every port's figures at now and judges them.
 void Judge(std::vector<Port>& ports, const Options& options, const TmcWording& wording,
            TimePoint now) {
     for (Port& port : ports) {
-        if (!port.reader)
-            continue;
-        PortReport& report = port.report;
-        report.opened = true;
-        report.figures = port.reader->Figures(now, wording);
-        if (const std::string lost = port.reader->Lost(); !lost.empty() && report.error.empty())
-            report.error = lost;
-        report.results.clear();
-        for (const Expectation& e : options.expectations)
-            report.results.push_back({e.text, Evaluate(e, report.figures)});
+        TakeFigures(port, wording, now);
+        JudgePort(port.report, options.expectations);
     }
 }
 
@@ -162,20 +184,20 @@ bool NoneFailing(const std::vector<Port>& ports) {
 }
 
 // Reads until the duration is over, every expectation holds (--until-pass), every port is
-// lost or an ending signal comes; true for a signal.
-bool RunUntilDone(std::vector<Port>& ports, const Options& options, const TmcWording& wording,
-                  const sigset_t& endingSignals) {
+// lost or an ending signal comes; the signal's number, or 0.
+int RunUntilDone(std::vector<Port>& ports, const Options& options, const TmcWording& wording,
+                 const sigset_t& endingSignals) {
     const bool showProgress = !options.json && isatty(STDOUT_FILENO) == 1;
     ProgressDisplay progress;
     const TimePoint deadline = Clock::now() + options.duration;
-    bool interrupted = false;
+    int interruptedBy = 0;
     for (TimePoint now = Clock::now(); now < deadline && !AllLost(ports); now = Clock::now()) {
         const auto wait = std::min<Clock::duration>(kTick, deadline - now);
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
         const timespec timeout{static_cast<time_t>(ns / 1000000000),
                                static_cast<long>(ns % 1000000000)};
-        if (sigtimedwait(&endingSignals, nullptr, &timeout) > 0) {
-            interrupted = true;
+        if (const int signal = sigtimedwait(&endingSignals, nullptr, &timeout); signal > 0) {
+            interruptedBy = signal;
             break;
         }
         if (!showProgress && !options.untilPass)
@@ -188,18 +210,56 @@ bool RunUntilDone(std::vector<Port>& ports, const Options& options, const TmcWor
     }
     if (showProgress)
         progress.Clear();
-    return interrupted;
+    return interruptedBy;
 }
 
-int WriteJunit(int fd, const std::string& text, const std::string& path) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n <= 0)
-            return UsageError("cannot write " + path);
-        written += static_cast<std::size_t>(n);
+std::string SignalName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "signal " + std::to_string(signal);
     }
-    return 0;
+}
+
+std::string HostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
+
+// The report on standard output, every write checked up to the close: a report that did not
+// reach its file is no report.
+bool PrintReport(const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    const bool flushed = std::fflush(stdout) == 0;
+    const bool closed = std::fclose(stdout) == 0;
+    if (written && flushed && closed)
+        return true;
+    std::fprintf(stderr, "kelvora-check: cannot write the report to standard output: %s\n",
+                 std::strerror(errno));
+    return false;
+}
+
+// Writes the JUnit report first, so that its failure is part of the report printed after it;
+// returns the exit code, which is always the one the printed report gives.
+int WriteReports(RunReport& run, const Options& options, const std::string& junitTarget) {
+    if (!junitTarget.empty()) {
+        std::string error;
+        if (!ReplaceFile(junitTarget, JunitReport(run), error)) {
+            run.outputError = "cannot write the JUnit report " + options.junitPath + ": " + error;
+            std::fprintf(stderr, "kelvora-check: %s\n", run.outputError.c_str());
+        }
+    }
+    RunEnd end = EndOf(run);
+    if (!PrintReport(options.json ? JsonReport(run) : TextReport(run)))
+        end = Worse(end, RunEnd::Error);
+    return ExitCodeOf(end);
 }
 
 int Check(const Options& options) {
@@ -212,23 +272,31 @@ int Check(const Options& options) {
     }
     if (const std::string twice = PortGivenTwice(options.ports); !twice.empty())
         return UsageError("port " + twice + " is given twice; a port is never shared");
-    int junitFd = -1;
+    std::string junitTarget;
     if (!options.junitPath.empty()) {
-        std::string error;
-        junitFd = OpenRegularFileForWriting(options.junitPath, true, error);
-        if (junitFd < 0)
-            return UsageError("--junit " + options.junitPath + ": " + error);
+        const ReportTarget target = CheckReportTarget(options.junitPath);
+        if (!target.error.empty())
+            return UsageError("--junit " + options.junitPath + ": " + target.error);
+        junitTarget = target.path;
     }
+    RunReport run;
+    run.station = HostName();
+    run.started = std::chrono::system_clock::now();
+    run.version = KELVORA_VERSION;
+    const TimePoint start = Clock::now();
 
     const sigset_t endingSignals = BlockEndingSignals();
     const int stopFd = eventfd(0, EFD_CLOEXEC);
     std::vector<Port> ports(options.ports.size());
     for (std::size_t i = 0; i < ports.size(); ++i) {
         ports[i].report.port = options.ports[i];
+        ports[i].report.serial = SerialOf(options, options.ports[i]);
         OpenPort(ports[i], options, stopFd);
     }
-    RunReport run;
-    run.interrupted = RunUntilDone(ports, options, wording.View(), endingSignals);
+    if (const int signal = RunUntilDone(ports, options, wording.View(), endingSignals))
+        run.interrupted = Interruption{
+            SignalName(signal),
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)};
     const std::uint64_t one = 1;
     if (::write(stopFd, &one, sizeof one) != sizeof one)
         std::perror("kelvora-check: stopping the readers");
@@ -243,17 +311,7 @@ int Check(const Options& options) {
         port.reader.reset();
     ::close(stopFd);
     run.ports = Reports(ports);
-
-    const std::string out = options.json ? JsonReport(run) : TextReport(run);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
-    int code = ExitCode(run);
-    if (junitFd >= 0) {
-        if (WriteJunit(junitFd, JunitReport(run), options.junitPath) != 0)
-            code = kUsageError;
-        ::close(junitFd);
-    }
-    return code;
+    return WriteReports(run, options, junitTarget);
 }
 
 } // namespace
@@ -264,14 +322,10 @@ int main(int argc, char** argv) {
     if (!parsed.error.empty())
         return UsageError(parsed.error + " (see --help)");
     if (parsed.options.help) {
-        const std::string_view help = HelpText();
-        std::fwrite(help.data(), 1, help.size(), stdout);
-        return 0;
+        return PrintReport(std::string(HelpText())) ? 0 : ExitCodeOf(RunEnd::Error);
     }
-    if (parsed.options.version) {
-        std::printf("kelvora-check %s\n", KELVORA_VERSION);
-        return 0;
-    }
+    if (parsed.options.version)
+        return PrintReport("kelvora-check " KELVORA_VERSION "\n") ? 0 : ExitCodeOf(RunEnd::Error);
     // A reader of the output that went away must not end the run before the ports are closed.
     std::signal(SIGPIPE, SIG_IGN);
     return Check(parsed.options);

@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "line_settings.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <functional>
@@ -44,8 +45,12 @@ std::string AddHexCommand(Options& o, std::string_view value) {
 }
 
 // The sentence without "*", checksum and line end; they are added as the window adds them.
+// NMEA 0183 sentences begin with '$', or '!' for encapsulated data; the checksum covers what
+// follows it, so a sentence without it would go out with a wrong checksum.
 std::string AddNmeaCommand(Options& o, std::string_view value) {
-    if (value.empty() || value.find_first_of("*\r\n") != std::string_view::npos)
+    if (!value.starts_with('$') && !value.starts_with('!'))
+        return Invalid("--send-nmea", value, "a sentence begins with $ or !");
+    if (value.size() < 2 || value.find_first_of("*\r\n") != std::string_view::npos)
         return Invalid("--send-nmea", value, "a sentence without *checksum and line end");
     const std::string sentence = CompleteNmeaSentence(value);
     o.commands.emplace_back(sentence.begin(), sentence.end());
@@ -87,6 +92,15 @@ std::string AddExpectation(Options& o, std::string_view value) {
     return {};
 }
 
+// PORT=SERIAL, PORT as given with --port.
+std::string AddSerial(Options& o, std::string_view value) {
+    const std::size_t eq = value.find('=');
+    if (eq == std::string_view::npos || eq == 0 || eq + 1 == value.size())
+        return Invalid("--serial", value, "PORT=SERIAL, such as COM1=SN1234");
+    o.serials.push_back({std::string(value.substr(0, eq)), std::string(value.substr(eq + 1))});
+    return {};
+}
+
 std::string SetText(std::string& field, std::string_view option, std::string_view value) {
     if (value.empty())
         return std::string(option) + " needs a value";
@@ -112,6 +126,7 @@ const std::vector<OptionRule>& Rules() {
              return std::string();
          }},
         {"--expect", true, AddExpectation},
+        {"--serial", true, AddSerial},
         {"--json", false,
          [](Options& o, std::string_view) {
              o.json = true;
@@ -154,6 +169,15 @@ std::string CheckCombination(const Options& o) {
         return "no --port given";
     if (o.untilPass && o.expectations.empty())
         return "--until-pass needs at least one --expect";
+    for (std::size_t i = 0; i < o.serials.size(); ++i) {
+        const std::string& port = o.serials[i].port;
+        if (std::find(o.ports.begin(), o.ports.end(), port) == o.ports.end())
+            return "--serial " + port + "=" + o.serials[i].serial + ": no --port " + port;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (o.serials[j].port == port)
+                return "--serial: port " + port + " is given two serial numbers";
+        }
+    }
     return {};
 }
 
@@ -206,7 +230,8 @@ RDS status. Each port is read by its own reader and gets its own verdict.
                          path; repeatable
   --baud N               line rate (default 38400; 8N1, no flow control, DTR and RTS off)
   --send-hex HEX         send these bytes once the port is open ("FF 56 78 78 56")
-  --send-nmea SENTENCE   send an NMEA sentence with its checksum and CR LF added
+  --send-nmea SENTENCE   send an NMEA sentence ($ or ! first) with its checksum and CR LF
+                         added
   --freq N               tune to N * 100 kHz (875 to 1080) with FF 46 nn 78 46
                          (commands go out in the order given)
   --for DURATION         read this long (default 10s; ms, s, m, h)
@@ -214,17 +239,26 @@ RDS status. Each port is read by its own reader and gets its own verdict.
   --expect EXPR          an expectation, repeatable: gga.rate>=1, bad==0, fix>=3d,
                          sats.used>=4, snr.best>=35, ttff<=60s, pi==D392, ps=="WDR 2",
                          tmc>=1, rds.groups>=10/s (see kelvora-check(1) for every name)
+  --serial PORT=SN       the serial number of the unit on PORT (as given with --port), for
+                         the reports and the raw log's name; repeatable
   --json                 write the result as JSON instead of text
-  --junit FILE           also write a JUnit XML report: one test case per port and expectation
+  --junit FILE           also write a JUnit XML report: a test suite per port, with a case
+                         for reading the port and one per expectation
   --log-dir DIR          keep the raw bytes of each port with time stamps in DIR/<port>.log
+                         (DIR/<port>-<serial>.log with --serial)
   --event-list FILE      word the TMC messages with this event list
   --location-table DIR   word the TMC messages with this location table
   --help                 show this text
   --version              show the version
 
-Exit status: 0 every expectation held on every port, 1 an expectation failed, 2 a usage
-error or a port error. SIGINT or SIGTERM ends the run early with the verdict so far, marked
-as interrupted.
+Exit status (when several apply, the first of 4, 2, 3, 1 is taken):
+  0  every expectation held on every port
+  1  an expectation did not hold
+  2  interrupted: SIGINT (Ctrl+C), SIGTERM or SIGHUP ended the run early; the reports say
+     so, with the verdict so far
+  3  a port or output error: a port could not be opened or configured or was lost, a raw
+     log stopped, or a report could not be written
+  4  a usage error: an option, expression or file named on the command line
 )";
 }
 

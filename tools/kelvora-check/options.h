@@ -14,6 +14,12 @@
 
 namespace kelvora::check {
 
+// The serial number of the unit on a port, for the reports and the raw log's name.
+struct UnitSerial {
+    std::string port; // as given with --port
+    std::string serial;
+};
+
 struct Options {
     std::vector<std::string> ports;
     std::uint32_t baud = 38400;
@@ -22,6 +28,7 @@ struct Options {
     std::chrono::milliseconds duration{10000};
     bool untilPass = false;
     std::vector<Expectation> expectations;
+    std::vector<UnitSerial> serials;
     bool json = false;
     std::string junitPath;
     std::string logDir;

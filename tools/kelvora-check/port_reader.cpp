@@ -123,6 +123,7 @@ bool PortReader::ReadOnce() {
                                     : std::string("the device went away: ") + std::strerror(errno);
         std::lock_guard lock(mutex_);
         lost_ = why;
+        lostAt_ = Clock::now();
         return false;
     }
 }
@@ -136,6 +137,11 @@ PortFigures PortReader::Figures(TimePoint now, const TmcWording& wording) {
 std::string PortReader::Lost() const {
     std::lock_guard lock(mutex_);
     return lost_;
+}
+
+std::optional<TimePoint> PortReader::LostAt() const {
+    std::lock_guard lock(mutex_);
+    return lostAt_;
 }
 
 } // namespace kelvora::check

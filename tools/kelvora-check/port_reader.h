@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,8 @@ public:
     [[nodiscard]] PortFigures Figures(TimePoint now, const TmcWording& wording);
     // Why reading stopped before the run ended, or an empty text.
     [[nodiscard]] std::string Lost() const;
+    // When reading stopped before the run ended; set whenever Lost() says why.
+    [[nodiscard]] std::optional<TimePoint> LostAt() const;
 
     [[nodiscard]] const std::string& Port() const { return port_; }
     [[nodiscard]] const std::string& Device() const { return device_; }
@@ -59,6 +62,7 @@ private:
     mutable std::mutex mutex_;
     std::unique_ptr<PortReception> reception_; // guarded by mutex_ while the thread runs
     std::string lost_;                         // guarded by mutex_
+    std::optional<TimePoint> lostAt_;          // guarded by mutex_
 };
 
 } // namespace kelvora::check

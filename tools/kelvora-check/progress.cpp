@@ -7,11 +7,23 @@
 namespace kelvora::check {
 namespace {
 
-std::size_t TerminalWidth() {
+struct TerminalSize {
+    std::size_t columns = 79;
+    std::size_t rows = 23;
+};
+
+// One column and one row fewer than the terminal has, so that no line wraps and the cursor
+// never scrolls the top line away.
+TerminalSize UsableSize() {
+    TerminalSize usable;
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
-        return size.ws_col - 1U;
-    return 79;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0)
+        return usable;
+    if (size.ws_col > 1)
+        usable.columns = size.ws_col - 1U;
+    if (size.ws_row > 1)
+        usable.rows = size.ws_row - 1U;
+    return usable;
 }
 
 // ECMA-48: CSI n A moves the cursor up n lines, CSI 2 K erases the line.
@@ -23,15 +35,16 @@ void MoveUp(std::size_t lines) {
 } // namespace
 
 void ProgressDisplay::Draw(const std::vector<PortReport>& ports) {
-    const std::size_t width = TerminalWidth();
+    const TerminalSize size = UsableSize();
+    const std::vector<std::string> lines = ProgressLines(ports, size.columns, size.rows);
     MoveUp(drawn_);
-    for (const PortReport& port : ports) {
-        std::string line = ProgressLine(port);
-        if (line.size() > width)
-            line.resize(width);
+    for (const std::string& line : lines)
         std::printf("\r\x1b[2K%s\n", line.c_str());
-    }
-    drawn_ = ports.size();
+    // Lines left from a longer drawing, when the terminal shrank.
+    for (std::size_t i = lines.size(); i < drawn_; ++i)
+        std::printf("\r\x1b[2K\n");
+    MoveUp(drawn_ > lines.size() ? drawn_ - lines.size() : 0);
+    drawn_ = lines.size();
     std::fflush(stdout);
 }
 

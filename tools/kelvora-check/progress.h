@@ -10,8 +10,8 @@ namespace kelvora::check {
 
 class ProgressDisplay {
 public:
-    // Draws the lines over the ones drawn before, each cut to the terminal's width so that
-    // none wraps and the redraw stays in place.
+    // Draws the lines over the ones drawn before, each cut to the terminal's width and no more
+    // than its rows, so that none wraps or scrolls and the redraw stays in place.
     void Draw(const std::vector<PortReport>& ports);
     // Removes the lines, so that the report takes their place.
     void Clear();

@@ -16,19 +16,35 @@ RawLog::~RawLog() {
         ::close(fd_);
 }
 
-std::string RawLog::FileName(const std::string& port) {
-    std::string name = port;
-    while (!name.empty() && name.front() == '/')
-        name.erase(0, 1);
-    for (char& c : name)
-        c = c == '/' ? '_' : c;
+namespace {
+
+std::string FileNamePart(const std::string& text) {
+    std::string part = text;
+    while (!part.empty() && part.front() == '/')
+        part.erase(0, 1);
+    for (char& c : part) {
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        c = kept ? c : '_';
+    }
+    if (!part.empty() && part.front() == '.')
+        part.front() = '_';
+    return part;
+}
+
+} // namespace
+
+std::string RawLog::FileName(const std::string& port, const std::string& serial) {
+    std::string name = FileNamePart(port);
+    if (!serial.empty())
+        name += "-" + FileNamePart(serial);
     return name + ".log";
 }
 
-bool RawLog::Open(const std::string& dir, const std::string& port, const std::string& device,
-                  std::uint32_t baud, std::string& error) {
-    path_ = dir + "/" + FileName(port);
-    fd_ = OpenRegularFileForWriting(path_, false, error);
+bool RawLog::Open(const std::string& dir, const std::string& port, const std::string& serial,
+                  const std::string& device, std::uint32_t baud, std::string& error) {
+    path_ = dir + "/" + FileName(port, serial);
+    fd_ = OpenRegularFileForAppending(path_, error);
     if (fd_ < 0) {
         error = path_ + ": " + error;
         return false;
@@ -78,8 +94,10 @@ void RawLog::Flush() {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            std::fprintf(stderr, "kelvora-check: logging to %s stopped: %s\n", path_.c_str(),
-                         std::strerror(errno));
+            {
+                std::lock_guard lock(failureMutex_);
+                failure_ = std::string("raw log stopped: ") + std::strerror(errno);
+            }
             ::close(fd_);
             fd_ = -1;
             break;
@@ -87,6 +105,11 @@ void RawLog::Flush() {
         written += static_cast<std::size_t>(n);
     }
     buffer_.clear();
+}
+
+std::string RawLog::Failure() const {
+    std::lock_guard lock(failureMutex_);
+    return failure_;
 }
 
 } // namespace kelvora::check

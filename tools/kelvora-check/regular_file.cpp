@@ -1,6 +1,8 @@
 #include "regular_file.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,9 +30,38 @@ int PathOnlyDescriptor(const std::string& path, std::string& error) {
     return fd;
 }
 
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The mode of a new file as open(2) gives it; an existing report keeps its own.
+mode_t ReportMode(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0)
+        return info.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
 } // namespace
 
-int OpenRegularFileForWriting(const std::string& path, bool truncate, std::string& error) {
+int OpenRegularFileForAppending(const std::string& path, std::string& error) {
     const int pathFd = PathOnlyDescriptor(path, error);
     if (pathFd < 0)
         return -1;
@@ -43,8 +74,7 @@ int OpenRegularFileForWriting(const std::string& path, bool truncate, std::strin
     // Reopened through the descriptor, so that what is opened is the file just looked at even
     // if the name was changed meanwhile.
     const std::string self = "/proc/self/fd/" + std::to_string(pathFd);
-    const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | (truncate ? O_TRUNC : O_APPEND);
-    const int fd = ::open(self.c_str(), flags);
+    const int fd = ::open(self.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_APPEND);
     if (fd < 0)
         error = std::strerror(errno);
     ::close(pathFd);
@@ -60,6 +90,55 @@ std::string RefusedLogDirectory(const std::string& dir) {
     if (access(dir.c_str(), W_OK | X_OK) != 0)
         return std::strerror(errno);
     return {};
+}
+
+ReportTarget CheckReportTarget(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT)
+            return {path, std::strerror(errno)};
+        const std::string why = RefusedLogDirectory(DirectoryOf(path));
+        return {path, why.empty() ? "" : "its directory: " + why};
+    }
+    std::string target = path;
+    if (S_ISLNK(info.st_mode)) {
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved) == nullptr)
+            return {path, errno == ENOENT ? "a symbolic link that leads nowhere; name the file"
+                                            " it should write"
+                                          : std::strerror(errno)};
+        target = resolved;
+        if (stat(target.c_str(), &info) != 0)
+            return {target, std::strerror(errno)};
+    }
+    if (!S_ISREG(info.st_mode))
+        return {target, kNotRegular};
+    const std::string why = RefusedLogDirectory(DirectoryOf(target));
+    return {target, why.empty() ? "" : "its directory: " + why};
+}
+
+bool ReplaceFile(const std::string& path, std::string_view text, std::string& error) {
+    const std::string dir = DirectoryOf(path);
+    std::string temporary = dir + "/." + path.substr(path.rfind('/') + 1) + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool written = WriteAll(fd, text) && fchmod(fd, ReportMode(path)) == 0 && fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno);
+        unlink(temporary.c_str());
+        return false;
+    }
+    // The new name is durable only once the directory is.
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
 }
 
 } // namespace kelvora::check
