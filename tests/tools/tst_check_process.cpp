@@ -173,7 +173,14 @@ private slots:
 void TestCheckProcess::passesAndWritesJunit() {
     Simulator sim({"--start-rds", "--seed", "3"});
     QTemporaryDir dir;
+    // The report goes through a link to the file it leads to, which it replaces; the link stays.
     const QString junit = dir.filePath("report.xml");
+    const QString target = dir.filePath("reports/latest.xml");
+    QVERIFY(QDir(dir.path()).mkdir("reports"));
+    QFile empty(target);
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QVERIFY(QFile::link(target, junit));
     // The simulated car drives through an underpass without a fix for 6 s in every 2 min:
     // the run goes on until the fix is back.
     const Outcome o =
@@ -187,7 +194,8 @@ void TestCheckProcess::passesAndWritesJunit() {
              qPrintable(o.out));
     QVERIFY2(o.out.endsWith("1 port: 1 pass\nResult: PASSED\n"), qPrintable(o.out));
 
-    const Junit report = ReadJunit(junit);
+    QCOMPARE(QFileInfo(junit).symLinkTarget(), target);
+    const Junit report = ReadJunit(target);
     QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
     QCOMPARE(report.cases,
              QStringList({"kelvora-check COM1 | port | ", "kelvora-check COM1 | gga.rate>=1 | ",
