@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <numeric>
 
 namespace kelvora::check {
 namespace {
@@ -83,14 +82,17 @@ void AddSentenceRules(std::vector<FigureRule>& rules) {
         rules.push_back({type + ".bad", FigureKind::Count,
                          [i](const PortFigures& f) { return Known(f.sentences[i].bad); }});
         rules.push_back({type + ".rate", FigureKind::Rate,
-                         [i](const PortFigures& f) { return Known(f.sentences[i].rate); }});
+                         [i](const PortFigures& f) { return f.sentences[i].rate; }});
     }
+    rules.push_back({"bad", FigureKind::Count, [](const PortFigures& f) { return Known(f.bad); }});
     rules.push_back(
-        {"bad", FigureKind::Count, [](const PortFigures& f) {
-             return Known(std::accumulate(
-                 f.sentences.begin(), f.sentences.end(), std::int64_t{0},
-                 [](std::int64_t sum, const SentenceFigures& s) { return sum + s.bad; }));
-         }});
+        {"invalid", FigureKind::Count, [](const PortFigures& f) { return Known(f.invalid); }});
+    rules.push_back({"frames.invalid", FigureKind::Count,
+                     [](const PortFigures& f) { return Known(f.framesInvalid); }});
+    // One figure for a clean stream: every unit the receiver sent was sound.
+    rules.push_back({"corrupt", FigureKind::Count, [](const PortFigures& f) {
+                         return Known(f.bad + f.invalid + f.framesInvalid);
+                     }});
     rules.push_back(
         {"lines", FigureKind::Count, [](const PortFigures& f) { return Known(f.lines); }});
     rules.push_back(
@@ -163,7 +165,7 @@ void AddRdsRules(std::vector<FigureRule>& rules) {
                          return IfCurrent(f, Figure::RadioText, RadioTextValue(f));
                      }});
     rules.push_back(
-        {"rds.groups", FigureKind::Rate, [](const PortFigures& f) { return Known(f.rdsGroups); }});
+        {"rds.groups", FigureKind::Rate, [](const PortFigures& f) { return f.rdsGroups; }});
     rules.push_back({"tmc", FigureKind::Count, [](const PortFigures& f) { return Known(f.tmc); }});
 }
 

@@ -65,6 +65,11 @@ std::string JsonArray(const std::vector<std::string>& items) {
     return out + "]";
 }
 
+// A figure's number, null when it is unknown.
+std::string JsonValue(const FigureValue& value) {
+    return value.known ? JsonNumber(value.number) : "null";
+}
+
 std::string SentencesJson(const PortFigures& f) {
     JsonObject sentences;
     for (std::size_t i = 0; i < kSentenceNames.size(); ++i) {
@@ -72,7 +77,7 @@ std::string SentencesJson(const PortFigures& f) {
         sentences.Add(Lower(kSentenceNames[i]), JsonObject()
                                                     .Add("good", JsonNumber(s.good))
                                                     .Add("bad", JsonNumber(s.bad))
-                                                    .Add("rate", JsonNumber(s.rate))
+                                                    .Add("rate", JsonValue(s.rate))
                                                     .Text());
     }
     return sentences.Text();
@@ -177,7 +182,7 @@ std::string RdsJson(const PortFigures& f) {
         .Add("ps", JsonText(f, "ps"))
         .Add("pty", JsonFigure(f, "pty"))
         .Add("rt", JsonText(f, "rt"))
-        .Add("groups_per_second", JsonNumber(f.rdsGroups))
+        .Add("groups_per_second", JsonValue(f.rdsGroups))
         .Add("stale", RdsStaleJson(f))
         .Text();
 }

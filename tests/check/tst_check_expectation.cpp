@@ -48,8 +48,9 @@ void SetAges(PortFigures& f, Ages ages) {
 // A receiver with a 3D fix, eight satellites used, PI D3 92 and PS "WDR 2".
 PortFigures SampleFigures() {
     PortFigures f;
-    f.sentences[0] = {10, 0, 1.0};
-    f.sentences[3] = {10, 2, 1.0};
+    f.sentences[0] = {10, 0, {true, 1.0, {}}};
+    f.sentences[3] = {10, 2, {true, 1.0, {}}};
+    f.bad = 2;
     f.frames = 114;
     f.tmc = 3;
     f.fix.dimension = gnss::FixDimension::ThreeD;
@@ -67,7 +68,7 @@ PortFigures SampleFigures() {
     f.pty = 10;
     f.radioText = "WDR 2 - Der Sender";
     f.radioTextComplete = true;
-    f.rdsGroups = 11.4;
+    f.rdsGroups = {true, 11.4, {}};
     return f;
 }
 

@@ -24,7 +24,8 @@ RunReport SampleRun() {
     good.device = "/dev/pts/4";
     good.opened = true;
     good.figures.elapsed = std::chrono::milliseconds(10000);
-    good.figures.sentences[0] = {10, 3, 1.0};
+    good.figures.sentences[0] = {10, 3, {true, 1.0, {}}};
+    good.figures.bad = 3;
     good.figures.fix.dimension = gnss::FixDimension::ThreeD;
     good.figures.fix.quality = gnss::FixQuality::Autonomous;
     for (PortFigures::Age& age : good.figures.gnssAges)
@@ -61,7 +62,7 @@ RunReport LostStationRun() {
     f.station = "WDR2";
     f.ps = "WDR 2";
     f.pty = 10;
-    f.rdsGroups = 2.2;
+    f.rdsGroups = {true, 2.2, {}};
     port.results = {Result("pi==D392", f), Result("rds.groups>=2/s", f)};
     return {{port}, false};
 }
