@@ -31,6 +31,14 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
+// RDS pads PS and RadioText with blanks, so a text is compared without trailing ones, on
+// either side.
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
 bool IsNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
 }
@@ -237,7 +245,8 @@ Outcome Evaluate(const Expectation& expectation, const PortFigures& figures) {
     if (!value.known)
         return outcome;
     if (expectation.kind == FigureKind::Text) {
-        const bool same = value.text == expectation.wanted;
+        const bool same =
+            WithoutTrailingBlanks(value.text) == WithoutTrailingBlanks(expectation.wanted);
         outcome.held = expectation.comparison == Comparison::Equal ? same : !same;
     } else {
         outcome.held = Compare(value.number, expectation.comparison, expectation.number);

@@ -26,6 +26,8 @@ enum class Ages {
     Stale,
     // The RDS station's last group came 4 s ago.
     Lost,
+    // Groups came, but none confirmed a PI code yet.
+    NoPi,
 };
 
 void SetAges(PortFigures& f, Ages ages) {
@@ -42,6 +44,11 @@ void SetAges(PortFigures& f, Ages ages) {
         for (PortFigures::Age& age : f.rdsAges)
             age = {false, milliseconds(4000)};
         f.rdsAges[static_cast<std::size_t>(rds::Figure::RadioText)].since = milliseconds(9000);
+    } else if (ages == Ages::NoPi) {
+        f.reception = rds::Reception::None;
+        f.pi.reset();
+        for (PortFigures::Age& age : f.rdsAges)
+            age = {};
     }
 }
 
@@ -66,7 +73,7 @@ PortFigures SampleFigures() {
     f.station = "WDR2";
     f.ps = "WDR 2";
     f.pty = 10;
-    f.radioText = "WDR 2 - Der Sender";
+    f.radioText = "WDR 2 - Der Sender  ";
     f.radioTextComplete = true;
     f.rdsGroups = {true, 11.4, {}};
     return f;
@@ -79,6 +86,8 @@ class TestCheckExpectation : public QObject {
 private slots:
     void evaluates_data();
     void evaluates();
+    void comparesAtEquality_data();
+    void comparesAtEquality();
     void refuses_data();
     void refuses();
     void fix_data();
@@ -115,6 +124,49 @@ void TestCheckExpectation::evaluates_data() {
     QTest::newRow("text with blank") << "ps==\"WDR 2\"" << true << "\"WDR 2\"";
     QTest::newRow("text differs") << "ps==\"WDR 5\"" << false << "\"WDR 2\"";
     QTest::newRow("station") << "station!=\"EINSLIVE\"" << true << "\"WDR2\"";
+    QTest::newRow("PS padded as broadcast") << "ps==\"WDR 2   \"" << true << "\"WDR 2\"";
+    QTest::newRow("station with a trailing blank") << "station==\"WDR2 \"" << true << "\"WDR2\"";
+    QTest::newRow("leading blanks count") << "ps==\" WDR 2\"" << false << "\"WDR 2\"";
+    QTest::newRow("RadioText padded on both sides")
+        << "rt==\"WDR 2 - Der Sender \"" << true << "\"WDR 2 - Der Sender  \"";
+    QTest::newRow("RadioText padded by the station")
+        << "rt==\"WDR 2 - Der Sender\"" << true << "\"WDR 2 - Der Sender  \"";
+}
+
+// Each kind compared with the very value the figure has: a fault that turns <= into < or >=
+// into > shows only here.
+void TestCheckExpectation::comparesAtEquality_data() {
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<bool>("held");
+    const std::array<std::pair<const char*, const char*>, 8> kSameValue = {{
+        {"tmc", "3"},
+        {"rds.groups", "11.4/s"},
+        {"ttff", "42s"},
+        {"hdop", "0.9"},
+        {"fix", "3d"},
+        {"fix.quality", "autonomous"},
+        {"pi", "D392"},
+        {"ps", "\"WDR 2\""},
+    }};
+    const std::array<std::pair<const char*, bool>, 6> kOperators = {
+        {{"==", true}, {"!=", false}, {"<=", true}, {">=", true}, {"<", false}, {">", false}}};
+    for (const auto& [name, value] : kSameValue) {
+        const bool equalityOnly = std::string_view(name) == "pi" || std::string_view(name) == "ps";
+        for (const auto& [op, held] : kOperators) {
+            if (equalityOnly && std::string_view(op) != "==" && std::string_view(op) != "!=")
+                continue;
+            const QString expression = QString(name) + op + value;
+            QTest::newRow(qPrintable(expression)) << expression << held;
+        }
+    }
+}
+
+void TestCheckExpectation::comparesAtEquality() {
+    QFETCH(QString, expression);
+    QFETCH(bool, held);
+    const ParsedExpectation parsed = ParseExpectation(expression.toStdString());
+    QVERIFY2(parsed.expectation, parsed.error.c_str());
+    QCOMPARE(Evaluate(*parsed.expectation, SampleFigures()).held, held);
 }
 
 void TestCheckExpectation::evaluates() {
@@ -260,8 +312,12 @@ void TestCheckExpectation::staleOrUntoldFiguresFail_data() {
         << "ps==\"WDR 2\"" << stale << "stale (12.0s old)" << false;
     QTest::newRow("received again: RadioText not yet")
         << "rt!=\"X\"" << stale << "stale (12.0s old)" << false;
+    QTest::newRow("station before any PI code")
+        << "station==\"WDR2\"" << static_cast<int>(Ages::NoPi) << "unknown" << false;
+    QTest::newRow("station before any PI code, !=")
+        << "station!=\"X\"" << static_cast<int>(Ages::NoPi) << "unknown" << false;
     QTest::newRow("current RadioText")
-        << "rt==\"WDR 2 - Der Sender\"" << current << "\"WDR 2 - Der Sender\"" << true;
+        << "rt==\"WDR 2 - Der Sender\"" << current << "\"WDR 2 - Der Sender  \"" << true;
 }
 
 void TestCheckExpectation::staleOrUntoldFiguresFail() {

@@ -351,6 +351,10 @@ void TestCheckReception::rdsFiguresJudgedWhileCurrent_data() {
         << "\"WDR2\""
         << "unknown"
         << "incomplete";
+    QTest::newRow("a single group confirms no station") << QStringList{"0 ps0"} << 500 << "unknown"
+                                                        << "unknown"
+                                                        << "unknown"
+                                                        << "unknown";
     QTest::newRow("a single group of another PI renames nothing")
         << (QStringList(station) << "500 odd") << 600 << "D392"
         << "\"WDR2\""
