@@ -1,5 +1,6 @@
 #include "figures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -214,11 +215,58 @@ std::string Decimal(double number) {
     return out;
 }
 
+enum class SpreadPart : std::uint8_t { Min, Max, Mean };
+
+struct SpreadName {
+    std::size_t index; // in SpreadFigureNames()
+    FigureKind kind;   // of the part
+    SpreadPart part;
+};
+
+// NAME.min, NAME.max or NAME.mean of a figure followed over the run.
+std::optional<SpreadName> FindSpread(std::string_view name) {
+    constexpr std::array<std::pair<std::string_view, SpreadPart>, 3> kParts = {
+        {{".min", SpreadPart::Min}, {".max", SpreadPart::Max}, {".mean", SpreadPart::Mean}}};
+    for (const auto& [suffix, part] : kParts) {
+        if (!name.ends_with(suffix))
+            continue;
+        const std::string_view base = name.substr(0, name.size() - suffix.size());
+        const std::vector<std::string_view>& names = SpreadFigureNames();
+        const auto found = std::find(names.begin(), names.end(), base);
+        if (found == names.end())
+            return std::nullopt;
+        FigureKind kind = FindRule(base)->kind;
+        if (part == SpreadPart::Mean) {
+            if (kind == FigureKind::Dimension || kind == FigureKind::Quality)
+                return std::nullopt;
+            if (kind == FigureKind::Count)
+                kind = FigureKind::Decimal;
+        }
+        return SpreadName{static_cast<std::size_t>(found - names.begin()), kind, part};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<FigureKind> KindOfFigure(std::string_view name) {
-    const FigureRule* rule = FindRule(name);
-    return rule ? std::optional(rule->kind) : std::nullopt;
+    if (const FigureRule* rule = FindRule(name))
+        return rule->kind;
+    if (const std::optional<SpreadName> spread = FindSpread(name))
+        return spread->kind;
+    return std::nullopt;
+}
+
+const std::vector<std::string_view>& SpreadFigureNames() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> numeric;
+        for (const FigureRule& rule : Rules()) {
+            if (rule.kind != FigureKind::Text && rule.kind != FigureKind::Pi)
+                numeric.push_back(rule.name);
+        }
+        return numeric;
+    }();
+    return names;
 }
 
 std::vector<std::string_view> FigureNames() {
@@ -229,8 +277,23 @@ std::vector<std::string_view> FigureNames() {
 }
 
 FigureValue ValueOfFigure(const PortFigures& figures, std::string_view name) {
-    const FigureRule* rule = FindRule(name);
-    return rule ? rule->get(figures) : FigureValue{};
+    if (const FigureRule* rule = FindRule(name))
+        return rule->get(figures);
+    const std::optional<SpreadName> spread = FindSpread(name);
+    if (!spread)
+        return {};
+    if (figures.overRun.size() != SpreadFigureNames().size())
+        return {false, 0.0, "unknown (not followed over the run)"};
+    const FigureSpread& over = figures.overRun[spread->index];
+    switch (spread->part) {
+    case SpreadPart::Min:
+        return over.min;
+    case SpreadPart::Max:
+        return over.max;
+    case SpreadPart::Mean:
+        return over.mean;
+    }
+    return {};
 }
 
 std::string_view DimensionWord(gnss::FixDimension dimension) {

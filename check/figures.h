@@ -36,6 +36,13 @@ struct SentenceFigures {
     FigureValue rate; // good sentences per second, see CycleRates
 };
 
+// A numeric figure's minimum, maximum and mean over the run, see RunSpread.
+struct FigureSpread {
+    FigureValue min;
+    FigureValue max;
+    FigureValue mean;
+};
+
 struct PortFigures {
     std::chrono::milliseconds elapsed{0}; // since the port was opened
     std::uint64_t bytes = 0;
@@ -73,6 +80,9 @@ struct PortFigures {
 
     // The TMC messages in words; filled only when an event list or location table is given.
     std::vector<std::string> tmcMessages;
+
+    // Per SpreadFigureNames(), the spread over the run; empty until RunSpread::FillIn.
+    std::vector<FigureSpread> overRun;
 };
 
 // How a figure is compared and written.
@@ -87,13 +97,20 @@ enum class FigureKind : std::uint8_t {
     Text,      // compared as UTF-8 with == and != only
 };
 
-// The kind of a figure's name, or nothing for a name that no figure has.
+// The kind of a figure's name, or nothing for a name that no figure has. NAME.min and NAME.max
+// have NAME's kind, NAME.mean too but for a count, whose mean is a decimal; a dimension or a
+// quality has no mean.
 [[nodiscard]] std::optional<FigureKind> KindOfFigure(std::string_view name);
 
 // Every figure name, in the order of the documentation.
 [[nodiscard]] std::vector<std::string_view> FigureNames();
 
-// The value of the named figure; unknown for a name that no figure has.
+// The figures followed over the run (every one but the texts and the PI code), in the order of
+// FigureNames().
+[[nodiscard]] const std::vector<std::string_view>& SpreadFigureNames();
+
+// The value of the named figure; unknown for a name that no figure has. NAME.min, NAME.max and
+// NAME.mean are taken from overRun, unknown while it is empty.
 [[nodiscard]] FigureValue ValueOfFigure(const PortFigures& figures, std::string_view name);
 
 // The words of the fix dimensions in expressions and output: none, 2d, 3d, in their order.

@@ -187,6 +187,33 @@ std::string RdsJson(const PortFigures& f) {
         .Text();
 }
 
+// Each followed figure's minimum, maximum and mean over the run, null when unknown; a fix
+// dimension or quality as its word and without a mean, a duration in seconds. null when the
+// run was not followed.
+std::string OverRunJson(const PortFigures& f) {
+    const std::vector<std::string_view>& names = SpreadFigureNames();
+    if (f.overRun.size() != names.size())
+        return "null";
+    JsonObject overRun;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const FigureKind kind = KindOfFigure(names[i]).value_or(FigureKind::Count);
+        const bool word = kind == FigureKind::Dimension || kind == FigureKind::Quality;
+        const auto json = [kind, word](const FigureValue& value) -> std::string {
+            if (!value.known)
+                return "null";
+            if (word)
+                return JsonString(FormatValue(kind, value));
+            return JsonNumber(kind == FigureKind::Duration ? value.number / 1000.0 : value.number);
+        };
+        JsonObject spread;
+        spread.Add("min", json(f.overRun[i].min)).Add("max", json(f.overRun[i].max));
+        if (!word)
+            spread.Add("mean", json(f.overRun[i].mean));
+        overRun.Add(names[i], spread.Text());
+    }
+    return overRun.Text();
+}
+
 std::string ResultsJson(const PortReport& port) {
     std::vector<std::string> results;
     for (const ExpectationResult& r : port.results)
@@ -218,7 +245,8 @@ std::string PortJson(const PortReport& port, bool interrupted) {
             .Add("tmc", JsonNumber(static_cast<double>(f.tmc)))
             .Add("tmc_messages", JsonArray(messages))
             .Add("gnss", GnssJson(f))
-            .Add("rds", RdsJson(f));
+            .Add("rds", RdsJson(f))
+            .Add("over_run", OverRunJson(f));
     }
     o.Add("expectations", ResultsJson(port));
     return o.Text();

@@ -1,4 +1,5 @@
 #include "expectation.h"
+#include "run_spread.h"
 
 #include <QtTest>
 
@@ -95,6 +96,8 @@ private slots:
     void staleOrUntoldFiguresFail_data();
     void staleOrUntoldFiguresFail();
     void unknownFigureFailsEveryComparison();
+    void spreadOverTheRun_data();
+    void spreadOverTheRun();
     void parsesDurations_data();
     void parsesDurations();
 };
@@ -219,6 +222,12 @@ void TestCheckExpectation::refuses_data() {
                                      << "a text in double quotes";
     QTest::newRow("not a number") << "hdop<=nan"
                                   << "'nan' is not a number";
+    QTest::newRow("mean of a dimension") << "fix.mean>=2d"
+                                         << "unknown figure 'fix.mean'";
+    QTest::newRow("spread of a text") << "ps.min==\"A\""
+                                      << "unknown figure 'ps.min'";
+    QTest::newRow("spread of the PI code") << "pi.max==D392"
+                                           << "unknown figure 'pi.max'";
 }
 
 void TestCheckExpectation::refuses() {
@@ -345,6 +354,85 @@ void TestCheckExpectation::unknownFigureFailsEveryComparison() {
         QVERIFY2(!outcome.held, text);
         QCOMPARE(outcome.value, std::string("unknown"));
     }
+}
+
+// A run sampled once a second, the last sample being the figures judged. A sample is "3d 8 0.9"
+// (fix, satellites used, HDOP, all current), "stale" (the GNSS figures last reported 12 s ago)
+// or "none" (nothing reported yet).
+void TestCheckExpectation::spreadOverTheRun_data() {
+    QTest::addColumn<QStringList>("samples");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("judged");
+    const auto times = [](int n, const QString& sample) { return QStringList(n, sample); };
+    const QStringList steady = times(10, "3d 8 0.9");
+    QTest::newRow("steady: used") << steady << "sats.used.min>=6"
+                                  << "held 8";
+    QTest::newRow("steady: hdop") << steady << "hdop.max<=2"
+                                  << "held 0.9";
+    QTest::newRow("steady: fix") << steady << "fix.min>=3d"
+                                 << "held 3d";
+    const QStringList dropped = times(5, "3d 8 0.9") + times(10, "2d 4 3.5") + times(5, "3d 8 0.9");
+    QTest::newRow("2D for 10 s: fix.min") << dropped << "fix.min>=3d"
+                                          << "failed 2d";
+    QTest::newRow("2D for 10 s: fix.max") << dropped << "fix.max==3d"
+                                          << "held 3d";
+    QTest::newRow("2D for 10 s: used") << dropped << "sats.used.min>=6"
+                                       << "failed 4";
+    QTest::newRow("2D for 10 s: hdop") << dropped << "hdop.max<=2"
+                                       << "failed 3.5";
+    QTest::newRow("2D for 10 s: mean") << dropped << "sats.used.mean==6"
+                                       << "held 6";
+    QTest::newRow("quality word: fix.quality.min") << steady << "fix.min>=dgps"
+                                                   << "failed autonomous";
+    const QStringList silent = times(5, "3d 8 0.9") + times(10, "stale") + times(5, "3d 8 0.9");
+    QTest::newRow("silent for 10 s") << silent << "sats.used.min>=6"
+                                     << "failed unknown for 10 s of the run";
+    QTest::newRow("silent for 10 s: mean") << silent << "hdop.mean<=2"
+                                           << "failed unknown for 10 s of the run";
+    QTest::newRow("silent at the end") << times(5, "3d 8 0.9") + times(1, "stale") << "fix.min>=3d"
+                                       << "failed unknown for 1 s of the run";
+    QTest::newRow("unknown before the first fix")
+        << times(5, "none") + times(10, "3d 8 0.9") << "sats.used.min>=6"
+        << "held 8";
+    QTest::newRow("never known") << times(5, "none") << "hdop.max<=2"
+                                 << "failed unknown";
+    QTest::newRow("not followed") << QStringList() << "hdop.max<=2"
+                                  << "failed unknown (not followed over the run)";
+}
+
+void TestCheckExpectation::spreadOverTheRun() {
+    QFETCH(QStringList, samples);
+    QFETCH(QString, expression);
+    QFETCH(QString, judged);
+    const auto figuresOf = [](const QString& sample) {
+        PortFigures f = SampleFigures();
+        if (sample == "stale") {
+            SetAges(f, Ages::Stale);
+        } else if (sample == "none") {
+            for (PortFigures::Age& age : f.gnssAges)
+                age = {};
+        } else {
+            const QStringList parts = sample.split(' ');
+            f.fix.dimension = *DimensionOfWord(parts[0].toStdString());
+            f.gnss.used = parts[1].toInt();
+            f.fix.hdop = parts[2].toDouble();
+        }
+        return f;
+    };
+    RunSpread spread;
+    PortFigures judgedFigures = SampleFigures();
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        if (i + 1 < samples.size()) {
+            spread.Sample(figuresOf(samples[i]));
+        } else {
+            judgedFigures = figuresOf(samples[i]);
+            spread.FillIn(judgedFigures);
+        }
+    }
+    const ParsedExpectation parsed = ParseExpectation(expression.toStdString());
+    QVERIFY2(parsed.expectation, parsed.error.c_str());
+    const Outcome outcome = Evaluate(*parsed.expectation, judgedFigures);
+    QCOMPARE((outcome.held ? "held " : "failed ") + QString::fromStdString(outcome.value), judged);
 }
 
 void TestCheckExpectation::parsesDurations_data() {
