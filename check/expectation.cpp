@@ -31,6 +31,14 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
+// RDS pads PS and RadioText with blanks, so a text is compared without trailing ones, on
+// either side.
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
 bool IsNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
 }
@@ -176,11 +184,14 @@ bool Compare(double value, Comparison comparison, double wanted) {
 
 // "fix" compares the dimension; with a word that names only a quality ("fix>=dgps",
 // "fix==dr") it compares the quality, as expressions written before the two were told apart
-// mean.
-std::string_view FigureOfName(std::string_view name, std::string_view value) {
-    if (name == "fix" && !DimensionOfWord(value) && QualityOfWord(value))
+// mean; so do fix.min and fix.max.
+std::string FigureOfName(std::string_view name, std::string_view value) {
+    const bool qualityWord = !DimensionOfWord(value) && QualityOfWord(value);
+    if (qualityWord && name == "fix")
         return "fix.quality";
-    return name;
+    if (qualityWord && (name == "fix.min" || name == "fix.max"))
+        return "fix.quality" + std::string(name.substr(3));
+    return std::string(name);
 }
 
 ParsedExpectation Failure(std::string_view text, std::string_view why) {
@@ -203,7 +214,7 @@ ParsedExpectation ParseExpectation(std::string_view text) {
     if (op == nullptr)
         return Failure(text, "no comparison (== != < <= > >=)");
     const std::string_view value = Trimmed(text.substr(at + op->text.size()));
-    const std::string_view name = FigureOfName(Trimmed(text.substr(0, at)), value);
+    const std::string name = FigureOfName(Trimmed(text.substr(0, at)), value);
     if (name.empty())
         return Failure(text, "no figure before the comparison");
     for (char c : name) {
@@ -237,7 +248,8 @@ Outcome Evaluate(const Expectation& expectation, const PortFigures& figures) {
     if (!value.known)
         return outcome;
     if (expectation.kind == FigureKind::Text) {
-        const bool same = value.text == expectation.wanted;
+        const bool same =
+            WithoutTrailingBlanks(value.text) == WithoutTrailingBlanks(expectation.wanted);
         outcome.held = expectation.comparison == Comparison::Equal ? same : !same;
     } else {
         outcome.held = Compare(value.number, expectation.comparison, expectation.number);

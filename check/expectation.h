@@ -1,7 +1,7 @@
 #pragma once
 
 // Expectations over a port's figures, one comparison each: NAME OP VALUE, for example
-// "gga.rate>=1", "bad==0", "fix>=3d", "ttff<=60s", "pi==D392", "ps==\"WDR 2\"",
+// "gga.rate>=1", "corrupt==0", "fix>=3d", "ttff<=60s", "pi==D392", "ps==\"WDR2\"",
 // "rds.groups>=10/s". Blanks around the parts are allowed.
 //
 // OP is one of == != < <= > >=; texts (ps, rt, station) and the PI code take only == and !=.
@@ -10,7 +10,7 @@
 // (none, manual, simulated, dr, autonomous, precise, dgps, rtk-float, rtk-fixed), in this
 // order, any case; "fix" with a word that names only a quality compares fix.quality; a PI
 // code of one to four hex digits with an optional 0x; a text in double quotes, in which \"
-// and \\ stand for " and \.
+// and \\ stand for " and \, compared without trailing blanks on either side.
 // A figure that is not known yet (no fix, no PI code), or whose GNSS report is stale, fails
 // every comparison.
 

@@ -1,8 +1,8 @@
 #include "figures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <numeric>
 
 namespace kelvora::check {
 namespace {
@@ -83,14 +83,17 @@ void AddSentenceRules(std::vector<FigureRule>& rules) {
         rules.push_back({type + ".bad", FigureKind::Count,
                          [i](const PortFigures& f) { return Known(f.sentences[i].bad); }});
         rules.push_back({type + ".rate", FigureKind::Rate,
-                         [i](const PortFigures& f) { return Known(f.sentences[i].rate); }});
+                         [i](const PortFigures& f) { return f.sentences[i].rate; }});
     }
+    rules.push_back({"bad", FigureKind::Count, [](const PortFigures& f) { return Known(f.bad); }});
     rules.push_back(
-        {"bad", FigureKind::Count, [](const PortFigures& f) {
-             return Known(std::accumulate(
-                 f.sentences.begin(), f.sentences.end(), std::int64_t{0},
-                 [](std::int64_t sum, const SentenceFigures& s) { return sum + s.bad; }));
-         }});
+        {"invalid", FigureKind::Count, [](const PortFigures& f) { return Known(f.invalid); }});
+    rules.push_back({"frames.invalid", FigureKind::Count,
+                     [](const PortFigures& f) { return Known(f.framesInvalid); }});
+    // One figure for a clean stream: every unit the receiver sent was sound.
+    rules.push_back({"corrupt", FigureKind::Count, [](const PortFigures& f) {
+                         return Known(f.bad + f.invalid + f.framesInvalid);
+                     }});
     rules.push_back(
         {"lines", FigureKind::Count, [](const PortFigures& f) { return Known(f.lines); }});
     rules.push_back(
@@ -163,7 +166,7 @@ void AddRdsRules(std::vector<FigureRule>& rules) {
                          return IfCurrent(f, Figure::RadioText, RadioTextValue(f));
                      }});
     rules.push_back(
-        {"rds.groups", FigureKind::Rate, [](const PortFigures& f) { return Known(f.rdsGroups); }});
+        {"rds.groups", FigureKind::Rate, [](const PortFigures& f) { return f.rdsGroups; }});
     rules.push_back({"tmc", FigureKind::Count, [](const PortFigures& f) { return Known(f.tmc); }});
 }
 
@@ -212,11 +215,58 @@ std::string Decimal(double number) {
     return out;
 }
 
+enum class SpreadPart : std::uint8_t { Min, Max, Mean };
+
+struct SpreadName {
+    std::size_t index; // in SpreadFigureNames()
+    FigureKind kind;   // of the part
+    SpreadPart part;
+};
+
+// NAME.min, NAME.max or NAME.mean of a figure followed over the run.
+std::optional<SpreadName> FindSpread(std::string_view name) {
+    constexpr std::array<std::pair<std::string_view, SpreadPart>, 3> kParts = {
+        {{".min", SpreadPart::Min}, {".max", SpreadPart::Max}, {".mean", SpreadPart::Mean}}};
+    for (const auto& [suffix, part] : kParts) {
+        if (!name.ends_with(suffix))
+            continue;
+        const std::string_view base = name.substr(0, name.size() - suffix.size());
+        const std::vector<std::string_view>& names = SpreadFigureNames();
+        const auto found = std::find(names.begin(), names.end(), base);
+        if (found == names.end())
+            return std::nullopt;
+        FigureKind kind = FindRule(base)->kind;
+        if (part == SpreadPart::Mean) {
+            if (kind == FigureKind::Dimension || kind == FigureKind::Quality)
+                return std::nullopt;
+            if (kind == FigureKind::Count)
+                kind = FigureKind::Decimal;
+        }
+        return SpreadName{static_cast<std::size_t>(found - names.begin()), kind, part};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<FigureKind> KindOfFigure(std::string_view name) {
-    const FigureRule* rule = FindRule(name);
-    return rule ? std::optional(rule->kind) : std::nullopt;
+    if (const FigureRule* rule = FindRule(name))
+        return rule->kind;
+    if (const std::optional<SpreadName> spread = FindSpread(name))
+        return spread->kind;
+    return std::nullopt;
+}
+
+const std::vector<std::string_view>& SpreadFigureNames() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> numeric;
+        for (const FigureRule& rule : Rules()) {
+            if (rule.kind != FigureKind::Text && rule.kind != FigureKind::Pi)
+                numeric.push_back(rule.name);
+        }
+        return numeric;
+    }();
+    return names;
 }
 
 std::vector<std::string_view> FigureNames() {
@@ -227,8 +277,23 @@ std::vector<std::string_view> FigureNames() {
 }
 
 FigureValue ValueOfFigure(const PortFigures& figures, std::string_view name) {
-    const FigureRule* rule = FindRule(name);
-    return rule ? rule->get(figures) : FigureValue{};
+    if (const FigureRule* rule = FindRule(name))
+        return rule->get(figures);
+    const std::optional<SpreadName> spread = FindSpread(name);
+    if (!spread)
+        return {};
+    if (figures.overRun.size() != SpreadFigureNames().size())
+        return {false, 0.0, "unknown (not followed over the run)"};
+    const FigureSpread& over = figures.overRun[spread->index];
+    switch (spread->part) {
+    case SpreadPart::Min:
+        return over.min;
+    case SpreadPart::Max:
+        return over.max;
+    case SpreadPart::Mean:
+        return over.mean;
+    }
+    return {};
 }
 
 std::string_view DimensionWord(gnss::FixDimension dimension) {

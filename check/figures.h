@@ -6,6 +6,7 @@
 
 #include "gnss_status.h"
 #include "rds_status.h"
+#include "unit_validity.h"
 
 #include <array>
 #include <chrono>
@@ -17,23 +18,41 @@
 
 namespace kelvora::check {
 
-// The counted sentence types, in the order of SentenceCounters.
-inline constexpr std::array<std::string_view, 5> kSentenceNames = {"GGA", "GSA", "GSV", "RMC",
-                                                                   "VTG"};
+using Clock = gnss::Clock;
+using TimePoint = gnss::TimePoint;
+
+// A figure's value: unknown while the receiver has not told it, or when what it told is stale.
+// Numbers of every kind but Text are in `number` (a dimension or quality as its ordinal, a
+// duration in milliseconds).
+struct FigureValue {
+    bool known = false;
+    double number = 0.0;
+    std::string text; // Text; for an unknown value, why it is unknown when there is a reason
+};
 
 struct SentenceFigures {
     std::int64_t good = 0;
     std::int64_t bad = 0;
-    double rate = 0.0; // good sentences per second, see PortReception
+    FigureValue rate; // good sentences per second, see CycleRates
+};
+
+// A numeric figure's minimum, maximum and mean over the run, see RunSpread.
+struct FigureSpread {
+    FigureValue min;
+    FigureValue max;
+    FigureValue mean;
 };
 
 struct PortFigures {
     std::chrono::milliseconds elapsed{0}; // since the port was opened
     std::uint64_t bytes = 0;
     std::array<SentenceFigures, kSentenceNames.size()> sentences{};
-    std::int64_t lines = 0;  // every NMEA line, of any type
-    std::int64_t frames = 0; // every receiver frame, command answers included
-    std::int64_t tmc = 0;    // TMC messages in the table, one per location
+    std::int64_t bad = 0;           // bad sentences of every type (see JudgeLine)
+    std::int64_t invalid = 0;       // lines that are no NMEA sentence, too long ones included
+    std::int64_t lines = 0;         // every NMEA line, of any type
+    std::int64_t frames = 0;        // every receiver frame, command answers included
+    std::int64_t framesInvalid = 0; // neither an RDS group nor a command answer
+    std::int64_t tmc = 0;           // TMC messages in the table, one per location
 
     gnss::Summary gnss;
     gnss::Fix fix;
@@ -57,10 +76,13 @@ struct PortFigures {
     std::optional<std::uint8_t> pty;
     std::optional<std::string> radioText; // once a segment arrived; U+2591 where one is missing
     bool radioTextComplete = false;
-    double rdsGroups = 0.0; // groups per second over the last five seconds
+    FigureValue rdsGroups; // groups per second over the last five seconds, see PortReception
 
     // The TMC messages in words; filled only when an event list or location table is given.
     std::vector<std::string> tmcMessages;
+
+    // Per SpreadFigureNames(), the spread over the run; empty until RunSpread::FillIn.
+    std::vector<FigureSpread> overRun;
 };
 
 // How a figure is compared and written.
@@ -75,22 +97,20 @@ enum class FigureKind : std::uint8_t {
     Text,      // compared as UTF-8 with == and != only
 };
 
-// A figure's value: unknown while the receiver has not told it, or when what it told is stale.
-// Numbers of every kind but Text are in `number` (a dimension or quality as its ordinal, a
-// duration in milliseconds).
-struct FigureValue {
-    bool known = false;
-    double number = 0.0;
-    std::string text; // Text; for an unknown value, why it is unknown when there is a reason
-};
-
-// The kind of a figure's name, or nothing for a name that no figure has.
+// The kind of a figure's name, or nothing for a name that no figure has. NAME.min and NAME.max
+// have NAME's kind, NAME.mean too but for a count, whose mean is a decimal; a dimension or a
+// quality has no mean.
 [[nodiscard]] std::optional<FigureKind> KindOfFigure(std::string_view name);
 
 // Every figure name, in the order of the documentation.
 [[nodiscard]] std::vector<std::string_view> FigureNames();
 
-// The value of the named figure; unknown for a name that no figure has.
+// The figures followed over the run (every one but the texts and the PI code), in the order of
+// FigureNames().
+[[nodiscard]] const std::vector<std::string_view>& SpreadFigureNames();
+
+// The value of the named figure; unknown for a name that no figure has. NAME.min, NAME.max and
+// NAME.mean are taken from overRun, unknown while it is empty.
 [[nodiscard]] FigureValue ValueOfFigure(const PortFigures& figures, std::string_view name);
 
 // The words of the fix dimensions in expressions and output: none, 2d, 3d, in their order.

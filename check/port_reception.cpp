@@ -10,7 +10,11 @@
 namespace kelvora::check {
 namespace {
 
-using Seconds = std::chrono::duration<double>;
+// The group rate counts the groups of the last five seconds, from the first group on, over at
+// least a second: it is right once the first group is a second old, and zero once five seconds
+// passed without any group.
+constexpr std::chrono::seconds kMinGroupSpan{1};
+constexpr std::chrono::seconds kGroupWindow{5};
 
 // Trailing spaces are padding in the fixed-length RDS texts.
 std::string TrimmedUtf8(std::span<const std::uint8_t> bytes) {
@@ -22,22 +26,6 @@ std::string TrimmedUtf8(std::span<const std::uint8_t> bytes) {
 
 } // namespace
 
-void ArrivalRate::Add(TimePoint at) {
-    if (count_++ == 0)
-        first_ = at;
-    last_ = at;
-}
-
-double ArrivalRate::PerSecond(TimePoint now) const {
-    const double span = Seconds(last_ - first_).count();
-    const double sinceFirst = Seconds(now - first_).count();
-    if (count_ < 2 || span <= 0.0 || sinceFirst <= 0.0)
-        return 0.0;
-    const double steady = static_cast<double>(count_ - 1) / span;
-    const double uptoNow = static_cast<double>(count_) / sinceFirst;
-    return std::round(std::min(steady, uptoNow) * 10.0) / 10.0;
-}
-
 PortReception::PortReception(TimePoint opened) : opened_(opened), status_(opened) {
     ResetBuffers(splitter_);
     status_.Reset(opened);
@@ -47,9 +35,19 @@ void PortReception::Feed(std::span<const std::uint8_t> bytes, TimePoint now) {
     bytes_ += bytes.size();
     // Byte by byte, each followed by the line-end test, as the window's reader splits.
     for (std::uint8_t b : bytes) {
-        if (RouteByte(splitter_, b) == RouteResult::FrameComplete) {
+        const RouteResult routed = RouteByte(splitter_, b);
+        if (routed == RouteResult::FrameComplete) {
             HandleFrame(now);
             splitter_.FrameLength = 0;
+        }
+        // A line or frame that outgrew the buffer is dropped by the splitter, but counted.
+        if (routed == RouteResult::LineDropped) {
+            ++lines_;
+            ++invalid_;
+        }
+        if (routed == RouteResult::FrameDropped) {
+            ++frames_;
+            ++framesInvalid_;
         }
         if (LineComplete(splitter_)) {
             HandleLine(now);
@@ -62,23 +60,44 @@ void PortReception::HandleLine(TimePoint now) {
     const std::span<const std::uint8_t> line(splitter_.NmeaBuffer.data(),
                                              static_cast<std::size_t>(splitter_.NmeaLength));
     ++lines_;
-    const SentenceCounters before = counters_;
-    EvaluateNmeaSentence(line, counters_);
-    for (std::size_t i = 0; i < counters_.size(); ++i) {
-        if (counters_[i].Good != before[i].Good)
-            rates_[i].Add(now);
-    }
+    const std::uint32_t cycles = status_.Gnss().CyclesBegun();
     status_.FeedNmeaLine(line, now);
+    if (status_.Gnss().CyclesBegun() > cycles)
+        rates_.CycleBegan(now);
+    CountLine(JudgeLine(line));
+}
+
+void PortReception::CountLine(const LineVerdict& verdict) {
+    switch (verdict.kind) {
+    case LineKind::Good:
+        if (verdict.type) {
+            ++sentences_[*verdict.type].good;
+            rates_.Count(*verdict.type);
+        }
+        break;
+    case LineKind::Bad:
+        ++bad_;
+        if (verdict.type)
+            ++sentences_[*verdict.type].bad;
+        break;
+    case LineKind::Invalid:
+        ++invalid_;
+        break;
+    }
 }
 
 void PortReception::HandleFrame(TimePoint now) {
     const std::span<const std::uint8_t> frame(splitter_.FrameBuffer.data(),
                                               static_cast<std::size_t>(splitter_.FrameLength));
     ++frames_;
+    if (!IsValidFrame(frame))
+        ++framesInvalid_;
     status_.FeedFrame(frame, now);
     // Command answers are frames too, but carry no RDS group: only groups reach the TMC table.
     // The station is named after the confirmed PI code, not after a single group of another.
     if (const std::optional<rds::Group> group = rds::ReadGroup(frame)) {
+        if (!firstGroup_)
+            firstGroup_ = now;
         const std::string_view name = DecodeReceiverFrame(frame, tmc_).StationName;
         if (status_.Rds().Pi() == group->pi)
             station_ = name;
@@ -93,12 +112,17 @@ PortFigures PortReception::Figures(TimePoint now, const TmcWording& wording) con
     PortFigures f;
     f.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - opened_);
     f.bytes = bytes_;
-    for (std::size_t i = 0; i < counters_.size(); ++i)
-        f.sentences[i] = {counters_[i].Good, counters_[i].Bad, rates_[i].PerSecond(now)};
+    const gnss::Model& model = status_.Gnss();
+    for (std::size_t i = 0; i < sentences_.size(); ++i) {
+        f.sentences[i] = sentences_[i];
+        f.sentences[i].rate = rates_.PerSecond(i, now, model.StaleAfter());
+    }
+    f.bad = bad_;
+    f.invalid = invalid_;
     f.lines = lines_;
     f.frames = frames_;
+    f.framesInvalid = framesInvalid_;
     f.tmc = tmc_.GetCount();
-    const gnss::Model& model = status_.Gnss();
     f.gnss = model.Summarize(now);
     f.fix = model.CurrentFix();
     for (std::size_t i = 0; i < gnss::kFigureCount; ++i) {
@@ -126,7 +150,11 @@ PortFigures PortReception::Figures(TimePoint now, const TmcWording& wording) con
     if (rds.Text().Known())
         f.radioText = RadioTextText(rds.Text());
     f.radioTextComplete = rds.Text().Complete();
-    f.rdsGroups = std::round(rds.GroupsPerSecond(now) * 10.0) / 10.0;
+    if (firstGroup_ ? now - *firstGroup_ >= kMinGroupSpan : now - opened_ >= kGroupWindow)
+        f.rdsGroups = {true, std::round(rds.GroupsPerSecond(now) * 10.0) / 10.0, {}};
+    else
+        f.rdsGroups.text = firstGroup_ ? "unknown (less than a second of RDS groups)"
+                                       : "unknown (no RDS group yet)";
     if (wording.events != nullptr || wording.locations != nullptr) {
         for (std::int32_t place = 1; place <= tmc_.GetCount(); ++place)
             f.tmcMessages.push_back(MessageSentence(tmc_.Message(place), wording));

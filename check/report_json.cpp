@@ -71,6 +71,11 @@ std::string JsonArray(const std::vector<std::string>& items) {
     return out + "]";
 }
 
+// A figure's number, null when it is unknown.
+std::string JsonValue(const FigureValue& value) {
+    return value.known ? JsonNumber(value.number) : "null";
+}
+
 std::string SentencesJson(const PortFigures& f) {
     JsonObject sentences;
     for (std::size_t i = 0; i < kSentenceNames.size(); ++i) {
@@ -78,7 +83,7 @@ std::string SentencesJson(const PortFigures& f) {
         sentences.Add(Lower(kSentenceNames[i]), JsonObject()
                                                     .Add("good", JsonNumber(s.good))
                                                     .Add("bad", JsonNumber(s.bad))
-                                                    .Add("rate", JsonNumber(s.rate))
+                                                    .Add("rate", JsonValue(s.rate))
                                                     .Text());
     }
     return sentences.Text();
@@ -183,9 +188,36 @@ std::string RdsJson(const PortFigures& f) {
         .Add("ps", JsonText(f, "ps"))
         .Add("pty", JsonFigure(f, "pty"))
         .Add("rt", JsonText(f, "rt"))
-        .Add("groups_per_second", JsonNumber(f.rdsGroups))
+        .Add("groups_per_second", JsonValue(f.rdsGroups))
         .Add("stale", RdsStaleJson(f))
         .Text();
+}
+
+// Each followed figure's minimum, maximum and mean over the run, null when unknown; a fix
+// dimension or quality as its word and without a mean, a duration in seconds. null when the
+// run was not followed.
+std::string OverRunJson(const PortFigures& f) {
+    const std::vector<std::string_view>& names = SpreadFigureNames();
+    if (f.overRun.size() != names.size())
+        return "null";
+    JsonObject overRun;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const FigureKind kind = KindOfFigure(names[i]).value_or(FigureKind::Count);
+        const bool word = kind == FigureKind::Dimension || kind == FigureKind::Quality;
+        const auto json = [kind, word](const FigureValue& value) -> std::string {
+            if (!value.known)
+                return "null";
+            if (word)
+                return JsonString(FormatValue(kind, value));
+            return JsonNumber(kind == FigureKind::Duration ? value.number / 1000.0 : value.number);
+        };
+        JsonObject spread;
+        spread.Add("min", json(f.overRun[i].min)).Add("max", json(f.overRun[i].max));
+        if (!word)
+            spread.Add("mean", json(f.overRun[i].mean));
+        overRun.Add(names[i], spread.Text());
+    }
+    return overRun.Text();
 }
 
 std::string ResultsJson(const PortReport& port) {
@@ -221,7 +253,8 @@ std::string PortJson(const PortReport& port, bool interrupted) {
             .Add("tmc", JsonNumber(static_cast<double>(f.tmc)))
             .Add("tmc_messages", JsonArray(messages))
             .Add("gnss", GnssJson(f))
-            .Add("rds", RdsJson(f));
+            .Add("rds", RdsJson(f))
+            .Add("over_run", OverRunJson(f));
     }
     o.Add("expectations", ResultsJson(port));
     return o.Text();

@@ -32,8 +32,9 @@ void AppendSentences(std::string& out, const PortFigures& f) {
     out += "  sentences     good     bad    rate\n";
     for (std::size_t i = 0; i < kSentenceNames.size(); ++i) {
         const SentenceFigures& s = f.sentences[i];
-        out += Format("    %-8s %7lld %7lld  %.1f/s\n", std::string(kSentenceNames[i]).c_str(),
-                      static_cast<long long>(s.good), static_cast<long long>(s.bad), s.rate);
+        out += Format("    %-8s %7lld %7lld  %s\n", std::string(kSentenceNames[i]).c_str(),
+                      static_cast<long long>(s.good), static_cast<long long>(s.bad),
+                      FormatValue(FigureKind::Rate, s.rate).c_str());
     }
     out += Format("  NMEA lines %lld, receiver frames %lld, TMC messages %lld\n",
                   static_cast<long long>(f.lines), static_cast<long long>(f.frames),
@@ -63,7 +64,9 @@ std::string ValueOrReason(const PortFigures& f, std::string_view name, FigureKin
 }
 
 void AppendRds(std::string& out, const PortFigures& f) {
-    const std::string groups = Format(", %.1f groups/s\n", f.rdsGroups);
+    const std::string groups =
+        f.rdsGroups.known ? Format(", %.1f groups/s\n", f.rdsGroups.number)
+                          : ", groups/s " + FormatValue(FigureKind::Rate, f.rdsGroups) + "\n";
     const FigureValue pi = ValueOfFigure(f, "pi");
     if (f.reception == rds::Reception::Lost) {
         // A lost station is named by its last PI code, with how long ago it was heard; the
@@ -143,9 +146,7 @@ std::string TextReport(const RunReport& run) {
 
 std::string ProgressLine(const PortReport& port, std::size_t width) {
     const PortFigures& f = port.figures;
-    std::int64_t bad = 0;
-    for (const SentenceFigures& s : f.sentences)
-        bad += s.bad;
+    const std::int64_t bad = f.bad;
     std::size_t held = 0;
     for (const ExpectationResult& r : port.results)
         held += r.outcome.held ? 1 : 0;

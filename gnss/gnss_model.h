@@ -112,6 +112,9 @@ public:
     // starts, so that one missed cycle or a pause does not stretch it; kDefaultCyclePeriod
     // until a cycle has followed another.
     [[nodiscard]] Clock::duration CyclePeriod() const;
+    // The reporting cycles begun since the start or reset: each time tag other than the
+    // current cycle's begins one, with the sentence that carries it.
+    [[nodiscard]] std::uint32_t CyclesBegun() const { return cycle_; }
     [[nodiscard]] Clock::duration StaleAfter() const;
 
     [[nodiscard]] Summary Summarize(TimePoint now) const;

@@ -1,4 +1,5 @@
 #include "expectation.h"
+#include "run_spread.h"
 
 #include <QtTest>
 
@@ -26,6 +27,8 @@ enum class Ages {
     Stale,
     // The RDS station's last group came 4 s ago.
     Lost,
+    // Groups came, but none confirmed a PI code yet.
+    NoPi,
 };
 
 void SetAges(PortFigures& f, Ages ages) {
@@ -42,14 +45,20 @@ void SetAges(PortFigures& f, Ages ages) {
         for (PortFigures::Age& age : f.rdsAges)
             age = {false, milliseconds(4000)};
         f.rdsAges[static_cast<std::size_t>(rds::Figure::RadioText)].since = milliseconds(9000);
+    } else if (ages == Ages::NoPi) {
+        f.reception = rds::Reception::None;
+        f.pi.reset();
+        for (PortFigures::Age& age : f.rdsAges)
+            age = {};
     }
 }
 
 // A receiver with a 3D fix, eight satellites used, PI D3 92 and PS "WDR 2".
 PortFigures SampleFigures() {
     PortFigures f;
-    f.sentences[0] = {10, 0, 1.0};
-    f.sentences[3] = {10, 2, 1.0};
+    f.sentences[0] = {10, 0, {true, 1.0, {}}};
+    f.sentences[3] = {10, 2, {true, 1.0, {}}};
+    f.bad = 2;
     f.frames = 114;
     f.tmc = 3;
     f.fix.dimension = gnss::FixDimension::ThreeD;
@@ -65,9 +74,9 @@ PortFigures SampleFigures() {
     f.station = "WDR2";
     f.ps = "WDR 2";
     f.pty = 10;
-    f.radioText = "WDR 2 - Der Sender";
+    f.radioText = "WDR 2 - Der Sender  ";
     f.radioTextComplete = true;
-    f.rdsGroups = 11.4;
+    f.rdsGroups = {true, 11.4, {}};
     return f;
 }
 
@@ -78,6 +87,8 @@ class TestCheckExpectation : public QObject {
 private slots:
     void evaluates_data();
     void evaluates();
+    void comparesAtEquality_data();
+    void comparesAtEquality();
     void refuses_data();
     void refuses();
     void fix_data();
@@ -85,6 +96,8 @@ private slots:
     void staleOrUntoldFiguresFail_data();
     void staleOrUntoldFiguresFail();
     void unknownFigureFailsEveryComparison();
+    void spreadOverTheRun_data();
+    void spreadOverTheRun();
     void parsesDurations_data();
     void parsesDurations();
 };
@@ -114,6 +127,49 @@ void TestCheckExpectation::evaluates_data() {
     QTest::newRow("text with blank") << "ps==\"WDR 2\"" << true << "\"WDR 2\"";
     QTest::newRow("text differs") << "ps==\"WDR 5\"" << false << "\"WDR 2\"";
     QTest::newRow("station") << "station!=\"EINSLIVE\"" << true << "\"WDR2\"";
+    QTest::newRow("PS padded as broadcast") << "ps==\"WDR 2   \"" << true << "\"WDR 2\"";
+    QTest::newRow("station with a trailing blank") << "station==\"WDR2 \"" << true << "\"WDR2\"";
+    QTest::newRow("leading blanks count") << "ps==\" WDR 2\"" << false << "\"WDR 2\"";
+    QTest::newRow("RadioText padded on both sides")
+        << "rt==\"WDR 2 - Der Sender \"" << true << "\"WDR 2 - Der Sender  \"";
+    QTest::newRow("RadioText padded by the station")
+        << "rt==\"WDR 2 - Der Sender\"" << true << "\"WDR 2 - Der Sender  \"";
+}
+
+// Each kind compared with the very value the figure has: a fault that turns <= into < or >=
+// into > shows only here.
+void TestCheckExpectation::comparesAtEquality_data() {
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<bool>("held");
+    const std::array<std::pair<const char*, const char*>, 8> kSameValue = {{
+        {"tmc", "3"},
+        {"rds.groups", "11.4/s"},
+        {"ttff", "42s"},
+        {"hdop", "0.9"},
+        {"fix", "3d"},
+        {"fix.quality", "autonomous"},
+        {"pi", "D392"},
+        {"ps", "\"WDR 2\""},
+    }};
+    const std::array<std::pair<const char*, bool>, 6> kOperators = {
+        {{"==", true}, {"!=", false}, {"<=", true}, {">=", true}, {"<", false}, {">", false}}};
+    for (const auto& [name, value] : kSameValue) {
+        const bool equalityOnly = std::string_view(name) == "pi" || std::string_view(name) == "ps";
+        for (const auto& [op, held] : kOperators) {
+            if (equalityOnly && std::string_view(op) != "==" && std::string_view(op) != "!=")
+                continue;
+            const QString expression = QString(name) + op + value;
+            QTest::newRow(qPrintable(expression)) << expression << held;
+        }
+    }
+}
+
+void TestCheckExpectation::comparesAtEquality() {
+    QFETCH(QString, expression);
+    QFETCH(bool, held);
+    const ParsedExpectation parsed = ParseExpectation(expression.toStdString());
+    QVERIFY2(parsed.expectation, parsed.error.c_str());
+    QCOMPARE(Evaluate(*parsed.expectation, SampleFigures()).held, held);
 }
 
 void TestCheckExpectation::evaluates() {
@@ -166,6 +222,12 @@ void TestCheckExpectation::refuses_data() {
                                      << "a text in double quotes";
     QTest::newRow("not a number") << "hdop<=nan"
                                   << "'nan' is not a number";
+    QTest::newRow("mean of a dimension") << "fix.mean>=2d"
+                                         << "unknown figure 'fix.mean'";
+    QTest::newRow("spread of a text") << "ps.min==\"A\""
+                                      << "unknown figure 'ps.min'";
+    QTest::newRow("spread of the PI code") << "pi.max==D392"
+                                           << "unknown figure 'pi.max'";
 }
 
 void TestCheckExpectation::refuses() {
@@ -259,8 +321,12 @@ void TestCheckExpectation::staleOrUntoldFiguresFail_data() {
         << "ps==\"WDR 2\"" << stale << "stale (12.0s old)" << false;
     QTest::newRow("received again: RadioText not yet")
         << "rt!=\"X\"" << stale << "stale (12.0s old)" << false;
+    QTest::newRow("station before any PI code")
+        << "station==\"WDR2\"" << static_cast<int>(Ages::NoPi) << "unknown" << false;
+    QTest::newRow("station before any PI code, !=")
+        << "station!=\"X\"" << static_cast<int>(Ages::NoPi) << "unknown" << false;
     QTest::newRow("current RadioText")
-        << "rt==\"WDR 2 - Der Sender\"" << current << "\"WDR 2 - Der Sender\"" << true;
+        << "rt==\"WDR 2 - Der Sender\"" << current << "\"WDR 2 - Der Sender  \"" << true;
 }
 
 void TestCheckExpectation::staleOrUntoldFiguresFail() {
@@ -288,6 +354,85 @@ void TestCheckExpectation::unknownFigureFailsEveryComparison() {
         QVERIFY2(!outcome.held, text);
         QCOMPARE(outcome.value, std::string("unknown"));
     }
+}
+
+// A run sampled once a second, the last sample being the figures judged. A sample is "3d 8 0.9"
+// (fix, satellites used, HDOP, all current), "stale" (the GNSS figures last reported 12 s ago)
+// or "none" (nothing reported yet).
+void TestCheckExpectation::spreadOverTheRun_data() {
+    QTest::addColumn<QStringList>("samples");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("judged");
+    const auto times = [](int n, const QString& sample) { return QStringList(n, sample); };
+    const QStringList steady = times(10, "3d 8 0.9");
+    QTest::newRow("steady: used") << steady << "sats.used.min>=6"
+                                  << "held 8";
+    QTest::newRow("steady: hdop") << steady << "hdop.max<=2"
+                                  << "held 0.9";
+    QTest::newRow("steady: fix") << steady << "fix.min>=3d"
+                                 << "held 3d";
+    const QStringList dropped = times(5, "3d 8 0.9") + times(10, "2d 4 3.5") + times(5, "3d 8 0.9");
+    QTest::newRow("2D for 10 s: fix.min") << dropped << "fix.min>=3d"
+                                          << "failed 2d";
+    QTest::newRow("2D for 10 s: fix.max") << dropped << "fix.max==3d"
+                                          << "held 3d";
+    QTest::newRow("2D for 10 s: used") << dropped << "sats.used.min>=6"
+                                       << "failed 4";
+    QTest::newRow("2D for 10 s: hdop") << dropped << "hdop.max<=2"
+                                       << "failed 3.5";
+    QTest::newRow("2D for 10 s: mean") << dropped << "sats.used.mean==6"
+                                       << "held 6";
+    QTest::newRow("quality word: fix.quality.min") << steady << "fix.min>=dgps"
+                                                   << "failed autonomous";
+    const QStringList silent = times(5, "3d 8 0.9") + times(10, "stale") + times(5, "3d 8 0.9");
+    QTest::newRow("silent for 10 s") << silent << "sats.used.min>=6"
+                                     << "failed unknown for 10 s of the run";
+    QTest::newRow("silent for 10 s: mean") << silent << "hdop.mean<=2"
+                                           << "failed unknown for 10 s of the run";
+    QTest::newRow("silent at the end") << times(5, "3d 8 0.9") + times(1, "stale") << "fix.min>=3d"
+                                       << "failed unknown for 1 s of the run";
+    QTest::newRow("unknown before the first fix")
+        << times(5, "none") + times(10, "3d 8 0.9") << "sats.used.min>=6"
+        << "held 8";
+    QTest::newRow("never known") << times(5, "none") << "hdop.max<=2"
+                                 << "failed unknown";
+    QTest::newRow("not followed") << QStringList() << "hdop.max<=2"
+                                  << "failed unknown (not followed over the run)";
+}
+
+void TestCheckExpectation::spreadOverTheRun() {
+    QFETCH(QStringList, samples);
+    QFETCH(QString, expression);
+    QFETCH(QString, judged);
+    const auto figuresOf = [](const QString& sample) {
+        PortFigures f = SampleFigures();
+        if (sample == "stale") {
+            SetAges(f, Ages::Stale);
+        } else if (sample == "none") {
+            for (PortFigures::Age& age : f.gnssAges)
+                age = {};
+        } else {
+            const QStringList parts = sample.split(' ');
+            f.fix.dimension = *DimensionOfWord(parts[0].toStdString());
+            f.gnss.used = parts[1].toInt();
+            f.fix.hdop = parts[2].toDouble();
+        }
+        return f;
+    };
+    RunSpread spread;
+    PortFigures judgedFigures = SampleFigures();
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        if (i + 1 < samples.size()) {
+            spread.Sample(figuresOf(samples[i]));
+        } else {
+            judgedFigures = figuresOf(samples[i]);
+            spread.FillIn(judgedFigures);
+        }
+    }
+    const ParsedExpectation parsed = ParseExpectation(expression.toStdString());
+    QVERIFY2(parsed.expectation, parsed.error.c_str());
+    const Outcome outcome = Evaluate(*parsed.expectation, judgedFigures);
+    QCOMPARE((outcome.held ? "held " : "failed ") + QString::fromStdString(outcome.value), judged);
 }
 
 void TestCheckExpectation::parsesDurations_data() {

@@ -1,7 +1,10 @@
 #include "commands.h"
+#include "expectation.h"
 #include "port_reception.h"
 
 #include <QtTest>
+
+#include <random>
 
 using namespace kelvora;
 using namespace kelvora::check;
@@ -63,6 +66,46 @@ std::vector<std::uint8_t> NamedGroup(const QString& name) {
     return GroupFrame(0xD391, kGroup0A, 0xE0CD, 0x4549);
 }
 
+// The outcome of an expression over the figures, as "held 9.0/s" or "failed unknown".
+QString Judged(const PortFigures& f, const QString& expression) {
+    const ParsedExpectation parsed = ParseExpectation(expression.toStdString());
+    if (!parsed.expectation)
+        return QString::fromStdString(parsed.error);
+    const Outcome outcome = Evaluate(*parsed.expectation, f);
+    return (outcome.held ? "held " : "failed ") + QString::fromStdString(outcome.value);
+}
+
+// A 1 Hz receiver's second k, as sentences and the milliseconds after the start at which
+// they are read: GGA and RMC with the time tag of second k, then within 100 ms a burst of
+// `gsa` GSA and of 9 GSV when k is a multiple of gsvEvery. Every other second is read 30 ms
+// late, as a reader that gathers bytes reads them.
+struct Timed {
+    int ms;
+    std::string sentence;
+};
+
+std::vector<Timed> Cycle(int k, int gsa, int gsvEvery) {
+    const int at = k * 1000 + (k % 2) * 30;
+    char time[16];
+    std::snprintf(time, sizeof time, "1200%02d.00", k % 60);
+    std::vector<Timed> out = {
+        {at, CompleteNmeaSentence(std::string("$GPGGA,") + time +
+                                  ",5056.114,N,00657.238,E,1,08,0.9,53.2,M,47.1,M,,")},
+        {at, CompleteNmeaSentence(std::string("$GPRMC,") + time +
+                                  ",A,5056.114,N,00657.238,E,0.0,0.0,040526,,,A")}};
+    for (int i = 0; i < gsa; ++i)
+        out.push_back(
+            {at + 10 + i, CompleteNmeaSentence("$GNGSA,A,3,01,02,03,,,,,,,,,,1.6,0.9,1.3")});
+    if (gsvEvery > 0 && k % gsvEvery == 0) {
+        for (int i = 1; i <= 9; ++i)
+            out.push_back(
+                {at + 20 + i * 8,
+                 CompleteNmeaSentence("$GPGSV,9," + std::to_string(i) +
+                                      ",33,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45")});
+    }
+    return out;
+}
+
 } // namespace
 
 class TestCheckReception : public QObject {
@@ -70,9 +113,12 @@ class TestCheckReception : public QObject {
 private slots:
     void countsUnitsSplitAnywhere();
     void answersAreFramesButNoStation();
+    void ratesOverWholeCycles_data();
+    void ratesOverWholeCycles();
+    void cleanStreamOnlyWhenEveryUnitIsSound_data();
+    void cleanStreamOnlyWhenEveryUnitIsSound();
     void rdsFiguresJudgedWhileCurrent_data();
     void rdsFiguresJudgedWhileCurrent();
-    void rateFollowsArrivals();
 };
 
 void TestCheckReception::countsUnitsSplitAnywhere() {
@@ -124,6 +170,148 @@ void TestCheckReception::answersAreFramesButNoStation() {
     QCOMPARE(f.tmc, 0);
 }
 
+// Bursty 1 Hz timelines of `seconds` cycles, judged at `end` milliseconds. A rate counts only
+// whole reporting cycles, so bursts at a cycle's start weigh as much as they should; before
+// two whole cycles it is unknown and fails every comparison.
+void TestCheckReception::ratesOverWholeCycles_data() {
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("gsvEvery");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("judged");
+    const QString tooEarly = "failed unknown (fewer than two reporting cycles)";
+    QTest::newRow("1 s: GSA burst") << 1 << 1 << 999 << "gsa.rate<=100" << tooEarly;
+    QTest::newRow("1 s: GSV burst") << 1 << 1 << 999 << "gsv.rate>=0" << tooEarly;
+    QTest::newRow("0.26 s of a set of 9 GSV every 10 s")
+        << 1 << 10 << 260 << "gsv.rate>=9" << tooEarly;
+    QTest::newRow("3 s: two whole cycles") << 3 << 1 << 2500 << "gsa.rate==3"
+                                           << "held 3.0/s";
+    QTest::newRow("10 s: GSV at equality <=") << 10 << 1 << 9990 << "gsv.rate<=9"
+                                              << "held 9.0/s";
+    QTest::newRow("10 s: GSV at equality >=") << 10 << 1 << 9990 << "gsv.rate>=9"
+                                              << "held 9.0/s";
+    QTest::newRow("10 s: GSA") << 10 << 1 << 9990 << "gsa.rate==3"
+                               << "held 3.0/s";
+    QTest::newRow("10 s: GGA") << 10 << 1 << 9990 << "gga.rate==1"
+                               << "held 1.0/s";
+    QTest::newRow("10 s: 9 GSV every 10 s is no 9/s") << 10 << 10 << 9990 << "gsv.rate>=9"
+                                                      << "failed 1.0/s";
+    QTest::newRow("stopped 2 s ago: still the receiver's rate") << 10 << 1 << 11000 << "gsv.rate>=9"
+                                                                << "held 9.0/s";
+    QTest::newRow("stopped 10 s ago: the rate falls") << 10 << 1 << 20000 << "gsv.rate>=9"
+                                                      << "failed 4.5/s";
+    QTest::newRow("no time tag at all: no rate") << 0 << 1 << 9990 << "gsv.rate>=0" << tooEarly;
+}
+
+void TestCheckReception::ratesOverWholeCycles() {
+    QFETCH(int, seconds);
+    QFETCH(int, gsvEvery);
+    QFETCH(int, end);
+    QFETCH(QString, expression);
+    QFETCH(QString, judged);
+    std::vector<Timed> timeline;
+    for (int k = 0; k < seconds; ++k) {
+        const std::vector<Timed> cycle = Cycle(k, 3, gsvEvery);
+        timeline.insert(timeline.end(), cycle.begin(), cycle.end());
+    }
+    if (seconds == 0) {
+        // GSV sets alone, once a second: nothing tells the cycles apart.
+        for (int k = 0; k < 10; ++k) {
+            for (Timed unit : Cycle(k, 0, 1)) {
+                if (unit.sentence.starts_with("$GPGSV"))
+                    timeline.push_back(unit);
+            }
+        }
+    }
+    const TimePoint start = Clock::now();
+    PortReception reception(start);
+    for (const Timed& unit : timeline) {
+        if (unit.ms <= end)
+            reception.Feed(Bytes(unit.sentence), start + std::chrono::milliseconds(unit.ms));
+    }
+    const TimePoint now = start + std::chrono::milliseconds(end);
+    reception.Tick(now);
+    QCOMPARE(Judged(reception.Figures(now, {}), expression), judged);
+}
+
+// What a receiver sent, and whether the stream is clean: no bad sentence of any type, no line
+// that is no sentence, no frame that is neither a group nor a command answer. Both ways of
+// asking must agree: "corrupt==0", and bad, invalid and frames.invalid each 0.
+void TestCheckReception::cleanStreamOnlyWhenEveryUnitIsSound_data() {
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("figure"); // the figure that tells the fault
+    QTest::addColumn<int>("count");      // its value; -1 for "more than 0"
+    const auto bytes = [](const std::string& text) { return QByteArray::fromStdString(text); };
+    const auto frame = [](const std::vector<std::uint8_t>& f) {
+        return QByteArray(reinterpret_cast<const char*>(f.data()),
+                          static_cast<qsizetype>(f.size()));
+    };
+    QByteArray clean;
+    for (const Timed& unit : Cycle(0, 1, 1))
+        clean += bytes(unit.sentence);
+    clean += bytes(CompleteNmeaSentence("$GPVTG,0.0,T,,M,0.0,N,0.0,K,A"));
+    clean += bytes(CompleteNmeaSentence("$GPGLL,5056.114,N,00657.238,E,120000.00,A,A"));
+    clean += bytes(CompleteNmeaSentence("$GPZDA,120000.00,04,05,2026,00,00"));
+    clean += bytes(CompleteNmeaSentence("$PSRF150,1"));
+    clean += frame(kGroupFrame) + frame(kAnswerFrame);
+    QTest::newRow("clean simulator-like stream") << clean << "corrupt" << 0;
+
+    std::string gll = CompleteNmeaSentence("$GPGLL,5056.114,N,00657.238,E,120000.00,A,A");
+    gll[gll.size() - 3] ^= 1;
+    QTest::newRow("bad GLL") << clean + bytes(gll) << "gll.bad" << 1;
+    std::string zda = CompleteNmeaSentence("$GPZDA,120000.00,04,05,2026,00,00");
+    zda[10] = '9';
+    QTest::newRow("bad ZDA") << clean + bytes(zda) << "zda.bad" << 1;
+    QTest::newRow("bad sentence of a type not counted alone")
+        << clean + "$GPTXT,01,01,02,ANTENNA OK*00\r\n"
+        << "bad" << 1;
+    QTest::newRow("missing checksum")
+        << clean + "$GPGGA,120000.00,5056.114,N,00657.238,E,1,08,0.9,53.2,M,47.1,M,,\r\n"
+        << "gga.bad" << 1;
+    QTest::newRow("control byte inside a sentence")
+        << clean + bytes(CompleteNmeaSentence("$GPVTG,0.0,T,\x01,M,0.0,N,0.0,K,A")) << "vtg.bad"
+        << 1;
+    QByteArray noise;
+    for (int i = 0; i < 39; ++i)
+        noise += "line " + QByteArray::number(i) + " of noise\r\n";
+    QTest::newRow("39 lines of noise") << clean + noise << "invalid" << 39;
+    QTest::newRow("blank line") << clean + "\r\n"
+                                << "invalid" << 1;
+    QTest::newRow("line longer than the buffer") << clean + QByteArray(5000, 'x') + "\r\n"
+                                                 << "invalid" << 1;
+    QTest::newRow("frame of neither kind")
+        << clean + frame({0x3F, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0x3F}) << "frames.invalid" << 1;
+    std::mt19937 random(20260504);
+    QByteArray megabyte(1 << 20, '\0');
+    for (char& b : megabyte)
+        b = static_cast<char>(random() & 0xFF);
+    QTest::newRow("a megabyte of random bytes") << clean + megabyte << "corrupt" << -1;
+}
+
+void TestCheckReception::cleanStreamOnlyWhenEveryUnitIsSound() {
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, figure);
+    QFETCH(int, count);
+    const TimePoint start = Clock::now();
+    PortReception reception(start);
+    reception.Feed(std::span(reinterpret_cast<const std::uint8_t*>(stream.constData()),
+                             static_cast<std::size_t>(stream.size())),
+                   start);
+    const PortFigures f = reception.Figures(start + std::chrono::seconds(1), {});
+    const FigureValue value = ValueOfFigure(f, figure.toStdString());
+    QVERIFY(value.known);
+    if (count < 0)
+        QVERIFY2(value.number > 0, qPrintable(figure));
+    else
+        QCOMPARE(value.number, double(count));
+    const bool clean = count == 0;
+    QCOMPARE(Judged(f, "corrupt==0").startsWith("held"), clean);
+    const bool eachZero = Judged(f, "bad==0").startsWith("held") &&
+                          Judged(f, "invalid==0").startsWith("held") &&
+                          Judged(f, "frames.invalid==0").startsWith("held");
+    QCOMPARE(eachZero, clean);
+}
+
 // Groups arrive at the given milliseconds after the start ("400 rt-hi"), and the figures are
 // taken at `end`. A station is lost 3 s after its last group; received again, a figure is
 // current once a group reported it anew.
@@ -163,6 +351,10 @@ void TestCheckReception::rdsFiguresJudgedWhileCurrent_data() {
         << "\"WDR2\""
         << "unknown"
         << "incomplete";
+    QTest::newRow("a single group confirms no station") << QStringList{"0 ps0"} << 500 << "unknown"
+                                                        << "unknown"
+                                                        << "unknown"
+                                                        << "unknown";
     QTest::newRow("a single group of another PI renames nothing")
         << (QStringList(station) << "500 odd") << 600 << "D392"
         << "\"WDR2\""
@@ -191,18 +383,6 @@ void TestCheckReception::rdsFiguresJudgedWhileCurrent() {
     QCOMPARE(valueOf("station"), station);
     QCOMPARE(valueOf("ps"), ps);
     QCOMPARE(valueOf("rt"), rt);
-}
-
-void TestCheckReception::rateFollowsArrivals() {
-    const TimePoint start = Clock::now();
-    ArrivalRate rate;
-    QCOMPARE(rate.PerSecond(start), 0.0);
-    // Eleven sentences a second apart, each read a little late.
-    for (int i = 0; i <= 10; ++i)
-        rate.Add(start + i * 1s + (i % 2) * 3ms);
-    QCOMPARE(rate.PerSecond(start + 10500ms), 1.0);
-    // The receiver stops: the rate falls with the time since the first sentence.
-    QCOMPARE(rate.PerSecond(start + 22s), 0.5);
 }
 
 QTEST_GUILESS_MAIN(TestCheckReception)

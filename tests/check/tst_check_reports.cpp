@@ -22,7 +22,8 @@ std::vector<Expectation> Expectations(std::initializer_list<const char*> texts) 
 PortFigures ReadFigures() {
     PortFigures f;
     f.elapsed = std::chrono::milliseconds(10000);
-    f.sentences[0] = {10, 3, 1.0};
+    f.sentences[0] = {10, 3, {true, 1.0, {}}};
+    f.bad = 3;
     f.fix.dimension = gnss::FixDimension::ThreeD;
     f.fix.quality = gnss::FixQuality::Autonomous;
     for (PortFigures::Age& age : f.gnssAges)
@@ -135,7 +136,7 @@ RunReport LostStationRun() {
     f.station = "WDR2";
     f.ps = "WDR 2";
     f.pty = 10;
-    f.rdsGroups = 2.2;
+    f.rdsGroups = {true, 2.2, {}};
     JudgePort(port, Expectations({"pi==D392", "rds.groups>=2/s"}));
     return Run({port});
 }

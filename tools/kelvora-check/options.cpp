@@ -237,7 +237,7 @@ RDS status. Each port is read by its own reader and gets its own verdict.
   --for DURATION         read this long (default 10s; ms, s, m, h)
   --until-pass           end as soon as every expectation holds on every port
   --expect EXPR          an expectation, repeatable: gga.rate>=1, bad==0, fix>=3d,
-                         sats.used>=4, snr.best>=35, ttff<=60s, pi==D392, ps=="WDR 2",
+                         sats.used>=4, snr.best>=35, ttff<=60s, pi==D392, ps=="WDR2",
                          tmc>=1, rds.groups>=10/s (see kelvora-check(1) for every name)
   --serial PORT=SN       the serial number of the unit on PORT (as given with --port), for
                          the reports and the raw log's name; repeatable
