@@ -1,9 +1,11 @@
 // kelvora-check: reads receivers on serial ports and judges them by expectations over their
 // figures, for production lines and CI. See kelvora-check(1).
 
+#include "json_lines.h"
 #include "options.h"
 #include "port_names.h"
 #include "port_reader.h"
+#include "port_waiting.h"
 #include "progress.h"
 #include "regular_file.h"
 #include "report.h"
@@ -19,6 +21,7 @@
 #include <optional>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -93,6 +96,13 @@ sigset_t BlockEndingSignals() {
 struct Port {
     PortReport report;
     std::unique_ptr<PortReader> reader; // null when the port could not be opened
+    // When it is opened (--wait-for-port, --retries); its figures count from countFrom, after
+    // the settle time, and it is read until end.
+    PortWaiting waiting{std::chrono::milliseconds(0), 0, TimePoint()};
+    TimePoint countFrom{};
+    TimePoint end{};
+    bool done = false;        // judged for good, its port closed
+    bool toldWaiting = false; // the wait of this try is told on standard error
 };
 
 void OpenPort(Port& port, const Options& options, int stopFd) {
@@ -122,24 +132,138 @@ void OpenPort(Port& port, const Options& options, int stopFd) {
             return;
         }
     }
+    port.countFrom = Clock::now() + options.settle;
+    port.end = port.countFrom + options.duration;
+    reader->CountFrom(port.countFrom);
     reader->Start(stopFd);
     port.reader = std::move(reader);
 }
 
-// Takes every port's figures at now and judges them.
+// Takes an open port's figures at now and judges them.
+void JudgePort(Port& port, const Options& options, const TmcWording& wording, TimePoint now) {
+    PortReport& report = port.report;
+    report.opened = true;
+    report.tries = port.waiting.Tries();
+    report.figures = port.reader->Figures(now, wording);
+    if (const std::string lost = port.reader->Lost(); !lost.empty() && report.error.empty())
+        report.error = lost;
+    report.results.clear();
+    for (const Expectation& e : options.expectations)
+        report.results.push_back({e.text, Evaluate(e, report.figures)});
+}
+
+// Takes every open port's figures at now and judges them.
 void Judge(std::vector<Port>& ports, const Options& options, const TmcWording& wording,
            TimePoint now) {
     for (Port& port : ports) {
-        if (!port.reader)
+        if (port.reader)
+            JudgePort(port, options, wording, now);
+    }
+}
+
+// Ends one port's reading before the run ends: judged once its reader has stopped, then
+// closed, which removes its lock file.
+void FinishPort(Port& port, const Options& options, const TmcWording& wording) {
+    port.reader->Stop();
+    port.reader->Join();
+    JudgePort(port, options, wording, Clock::now());
+    port.reader.reset();
+    port.done = true;
+}
+
+// Opens a port that is due, waiting for it or trying again as --wait-for-port and --retries
+// say, and tells on standard error what is waited for.
+void TryOpening(Port& port, const Options& options, int stopFd, TimePoint now) {
+    const std::string& name = port.report.port;
+    port.report.error.clear();
+    OpenPort(port, options, stopFd);
+    port.report.tries = port.waiting.Tries();
+    if (port.reader)
+        return;
+    switch (port.waiting.Failed(now)) {
+    case PortWaiting::Next::Wait:
+        if (!std::exchange(port.toldWaiting, true))
+            std::fprintf(stderr, "kelvora-check: %s: waiting up to %.1f s for it to open (%s)\n",
+                         name.c_str(), static_cast<double>(options.waitForPort.count()) / 1000.0,
+                         port.report.error.c_str());
+        return;
+    case PortWaiting::Next::Retry:
+        port.toldWaiting = false;
+        std::fprintf(stderr, "kelvora-check: %s: %s; trying again (try %d of %d)\n", name.c_str(),
+                     port.report.error.c_str(), port.waiting.Tries(), options.retries + 1);
+        return;
+    case PortWaiting::Next::GiveUp:
+        port.done = true;
+        return;
+    }
+}
+
+// A lost port is opened again while retries are left, and counted afresh; else it is done.
+void HandleLost(Port& port, const Options& options, const TmcWording& wording, TimePoint now) {
+    const std::string lost = port.reader->Lost();
+    if (!port.waiting.Lost(now)) {
+        FinishPort(port, options, wording);
+        return;
+    }
+    port.reader->Join();
+    port.reader.reset();
+    std::fprintf(stderr, "kelvora-check: %s: %s; opening it again (try %d of %d)\n",
+                 port.report.port.c_str(), lost.c_str(), port.waiting.Tries(), options.retries + 1);
+    PortReport fresh;
+    fresh.port = port.report.port;
+    fresh.device = port.report.device;
+    fresh.tries = port.waiting.Tries();
+    port.report = std::move(fresh);
+    port.toldWaiting = false;
+}
+
+// One port's step in the run: opened when due, reopened when lost, finished at its end or,
+// with --until-pass, as soon as every expectation holds.
+void StepPort(Port& port, const Options& options, const TmcWording& wording, int stopFd,
+              TimePoint now) {
+    if (port.done)
+        return;
+    if (!port.reader) {
+        if (port.waiting.Due(now))
+            TryOpening(port, options, stopFd, now);
+        return;
+    }
+    if (!port.reader->Lost().empty()) {
+        HandleLost(port, options, wording, now);
+        return;
+    }
+    if (now >= port.end) {
+        FinishPort(port, options, wording);
+        return;
+    }
+    if (options.untilPass && now >= port.countFrom) {
+        JudgePort(port, options, wording, now);
+        if (VerdictOf(port.report) == Verdict::Pass)
+            FinishPort(port, options, wording);
+    }
+}
+
+// Once a second: every port that is being counted has its figures taken and judged, and
+// with --json-lines written as a line of its own.
+void EverySecond(std::vector<Port>& ports, const Options& options, const TmcWording& wording,
+                 TimePoint now, JsonLinesWriter& lines) {
+    const auto wallTime = std::chrono::system_clock::now();
+    for (Port& port : ports) {
+        if (!port.reader || now < port.countFrom)
             continue;
-        PortReport& report = port.report;
-        report.opened = true;
-        report.figures = port.reader->Figures(now, wording);
-        if (const std::string lost = port.reader->Lost(); !lost.empty() && report.error.empty())
-            report.error = lost;
-        report.results.clear();
-        for (const Expectation& e : options.expectations)
-            report.results.push_back({e.text, Evaluate(e, report.figures)});
+        JudgePort(port, options, wording, now);
+        if (options.jsonLines)
+            lines.WriteSecond(port.report, wallTime);
+    }
+}
+
+// A port that was still waited for when the run was interrupted was never read.
+void MarkNeverOpened(std::vector<Port>& ports) {
+    for (Port& port : ports) {
+        if (!port.done && !port.reader) {
+            port.report.opened = false;
+            port.report.error = "not opened: the run ended while it was waited for";
+        }
     }
 }
 
@@ -150,27 +274,50 @@ std::vector<PortReport> Reports(const std::vector<Port>& ports) {
     return reports;
 }
 
-bool AllLost(const std::vector<Port>& ports) {
-    return std::all_of(ports.begin(), ports.end(),
-                       [](const Port& p) { return !p.reader || !p.reader->Lost().empty(); });
+bool AllDone(const std::vector<Port>& ports) {
+    return std::all_of(ports.begin(), ports.end(), [](const Port& p) { return p.done; });
 }
 
-// No port still fails: each passes or has an error, which no more reading mends.
-bool NoneFailing(const std::vector<Port>& ports) {
-    return std::none_of(ports.begin(), ports.end(),
-                        [](const Port& p) { return VerdictOf(p.report) == Verdict::Fail; });
+// The end of the port that is read the shortest, so that no port is read much longer.
+TimePoint EarliestEnd(const std::vector<Port>& ports) {
+    TimePoint earliest = TimePoint::max();
+    for (const Port& port : ports) {
+        if (port.reader)
+            earliest = std::min(earliest, port.end);
+    }
+    return earliest;
 }
 
-// Reads until the duration is over, every expectation holds (--until-pass), every port is
-// lost or an ending signal comes; true for a signal.
+bool AnyWaiting(const std::vector<Port>& ports) {
+    return std::any_of(ports.begin(), ports.end(),
+                       [](const Port& p) { return !p.done && !p.reader; });
+}
+
+// Opens the ports and reads each for the duration after its settle time, until every
+// expectation holds on it (--until-pass), it is lost for good, or an ending signal comes;
+// true for a signal.
 bool RunUntilDone(std::vector<Port>& ports, const Options& options, const TmcWording& wording,
-                  const sigset_t& endingSignals) {
-    const bool showProgress = !options.json && isatty(STDOUT_FILENO) == 1;
+                  const sigset_t& endingSignals, int stopFd, JsonLinesWriter& lines) {
+    const bool showProgress = !options.json && !options.jsonLines && isatty(STDOUT_FILENO) == 1;
     ProgressDisplay progress;
-    const TimePoint deadline = Clock::now() + options.duration;
+    TimePoint nextSecond = Clock::now() + std::chrono::seconds(1);
     bool interrupted = false;
-    for (TimePoint now = Clock::now(); now < deadline && !AllLost(ports); now = Clock::now()) {
-        const auto wait = std::min<Clock::duration>(kTick, deadline - now);
+    for (TimePoint now = Clock::now();; now = Clock::now()) {
+        for (Port& port : ports)
+            StepPort(port, options, wording, stopFd, now);
+        if (AllDone(ports))
+            break;
+        if (now >= nextSecond) {
+            EverySecond(ports, options, wording, now, lines);
+            nextSecond += std::chrono::seconds(1);
+        }
+        if (showProgress) {
+            Judge(ports, options, wording, now);
+            progress.Draw(Reports(ports));
+        }
+        const TimePoint wake = std::min({now + (AnyWaiting(ports) ? PortWaiting::kPoll : kTick),
+                                         nextSecond, EarliestEnd(ports)});
+        const auto wait = std::max<Clock::duration>(Clock::duration::zero(), wake - Clock::now());
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
         const timespec timeout{static_cast<time_t>(ns / 1000000000),
                                static_cast<long>(ns % 1000000000)};
@@ -178,16 +325,11 @@ bool RunUntilDone(std::vector<Port>& ports, const Options& options, const TmcWor
             interrupted = true;
             break;
         }
-        if (!showProgress && !options.untilPass)
-            continue;
-        Judge(ports, options, wording, Clock::now());
-        if (showProgress)
-            progress.Draw(Reports(ports));
-        if (options.untilPass && NoneFailing(ports))
-            break;
     }
     if (showProgress)
         progress.Clear();
+    if (interrupted)
+        MarkNeverOpened(ports);
     return interrupted;
 }
 
@@ -225,10 +367,11 @@ int Check(const Options& options) {
     std::vector<Port> ports(options.ports.size());
     for (std::size_t i = 0; i < ports.size(); ++i) {
         ports[i].report.port = options.ports[i];
-        OpenPort(ports[i], options, stopFd);
+        ports[i].waiting = PortWaiting(options.waitForPort, options.retries, Clock::now());
     }
     RunReport run;
-    run.interrupted = RunUntilDone(ports, options, wording.View(), endingSignals);
+    JsonLinesWriter lines;
+    run.interrupted = RunUntilDone(ports, options, wording.View(), endingSignals, stopFd, lines);
     const std::uint64_t one = 1;
     if (::write(stopFd, &one, sizeof one) != sizeof one)
         std::perror("kelvora-check: stopping the readers");
@@ -244,9 +387,13 @@ int Check(const Options& options) {
     ::close(stopFd);
     run.ports = Reports(ports);
 
-    const std::string out = options.json ? JsonReport(run) : TextReport(run);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    if (options.jsonLines) {
+        lines.WriteReport(run);
+    } else {
+        const std::string out = options.json ? JsonReport(run) : TextReport(run);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fflush(stdout);
+    }
     int code = ExitCode(run);
     if (junitFd >= 0) {
         if (WriteJunit(junitFd, JunitReport(run), options.junitPath) != 0)
