@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CPU use of kelvora-check reading many simulated receivers at once, and whether it counts
 # every unit they send:
-#   bench/check_ports.sh BUILD_DIR [PORTS=16] [RUNS=5] [SECONDS=20] [MODE=flood|normal]
+#   bench/check_ports.sh BUILD_DIR [PORTS=16] [RUNS=5] [SECONDS=20] [MODE=flood|normal] [OPTION]
+# OPTION is one more option for the check, such as --json-lines (its output is not read then).
 # Each run starts PORTS simulators on pseudo-terminals and one kelvora-check over all of them.
 # flood: each simulator sends units back to back, paced at 38400 baud (the line's full rate,
 #   about four times what the receiver sends), beginning when the check's start command
@@ -13,7 +14,7 @@
 # end, over the wall time between the two readings, in percent of one core. Prints each run
 # and the median, minimum and maximum.
 set -euo pipefail
-build=$1 ports=${2:-16} runs=${3:-5} seconds=${4:-20} mode=${5:-flood}
+build=$1 ports=${2:-16} runs=${3:-5} seconds=${4:-20} mode=${5:-flood} option=${6:-}
 sim=$build/tools/receiver-sim/kelvora-receiver-sim
 check=$build/tools/kelvora-check/kelvora-check
 tick=$(getconf CLK_TCK)
@@ -48,7 +49,7 @@ for run in $(seq "$runs"); do
         args+=(--port "COM$i")
     done
     KELVORA_PORTS=$(IFS=,; echo "${mapping[*]}") "$check" "${args[@]}" --for "${seconds}s" \
-        --send-hex FF56787856 --json >"$work/check.json" &
+        --send-hex FF56787856 --json ${option:+"$option"} >"$work/check.json" &
     checkpid=$!
     sleep 2
     t0=$(date +%s.%N) c0=$(cpu_ticks $checkpid)

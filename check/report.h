@@ -40,6 +40,9 @@ struct PortReport {
     bool opened = false; // figures and results are those of the time it was read
     PortFigures figures;
     std::vector<ExpectationResult> results; // one per expectation, in every verdict
+    // How often the port was opened or tried, the first time included: more than one when a
+    // port error was retried (--retries); the figures are those of the last time.
+    int tries = 1;
 };
 
 struct Interruption {
@@ -83,6 +86,8 @@ void JudgePort(PortReport& port, std::span<const Expectation> expectations);
 [[nodiscard]] std::string TextReport(const RunReport& run);
 [[nodiscard]] std::string JsonReport(const RunReport& run);
 [[nodiscard]] std::string JunitReport(const RunReport& run);
+// One port as the JSON report writes it, on one line: for --json-lines.
+[[nodiscard]] std::string PortReportJson(const PortReport& port);
 
 // One line of a port's progress while it is read, without a line end, at most width bytes:
 // "COM1  3/3 held  12.3s  lines 120 bad 0  frames 140  fix 3d  sats 18/30  PI D392  TMC 4".

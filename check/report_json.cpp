@@ -240,6 +240,7 @@ std::string PortJson(const PortReport& port, bool interrupted) {
         .Add("verdict", JsonString(VerdictWord(VerdictOf(port))))
         .Add("error", JsonTextOrNull(port.error))
         .Add("interrupted", interrupted ? "true" : "false");
+    o.Add("tries", JsonNumber(port.tries));
     if (port.opened) {
         const PortFigures& f = port.figures;
         std::vector<std::string> messages;
@@ -261,6 +262,10 @@ std::string PortJson(const PortReport& port, bool interrupted) {
 }
 
 } // namespace
+
+std::string PortReportJson(const PortReport& port) {
+    return PortJson(port, false);
+}
 
 std::string JsonReport(const RunReport& run) {
     std::vector<std::string> ports;

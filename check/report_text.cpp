@@ -127,6 +127,8 @@ std::string TextReport(const RunReport& run) {
         out += "\n";
         if (!port.error.empty())
             out += "  port error: " + port.error + "\n";
+        if (port.tries > 1)
+            out += Format("  tries: %d (opened again after a port error)\n", port.tries);
         if (port.opened) {
             const PortFigures& f = port.figures;
             out += Format("  read %.1f s, %llu bytes\n",

@@ -8,6 +8,7 @@ set -euo pipefail
 run_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev
+    libtomlplusplus-dev
     fonts-liberation2 fonts-freefont-ttf fonts-dejavu-core
 )
 test_packages=(

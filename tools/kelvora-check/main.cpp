@@ -1,12 +1,15 @@
 // kelvora-check: reads receivers on serial ports and judges them by expectations over their
 // figures, for production lines and CI. See kelvora-check(1).
 
+#include "json_lines.h"
 #include "options.h"
 #include "port_names.h"
 #include "port_reader.h"
+#include "port_waiting.h"
 #include "progress.h"
 #include "regular_file.h"
 #include "report.h"
+#include "run_spread.h"
 
 #include "event_list.h"
 #include "location_table.h"
@@ -21,6 +24,7 @@
 #include <optional>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -96,6 +100,14 @@ struct Port {
     PortReport report;
     std::unique_ptr<PortReader> reader; // null when the port could not be opened
     const RawLog* log = nullptr;        // owned by the reader; null without --log-dir
+    // When it is opened (--wait-for-port, --retries); its figures count from countFrom, after
+    // the settle time, and it is read until end.
+    PortWaiting waiting{std::chrono::milliseconds(0), 0, TimePoint()};
+    TimePoint countFrom{};
+    TimePoint end{};
+    bool done = false;        // judged for good, its port closed
+    bool toldWaiting = false; // the wait of this try is told on standard error
+    RunSpread spread;         // its figures over the run, sampled once a second
 };
 
 std::string SerialOf(const Options& options, const std::string& port) {
@@ -115,6 +127,7 @@ void OpenPort(Port& port, const Options& options, int stopFd) {
     port.report.device = *device;
     auto reader = std::make_unique<PortReader>(port.report.port, *device);
     std::string error;
+    const RawLog* keptLog = nullptr;
     if (!reader->Open(options.baud, error)) {
         port.report.error = "cannot open " + *device + ": " + error;
         return;
@@ -126,7 +139,7 @@ void OpenPort(Port& port, const Options& options, int stopFd) {
             port.report.error = "cannot log: " + error;
             return;
         }
-        port.log = log.get();
+        keptLog = log.get();
         reader->KeepLog(std::move(log));
     }
     for (const std::vector<std::uint8_t>& command : options.commands) {
@@ -135,33 +148,168 @@ void OpenPort(Port& port, const Options& options, int stopFd) {
             return;
         }
     }
+    port.countFrom = Clock::now() + options.settle;
+    port.end = port.countFrom + options.duration;
+    reader->CountFrom(port.countFrom);
     reader->Start(stopFd);
     port.reader = std::move(reader);
+    port.log = keptLog;
 }
 
-// Takes a port's figures at now, or at the time it was lost, and notes a port error first.
+// Takes an open port's figures at now, or at the time it was lost, and notes a port error
+// first: the port lost, or its raw log stopped.
 void TakeFigures(Port& port, const TmcWording& wording, TimePoint now) {
     PortReport& report = port.report;
-    if (port.reader) {
-        TimePoint at = now;
-        if (const std::string lost = port.reader->Lost(); !lost.empty()) {
-            at = std::min(now, port.reader->LostAt().value_or(now));
-            if (report.error.empty())
-                report.error = lost;
-        }
-        report.opened = true;
-        report.figures = port.reader->Figures(at, wording);
+    TimePoint at = now;
+    if (const std::string lost = port.reader->Lost(); !lost.empty()) {
+        at = std::min(now, port.reader->LostAt().value_or(now));
+        if (report.error.empty())
+            report.error = lost;
     }
+    report.opened = true;
+    report.tries = port.waiting.Tries();
+    report.figures = port.reader->Figures(at, wording);
     if (port.log != nullptr && report.error.empty())
         report.error = port.log->Failure();
 }
 
-// Takes every port's figures at now and judges them.
+// Judges the figures taken, with their spread over the run.
+void JudgeTaken(Port& port, const Options& options) {
+    port.spread.FillIn(port.report.figures);
+    JudgePort(port.report, options.expectations);
+}
+
+void JudgeOpenPort(Port& port, const Options& options, const TmcWording& wording, TimePoint now) {
+    TakeFigures(port, wording, now);
+    JudgeTaken(port, options);
+}
+
+// Judges every port at now: an open one by its figures now, one that is closed by the figures
+// it was last judged by, or by its error, so that every port has a result per expectation.
 void Judge(std::vector<Port>& ports, const Options& options, const TmcWording& wording,
            TimePoint now) {
     for (Port& port : ports) {
+        if (port.reader)
+            JudgeOpenPort(port, options, wording, now);
+        else
+            JudgePort(port.report, options.expectations);
+    }
+}
+
+// Closes a port (which removes its lock file) with the log its reader kept.
+void ClosePort(Port& port) {
+    port.reader.reset();
+    port.log = nullptr;
+}
+
+// Ends one port's reading before the run ends: judged once its reader has stopped, then
+// closed, which removes its lock file.
+void FinishPort(Port& port, const Options& options, const TmcWording& wording) {
+    port.reader->Stop();
+    port.reader->Join();
+    JudgeOpenPort(port, options, wording, Clock::now());
+    ClosePort(port);
+    port.done = true;
+}
+
+// Opens a port that is due, waiting for it or trying again as --wait-for-port and --retries
+// say, and tells on standard error what is waited for.
+void TryOpening(Port& port, const Options& options, int stopFd, TimePoint now) {
+    const std::string& name = port.report.port;
+    port.report.error.clear();
+    OpenPort(port, options, stopFd);
+    port.report.tries = port.waiting.Tries();
+    if (port.reader)
+        return;
+    switch (port.waiting.Failed(now)) {
+    case PortWaiting::Next::Wait:
+        if (!std::exchange(port.toldWaiting, true))
+            std::fprintf(stderr, "kelvora-check: %s: waiting up to %.1f s for it to open (%s)\n",
+                         name.c_str(), static_cast<double>(options.waitForPort.count()) / 1000.0,
+                         port.report.error.c_str());
+        return;
+    case PortWaiting::Next::Retry:
+        port.toldWaiting = false;
+        std::fprintf(stderr, "kelvora-check: %s: %s; trying again (try %d of %d)\n", name.c_str(),
+                     port.report.error.c_str(), port.waiting.Tries(), options.retries + 1);
+        return;
+    case PortWaiting::Next::GiveUp:
+        port.done = true;
+        return;
+    }
+}
+
+// A lost port is opened again while retries are left, and counted afresh; else it is done.
+void HandleLost(Port& port, const Options& options, const TmcWording& wording, TimePoint now) {
+    const std::string lost = port.reader->Lost();
+    if (!port.waiting.Lost(now)) {
+        FinishPort(port, options, wording);
+        return;
+    }
+    port.reader->Join();
+    ClosePort(port);
+    std::fprintf(stderr, "kelvora-check: %s: %s; opening it again (try %d of %d)\n",
+                 port.report.port.c_str(), lost.c_str(), port.waiting.Tries(), options.retries + 1);
+    PortReport fresh;
+    fresh.port = port.report.port;
+    fresh.device = port.report.device;
+    fresh.tries = port.waiting.Tries();
+    fresh.serial = port.report.serial;
+    port.report = std::move(fresh);
+    port.spread = RunSpread();
+    port.toldWaiting = false;
+}
+
+// One port's step in the run: opened when due, reopened when lost, finished at its end or,
+// with --until-pass, as soon as every expectation holds.
+void StepPort(Port& port, const Options& options, const TmcWording& wording, int stopFd,
+              TimePoint now) {
+    if (port.done)
+        return;
+    if (!port.reader) {
+        if (port.waiting.Due(now))
+            TryOpening(port, options, stopFd, now);
+        return;
+    }
+    if (!port.reader->Lost().empty()) {
+        HandleLost(port, options, wording, now);
+        return;
+    }
+    if (now >= port.end) {
+        FinishPort(port, options, wording);
+        return;
+    }
+    if (options.untilPass && now >= port.countFrom) {
+        JudgeOpenPort(port, options, wording, now);
+        if (VerdictOf(port.report) == Verdict::Pass)
+            FinishPort(port, options, wording);
+    }
+}
+
+// Once a second: every port that is being counted has its figures taken and judged, and
+// with --json-lines written as a line of its own.
+void EverySecond(std::vector<Port>& ports, const Options& options, const TmcWording& wording,
+                 TimePoint now, JsonLinesWriter& lines) {
+    const auto wallTime = std::chrono::system_clock::now();
+    for (Port& port : ports) {
+        if (!port.reader || now < port.countFrom)
+            continue;
         TakeFigures(port, wording, now);
-        JudgePort(port.report, options.expectations);
+        JudgeTaken(port, options);
+        if (options.jsonLines)
+            lines.WriteSecond(port.report, wallTime);
+        // After judging, which counts the figures of this moment once by itself.
+        port.spread.Sample(port.report.figures);
+    }
+}
+
+// A port that was still waited for when the run was interrupted was never read.
+void MarkNeverOpened(std::vector<Port>& ports) {
+    for (Port& port : ports) {
+        if (!port.done && !port.reader) {
+            port.report.opened = false;
+            port.report.error = "not opened: the run ended while it was waited for";
+        }
     }
 }
 
@@ -172,27 +320,50 @@ std::vector<PortReport> Reports(const std::vector<Port>& ports) {
     return reports;
 }
 
-bool AllLost(const std::vector<Port>& ports) {
-    return std::all_of(ports.begin(), ports.end(),
-                       [](const Port& p) { return !p.reader || !p.reader->Lost().empty(); });
+bool AllDone(const std::vector<Port>& ports) {
+    return std::all_of(ports.begin(), ports.end(), [](const Port& p) { return p.done; });
 }
 
-// No port still fails: each passes or has an error, which no more reading mends.
-bool NoneFailing(const std::vector<Port>& ports) {
-    return std::none_of(ports.begin(), ports.end(),
-                        [](const Port& p) { return VerdictOf(p.report) == Verdict::Fail; });
+// The end of the port that is read the shortest, so that no port is read much longer.
+TimePoint EarliestEnd(const std::vector<Port>& ports) {
+    TimePoint earliest = TimePoint::max();
+    for (const Port& port : ports) {
+        if (port.reader)
+            earliest = std::min(earliest, port.end);
+    }
+    return earliest;
 }
 
-// Reads until the duration is over, every expectation holds (--until-pass), every port is
-// lost or an ending signal comes; the signal's number, or 0.
+bool AnyWaiting(const std::vector<Port>& ports) {
+    return std::any_of(ports.begin(), ports.end(),
+                       [](const Port& p) { return !p.done && !p.reader; });
+}
+
+// Opens the ports and reads each for the duration after its settle time, until every
+// expectation holds on it (--until-pass), it is lost for good, or an ending signal comes;
+// the signal's number, or 0.
 int RunUntilDone(std::vector<Port>& ports, const Options& options, const TmcWording& wording,
-                 const sigset_t& endingSignals) {
-    const bool showProgress = !options.json && isatty(STDOUT_FILENO) == 1;
+                 const sigset_t& endingSignals, int stopFd, JsonLinesWriter& lines) {
+    const bool showProgress = !options.json && !options.jsonLines && isatty(STDOUT_FILENO) == 1;
     ProgressDisplay progress;
-    const TimePoint deadline = Clock::now() + options.duration;
+    TimePoint nextSecond = Clock::now() + std::chrono::seconds(1);
     int interruptedBy = 0;
-    for (TimePoint now = Clock::now(); now < deadline && !AllLost(ports); now = Clock::now()) {
-        const auto wait = std::min<Clock::duration>(kTick, deadline - now);
+    for (TimePoint now = Clock::now();; now = Clock::now()) {
+        for (Port& port : ports)
+            StepPort(port, options, wording, stopFd, now);
+        if (AllDone(ports))
+            break;
+        if (now >= nextSecond) {
+            EverySecond(ports, options, wording, now, lines);
+            nextSecond += std::chrono::seconds(1);
+        }
+        if (showProgress) {
+            Judge(ports, options, wording, now);
+            progress.Draw(Reports(ports));
+        }
+        const TimePoint wake = std::min({now + (AnyWaiting(ports) ? PortWaiting::kPoll : kTick),
+                                         nextSecond, EarliestEnd(ports)});
+        const auto wait = std::max<Clock::duration>(Clock::duration::zero(), wake - Clock::now());
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
         const timespec timeout{static_cast<time_t>(ns / 1000000000),
                                static_cast<long>(ns % 1000000000)};
@@ -200,16 +371,11 @@ int RunUntilDone(std::vector<Port>& ports, const Options& options, const TmcWord
             interruptedBy = signal;
             break;
         }
-        if (!showProgress && !options.untilPass)
-            continue;
-        Judge(ports, options, wording, Clock::now());
-        if (showProgress)
-            progress.Draw(Reports(ports));
-        if (options.untilPass && NoneFailing(ports))
-            break;
     }
     if (showProgress)
         progress.Clear();
+    if (interruptedBy != 0)
+        MarkNeverOpened(ports);
     return interruptedBy;
 }
 
@@ -248,7 +414,8 @@ bool PrintReport(const std::string& text) {
 
 // Writes the JUnit report first, so that its failure is part of the report printed after it;
 // returns the exit code, which is always the one the printed report gives.
-int WriteReports(RunReport& run, const Options& options, const std::string& junitTarget) {
+int WriteReports(RunReport& run, const Options& options, const std::string& junitTarget,
+                 JsonLinesWriter& lines) {
     if (!junitTarget.empty()) {
         std::string error;
         if (!ReplaceFile(junitTarget, JunitReport(run), error)) {
@@ -256,8 +423,13 @@ int WriteReports(RunReport& run, const Options& options, const std::string& juni
             std::fprintf(stderr, "kelvora-check: %s\n", run.outputError.c_str());
         }
     }
+    if (run.outputError.empty() && !lines.Failure().empty())
+        run.outputError = lines.Failure();
     RunEnd end = EndOf(run);
-    if (!PrintReport(options.json ? JsonReport(run) : TextReport(run)))
+    const bool printed = options.jsonLines
+                             ? lines.WriteReport(run)
+                             : PrintReport(options.json ? JsonReport(run) : TextReport(run));
+    if (!printed)
         end = Worse(end, RunEnd::Error);
     return ExitCodeOf(end);
 }
@@ -291,9 +463,11 @@ int Check(const Options& options) {
     for (std::size_t i = 0; i < ports.size(); ++i) {
         ports[i].report.port = options.ports[i];
         ports[i].report.serial = SerialOf(options, options.ports[i]);
-        OpenPort(ports[i], options, stopFd);
+        ports[i].waiting = PortWaiting(options.waitForPort, options.retries, Clock::now());
     }
-    if (const int signal = RunUntilDone(ports, options, wording.View(), endingSignals))
+    JsonLinesWriter lines;
+    if (const int signal =
+            RunUntilDone(ports, options, wording.View(), endingSignals, stopFd, lines))
         run.interrupted = Interruption{
             SignalName(signal),
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)};
@@ -308,10 +482,10 @@ int Check(const Options& options) {
     Judge(ports, options, wording.View(), Clock::now());
     // Closing the ports removes their lock files before anything is written out.
     for (Port& port : ports)
-        port.reader.reset();
+        ClosePort(port);
     ::close(stopFd);
     run.ports = Reports(ports);
-    return WriteReports(run, options, junitTarget);
+    return WriteReports(run, options, junitTarget, lines);
 }
 
 } // namespace

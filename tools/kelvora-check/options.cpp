@@ -108,6 +108,34 @@ std::string SetText(std::string& field, std::string_view option, std::string_vie
     return {};
 }
 
+std::string SetProfile(Options& o, std::string_view value) {
+    if (!o.profile.empty())
+        return "--profile is given twice; one profile describes one product";
+    return SetText(o.profile, "--profile", value);
+}
+
+std::string SetStationDuration(std::chrono::milliseconds& field, std::string_view option,
+                               std::string_view value) {
+    const auto duration = ParseDuration(value);
+    if (!duration)
+        return Invalid(option, value, "a duration such as 10s, 500ms, 2m or 1h");
+    field = *duration;
+    return {};
+}
+
+// More reopenings than this would hide a station fault instead of riding over a glitch.
+constexpr int kMaxRetries = 100;
+
+std::string SetRetries(Options& o, std::string_view value) {
+    int retries = -1;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), retries);
+    if (value.empty() || error != std::errc{} || end != value.data() + value.size() ||
+        retries < 0 || retries > kMaxRetries)
+        return Invalid("--retries", value, "0 to 100");
+    o.retries = retries;
+    return {};
+}
+
 const std::vector<OptionRule>& Rules() {
     static const std::vector<OptionRule> rules = {
         {"--port", true,
@@ -152,6 +180,21 @@ const std::vector<OptionRule>& Rules() {
              o.version = true;
              return std::string();
          }},
+        {"--profile", true, SetProfile},
+        {"--wait-for-port", true,
+         [](Options& o, std::string_view v) {
+             return SetStationDuration(o.waitForPort, "--wait-for-port", v);
+         }},
+        {"--settle", true,
+         [](Options& o, std::string_view v) {
+             return SetStationDuration(o.settle, "--settle", v);
+         }},
+        {"--retries", true, SetRetries},
+        {"--json-lines", false,
+         [](Options& o, std::string_view) {
+             o.jsonLines = true;
+             return std::string();
+         }},
     };
     return rules;
 }
@@ -183,8 +226,10 @@ std::string CheckCombination(const Options& o) {
 
 } // namespace
 
-ParsedOptions ParseOptions(std::span<const std::string_view> arguments) {
-    ParsedOptions parsed;
+namespace {
+
+// Applies the arguments to o; a usage error, or an empty text.
+std::string ApplyArguments(std::span<const std::string_view> arguments, Options& o) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         // "--name=value" is taken as "--name value".
         std::string_view name = arguments[i];
@@ -194,25 +239,53 @@ ParsedOptions ParseOptions(std::span<const std::string_view> arguments) {
             name = name.substr(0, eq);
         }
         const OptionRule* rule = FindRule(name);
-        if (rule == nullptr) {
-            parsed.error = "unknown option: " + std::string(arguments[i]);
-            return parsed;
-        }
-        if (!rule->takesValue && inlineValue) {
-            parsed.error = std::string(name) + " takes no value";
-            return parsed;
-        }
-        if (rule->takesValue && !inlineValue && i + 1 == arguments.size()) {
-            parsed.error = std::string(name) + " needs a value";
-            return parsed;
-        }
+        if (rule == nullptr)
+            return "unknown option: " + std::string(arguments[i]);
+        if (!rule->takesValue && inlineValue)
+            return std::string(name) + " takes no value";
+        if (rule->takesValue && !inlineValue && i + 1 == arguments.size())
+            return std::string(name) + " needs a value";
         const std::string_view value = inlineValue        ? *inlineValue
                                        : rule->takesValue ? arguments[++i]
                                                           : std::string_view();
-        parsed.error = rule->apply(parsed.options, value);
+        if (std::string error = rule->apply(o, value); !error.empty())
+            return error;
+        if (o.help || o.version)
+            return {};
+    }
+    return {};
+}
+
+// Applies a profile's settings to o, each checked as the command line's option would be.
+std::string ApplyProfile(const profile::ProfileRead& read, const std::string& path, Options& o) {
+    if (!read.error.empty())
+        return "--profile " + read.error;
+    for (const profile::Setting& setting : read.settings) {
+        const OptionRule* rule = FindRule(setting.option);
+        std::string error =
+            rule == nullptr ? "unknown option " + setting.option : rule->apply(o, setting.value);
+        if (!error.empty())
+            return "--profile " + path + ":" + std::to_string(setting.line) + ": " + error;
+    }
+    return {};
+}
+
+} // namespace
+
+ParsedOptions ParseOptions(std::span<const std::string_view> arguments,
+                           const ProfileLoader& loadProfile) {
+    ParsedOptions parsed;
+    parsed.error = ApplyArguments(arguments, parsed.options);
+    if (!parsed.error.empty() || parsed.options.help || parsed.options.version)
+        return parsed;
+    if (!parsed.options.profile.empty()) {
+        // The profile first, then the command line again over it.
+        const std::string path = parsed.options.profile;
+        parsed.options = Options();
+        parsed.error = ApplyProfile(loadProfile(path), path, parsed.options);
+        if (parsed.error.empty())
+            parsed.error = ApplyArguments(arguments, parsed.options);
         if (!parsed.error.empty())
-            return parsed;
-        if (parsed.options.help || parsed.options.version)
             return parsed;
     }
     parsed.error = CheckCombination(parsed.options);
@@ -248,6 +321,16 @@ RDS status. Each port is read by its own reader and gets its own verdict.
                          (DIR/<port>-<serial>.log with --serial)
   --event-list FILE      word the TMC messages with this event list
   --location-table DIR   word the TMC messages with this location table
+  --profile FILE         take the product's options from a TOML profile first; options on
+                         the command line replace its values, --expect and commands add
+  --wait-for-port DURATION  keep trying this long to open a port that does not exist yet
+                         or is held by another process
+  --settle DURATION      discard what arrives this long after the commands were sent;
+                         every figure counts from the end of it
+  --retries N            open a port again up to N times when it cannot be opened or is
+                         lost while read; it is counted afresh each time
+  --json-lines           write each port's figures as one JSON line a second, then the
+                         report as a last JSON line
   --help                 show this text
   --version              show the version
 

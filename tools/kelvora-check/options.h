@@ -4,9 +4,11 @@
 // starts only with options that make sense, and leaves ports and files alone.
 
 #include "expectation.h"
+#include "profile.h"
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +38,15 @@ struct Options {
     std::string locationTable;
     bool help = false;
     bool version = false;
+    // The product profile the options were read from first; see ParseOptions.
+    std::string profile;
+    // How long to keep trying to open a port that does not exist yet or is held elsewhere.
+    std::chrono::milliseconds waitForPort{0};
+    // What arrives for this long after the commands were sent is not counted.
+    std::chrono::milliseconds settle{0};
+    // How often a port that cannot be opened, or is lost while read, is opened again.
+    int retries = 0;
+    bool jsonLines = false;
 };
 
 struct ParsedOptions {
@@ -43,7 +54,14 @@ struct ParsedOptions {
     std::string error; // a usage error, naming the option or expression
 };
 
-[[nodiscard]] ParsedOptions ParseOptions(std::span<const std::string_view> arguments);
+// Reads a profile's settings; ReadProfile in use, a stand-in in tests.
+using ProfileLoader = std::function<profile::ProfileRead(const std::string& path)>;
+
+// With --profile, the profile's settings are taken first and the command line's after them:
+// an option given on the command line replaces the profile's value, and repeatable options
+// (--expect and the commands) add to the profile's, which come first.
+[[nodiscard]] ParsedOptions ParseOptions(std::span<const std::string_view> arguments,
+                                         const ProfileLoader& loadProfile = profile::ReadProfile);
 
 [[nodiscard]] std::string_view HelpText();
 

@@ -2,10 +2,12 @@
 
 #include "line_settings.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace kelvora::check {
@@ -42,6 +44,8 @@ PortReader::~PortReader() {
     Join();
     if (handle_ != kNoPort)
         CloseSerialDevice(handle_);
+    if (ownStopFd_ >= 0)
+        ::close(ownStopFd_);
 }
 
 bool PortReader::Open(std::uint32_t baud, std::string& error) {
@@ -54,8 +58,13 @@ bool PortReader::Open(std::uint32_t baud, std::string& error) {
         handle_ = kNoPort;
         return false;
     }
-    reception_ = std::make_unique<PortReception>(Clock::now());
+    CountFrom(Clock::now());
     return true;
+}
+
+void PortReader::CountFrom(TimePoint from) {
+    countFrom_ = from;
+    reception_ = std::make_unique<PortReception>(from);
 }
 
 bool PortReader::Send(const std::vector<std::uint8_t>& bytes, std::string& error) {
@@ -72,7 +81,16 @@ bool PortReader::Send(const std::vector<std::uint8_t>& bytes, std::string& error
 }
 
 void PortReader::Start(int stopFd) {
+    ownStopFd_ = eventfd(0, EFD_CLOEXEC);
     thread_ = std::thread([this, stopFd] { Run(stopFd); });
+}
+
+void PortReader::Stop() {
+    if (ownStopFd_ < 0)
+        return;
+    // An eventfd far below its limit always takes the write.
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(ownStopFd_, &one, sizeof one);
 }
 
 void PortReader::Join() {
@@ -81,12 +99,12 @@ void PortReader::Join() {
 }
 
 void PortReader::Run(int stopFd) {
-    std::array<pollfd, 2> fds{{{handle_, POLLIN, 0}, {stopFd, POLLIN, 0}}};
+    std::array<pollfd, 3> fds{{{handle_, POLLIN, 0}, {stopFd, POLLIN, 0}, {ownStopFd_, POLLIN, 0}}};
     for (;;) {
         const int ready = poll(fds.data(), fds.size(), -1);
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready < 0 || fds[1].revents != 0)
+        if (ready < 0 || fds[1].revents != 0 || fds[2].revents != 0)
             break;
         if (!ReadOnce())
             break;
@@ -103,9 +121,9 @@ bool PortReader::ReadOnce() {
         const ssize_t n = ::read(handle_, buffer.data(), buffer.size());
         if (n > 0) {
             const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(n));
-            {
+            if (const TimePoint now = Clock::now(); now >= countFrom_) {
                 std::lock_guard lock(mutex_);
-                reception_->Feed(bytes, Clock::now());
+                reception_->Feed(bytes, now);
             }
             if (log_)
                 log_->Record("rx", bytes, std::chrono::system_clock::now());
@@ -129,6 +147,8 @@ bool PortReader::ReadOnce() {
 }
 
 PortFigures PortReader::Figures(TimePoint now, const TmcWording& wording) {
+    // Before counting starts nothing is counted: the figures are those of its start.
+    now = std::max(now, countFrom_);
     std::lock_guard lock(mutex_);
     reception_->Tick(now);
     return reception_->Figures(now, wording);

@@ -34,9 +34,16 @@ public:
     bool Send(const std::vector<std::uint8_t>& bytes, std::string& error);
     // Keeps the raw bytes in the log from now on; the reader thread owns it once started.
     void KeepLog(std::unique_ptr<RawLog> log) { log_ = std::move(log); }
-    // Starts reading; the thread ends when stopFd becomes readable or the device goes away.
+    // Starts reading; the thread ends when stopFd becomes readable, Stop is called or the
+    // device goes away.
     void Start(int stopFd);
+    // Ends this port's reading alone, before the run ends.
+    void Stop();
     void Join();
+    // Counting starts at from: what arrives before it is discarded (but kept in the log), and
+    // every figure, rates and the time to first fix included, counts from it. Called before
+    // Start.
+    void CountFrom(TimePoint from);
 
     // The figures at now, after letting satellites age out.
     [[nodiscard]] PortFigures Figures(TimePoint now, const TmcWording& wording);
@@ -56,6 +63,8 @@ private:
     std::string port_;
     std::string device_;
     PortHandle handle_ = kNoPort;
+    int ownStopFd_ = -1;
+    TimePoint countFrom_{};
     std::unique_ptr<RawLog> log_;
     std::thread thread_;
 
