@@ -183,7 +183,7 @@ void TestCheckStation::eightPortsWithAProfile() {
         failures += xml.name() == u"failure" || xml.name() == u"error" ? 1 : 0;
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-    QCOMPARE(cases, 32);
+    QCOMPARE(cases, 8 * (1 + 4)); // per port: "port" and one per expectation
     QCOMPARE(failures, 0);
 }
 
