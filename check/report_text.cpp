@@ -68,13 +68,15 @@ void AppendRds(std::string& out, const PortFigures& f) {
         f.rdsGroups.known ? Format(", %.1f groups/s\n", f.rdsGroups.number)
                           : ", groups/s " + FormatValue(FigureKind::Rate, f.rdsGroups) + "\n";
     const FigureValue pi = ValueOfFigure(f, "pi");
+    // Written as an expectation takes it ("pi==D392"), not spaced as the window shows it.
+    const std::string piCode = f.pi ? FormatValue(FigureKind::Pi, {true, double(*f.pi), {}}) : "-";
     if (f.reception == rds::Reception::Lost) {
         // A lost station is named by its last PI code, with how long ago it was heard; the
         // figures it sent are left out.
-        out += "  RDS: station " + PiText(f.pi) + " (" + f.station + ") " + pi.text + groups;
+        out += "  RDS: station " + piCode + " (" + f.station + ") " + pi.text + groups;
     } else {
         const FigureValue pty = ValueOfFigure(f, "pty");
-        out += "  RDS: PI " + (pi.known ? PiText(f.pi) : std::string("-")) + ", station " +
+        out += "  RDS: PI " + (pi.known ? piCode : std::string("-")) + ", station " +
                (pi.known ? f.station : std::string("-")) + ", PS " +
                ValueOrReason(f, "ps", FigureKind::Text) + ", PTY " +
                (pty.known ? PtyText(f.pty) : ValueOrReason(f, "pty", FigureKind::Count)) + groups;

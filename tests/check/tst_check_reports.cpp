@@ -373,6 +373,8 @@ void TestCheckReports::textNamesFailedExpectationWithValue() {
     QVERIFY2(text.contains("COM1 (/dev/pts/4), unit SN1234: FAIL\n"), qPrintable(text));
     QVERIFY2(text.contains("FAILED  bad==0  (value 3)"), qPrintable(text));
     QVERIFY2(text.contains("held    fix>=3d  (value 3d)"), qPrintable(text));
+    // The PI code as an expectation takes it.
+    QVERIFY2(text.contains("RDS: PI D392, station WDR2"), qPrintable(text));
     QVERIFY2(text.contains("COM2: ERROR"), qPrintable(text));
     QVERIFY2(text.contains("port error: cannot open /dev/none"), qPrintable(text));
     QVERIFY2(text.contains("UNKNOWN fix>=3d  (port error)"), qPrintable(text));
@@ -477,7 +479,7 @@ void TestCheckReports::lostStationIsNoValueInAnyReport() {
     QVERIFY2(junit.contains("failures=\"1\""), qPrintable(junit));
 
     const QString text = QString::fromStdString(TextReport(run));
-    QVERIFY2(text.contains("RDS: station D3 92 (WDR2) lost (4.0s ago), 2.2 groups/s"),
+    QVERIFY2(text.contains("RDS: station D392 (WDR2) lost (4.0s ago), 2.2 groups/s"),
              qPrintable(text));
     QVERIFY2(!text.contains("WDR 2"), qPrintable(text));
     QVERIFY2(text.contains("FAILED  pi==D392  (value lost (4.0s ago))"), qPrintable(text));
