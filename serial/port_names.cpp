@@ -31,14 +31,6 @@ std::string readFirstLine(const fs::path& file) {
     return line;
 }
 
-std::vector<std::string> consoleTtys(const fs::path& ttyClass) {
-    std::istringstream words(readFirstLine(ttyClass / "console" / "active"));
-    std::vector<std::string> names;
-    for (std::string word; words >> word;)
-        names.push_back(word);
-    return names;
-}
-
 // An 8250 port exists on most PCs whether or not a UART sits behind it. serial_core gives
 // every port it drives a "type" attribute of its own tty, 0 (PORT_UNKNOWN) for such
 // placeholders, whichever driver or bus the device hangs on (serial8250 directly, or the
@@ -67,6 +59,14 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
+std::vector<std::string> ActiveConsoles(const std::string& sysroot) {
+    std::istringstream words(readFirstLine(fs::path(sysroot + "/sys/class/tty/console/active")));
+    std::vector<std::string> names;
+    for (std::string word; words >> word;)
+        names.push_back(word);
+    return names;
+}
+
 std::optional<std::string> ComNameForTty(std::string_view tty) {
     for (const auto& kind : kTtyKinds) {
         if (!tty.starts_with(kind.prefix))
@@ -84,7 +84,7 @@ std::optional<std::string> ComNameForTty(std::string_view tty) {
 
 std::vector<PortEntry> SystemSerialPorts(const std::string& sysroot) {
     fs::path ttyClass = fs::path(sysroot + "/sys/class/tty");
-    std::vector<std::string> consoles = consoleTtys(ttyClass);
+    std::vector<std::string> consoles = ActiveConsoles(sysroot);
     std::vector<PortEntry> ports;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(ttyClass, ec)) {

@@ -27,6 +27,10 @@ std::optional<std::string> ComNameForTty(std::string_view tty);
 // only when its UART type is known, and the kernel's console is never listed.
 std::vector<PortEntry> SystemSerialPorts(const std::string& sysroot = "");
 
+// The kernel's active consoles under sysroot/sys/class/tty (console/active), as tty names such as
+// ttyS0; a serial console is no port for a receiver.
+std::vector<std::string> ActiveConsoles(const std::string& sysroot = "");
+
 // Parses a KELVORA_PORTS value. Entries without "=", with an empty part or with a name that is
 // not ASCII are skipped and their text is added to rejected.
 std::vector<PortEntry> ParsePortVariable(std::string_view value,

@@ -9,13 +9,24 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
+#include <vector>
 
 namespace kelvora {
 
-// Why a path must not be opened as a port ("does not exist", "not a terminal"), or nothing
-// for a character device of the tty subsystem, whose stat is then left in info. Looks at the
-// path only; never opens it.
+// The device numbers of the kernel's active consoles (ActiveConsoles), read from
+// sysroot/sys/class/tty/<name>/dev.
+std::vector<dev_t> ConsoleDevices(const std::string& sysroot = "");
+
+// Why a path must not be opened as a port ("does not exist", "not a terminal", "the system
+// console"), or nothing for a character device of the tty subsystem, whose stat is then left
+// in info. Terminals that are no port are refused by their device number, so also through a
+// link or another node: the controlling terminal (/dev/tty), the system console (/dev/console
+// and the active consoles), pseudo-terminal masters (/dev/ptmx, the devpts ptmx, BSD-style
+// masters) and the virtual consoles. Looks at the path only; never opens it.
 std::optional<std::string> RefusedDevicePath(const std::string& path, struct stat* info = nullptr);
+// The same, with the active consoles given.
+std::optional<std::string> RefusedDevicePath(const std::string& path, struct stat* info,
+                                             const std::vector<dev_t>& consoles);
 
 // The UUCP lock file of a device: LCK..<name of the device file> in /run/lock (or /var/lock),
 // as minicom and picocom name it. Give the path the device resolves to, not a link to it.

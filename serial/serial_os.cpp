@@ -35,8 +35,15 @@ struct PortRecord {
 
 std::mutex registryMutex;
 std::map<PortHandle, PortRecord> registry;
-// The lock files of the open handles; apart from the records, which every read copies.
-std::map<PortHandle, UucpLock> lockFiles;
+// What an open handle holds until it is closed: its lock file, and the terminal settings the
+// device had before this process changed them, to be given back as serial terminals do (a
+// login terminal opened by mistake would otherwise be left without echo and line editing).
+// Apart from the records, which every read copies.
+struct Ownership {
+    UucpLock lock;
+    termios before{};
+};
+std::map<PortHandle, Ownership> owned;
 
 bool findRecord(PortHandle handle, PortRecord& record) {
     std::lock_guard lock(registryMutex);
@@ -220,7 +227,8 @@ PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot) {
     std::optional<std::string> refused = notTheCheckedDevice(handle, checked);
     if (!refused)
         refused = inUse(handle, checked.st_rdev, locked.deadHolder);
-    if (!refused && ioctl(handle, TIOCEXCL) != 0)
+    termios before{};
+    if (!refused && (tcgetattr(handle, &before) != 0 || ioctl(handle, TIOCEXCL) != 0))
         refused = std::strerror(errno);
     if (refused) {
         reason = *refused;
@@ -231,29 +239,30 @@ PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot) {
     lock.Confirm();
     std::lock_guard registryLock(registryMutex);
     registry[handle] = PortRecord{};
-    lockFiles[handle] = std::move(lock);
+    owned[handle] = Ownership{std::move(lock), before};
     return handle;
 }
 
 bool CloseSerialDevice(PortHandle handle) {
-    UucpLock lock;
-    bool ours = false;
+    std::optional<Ownership> ownership;
     {
         std::lock_guard registryLock(registryMutex);
-        ours = registry.erase(handle) != 0;
-        if (auto it = lockFiles.find(handle); it != lockFiles.end()) {
-            lock = std::move(it->second);
-            lockFiles.erase(it);
+        registry.erase(handle);
+        if (auto it = owned.find(handle); it != owned.end()) {
+            ownership = std::move(it->second);
+            owned.erase(it);
         }
     }
-    // The exclusive flag and the flock are ours only for a handle that OpenSerialDevice
-    // returned; the lock file goes once the descriptor is closed.
-    if (ours) {
+    // The settings, the exclusive flag and the flock are ours only for a handle that
+    // OpenSerialDevice returned; the lock file goes once the descriptor is closed.
+    if (ownership) {
+        tcsetattr(handle, TCSANOW, &ownership->before);
         ioctl(handle, TIOCNXCL);
         flock(handle, LOCK_UN);
     }
     bool closed = ::close(handle) == 0;
-    lock.Release();
+    if (ownership)
+        ownership->lock.Release();
     return closed;
 }
 

@@ -64,7 +64,8 @@ struct CommTimeouts {
 // then TIOCEXCL keeps other non-root openers out. Never creates the device. Returns kNoPort on
 // failure, with the reason in whyNot.
 [[nodiscard]] PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot = nullptr);
-// Clears the exclusive hold, closes the descriptor and removes the lock file.
+// Gives the device back the terminal settings it had when opened, clears the exclusive hold,
+// closes the descriptor and removes the lock files.
 bool CloseSerialDevice(PortHandle handle);
 
 // The one call through which DTR and RTS reach the device: an ioctl with TIOCMBIS (raise) or

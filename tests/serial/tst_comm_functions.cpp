@@ -621,7 +621,6 @@ private slots:
         QCOMPARE(RefusedDevicePath("/dev/zero").value_or(""), std::string("not a terminal"));
         PseudoTerminal pty;
         QVERIFY(!RefusedDevicePath(pty.slavePath()));
-        QVERIFY(!RefusedDevicePath("/dev/ptmx"));
     }
 
     void namesThatAreNoComPort_data() {

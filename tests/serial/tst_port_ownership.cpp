@@ -8,6 +8,7 @@
 #include "serial_os.h"
 #include "wait_watchdog.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <utime.h>
 #include <vector>
@@ -50,6 +52,28 @@ void age(const std::string& path, int seconds) {
     const time_t then = time(nullptr) - seconds;
     const struct utimbuf times { then, then };
     utime(path.c_str(), &times);
+}
+
+termios settingsOf(const std::string& path) {
+    termios tio{};
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 || tcgetattr(fd, &tio) != 0)
+        qFatal("cannot read the terminal settings of %s", path.c_str());
+    ::close(fd);
+    return tio;
+}
+
+void setSettings(const std::string& path, const termios& tio) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 || tcsetattr(fd, TCSANOW, &tio) != 0)
+        qFatal("cannot set the terminal settings of %s", path.c_str());
+    ::close(fd);
+}
+
+bool sameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) &&
+           cfgetospeed(&a) == cfgetospeed(&b) && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
 bool isRoot() {
@@ -117,6 +141,87 @@ class TestPortOwnership : public QObject {
     Q_OBJECT
 
 private slots:
+    // Terminals that no receiver sits behind are refused by their device number, also through
+    // a link; each only looked at, never opened. The console row names a pseudo-terminal as
+    // the system's active console.
+    void terminalsThatAreNoPortAreRefused_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("/dev/tty") << "/dev/tty" << false << "the controlling terminal";
+        QTest::newRow("link to /dev/tty") << "/dev/tty" << true << "the controlling terminal";
+        QTest::newRow("/dev/console") << "/dev/console" << false << "the system console";
+        QTest::newRow("/dev/ptmx") << "/dev/ptmx" << false << "a pseudo-terminal master";
+        QTest::newRow("link to /dev/ptmx") << "/dev/ptmx" << true << "a pseudo-terminal master";
+        QTest::newRow("devpts ptmx") << "/dev/pts/ptmx" << false << "a pseudo-terminal master";
+        QTest::newRow("virtual console") << "/dev/tty1" << false << "a virtual console";
+        QTest::newRow("active console") << "pty as console" << false << "the system console";
+        QTest::newRow("link to the active console")
+            << "pty as console" << true << "the system console";
+        QTest::newRow("pseudo-terminal slave") << "pty" << false << QString();
+        QTest::newRow("memory device") << "/dev/null" << false << "not a terminal";
+    }
+    void terminalsThatAreNoPortAreRefused() {
+        QFETCH(QString, path);
+        QFETCH(bool, throughLink);
+        QFETCH(QString, reason);
+        PseudoTerminal pty;
+        std::string target = path.startsWith("pty") ? pty.slavePath() : path.toStdString();
+        struct stat info {};
+        if (stat(target.c_str(), &info) != 0)
+            QSKIP("no such device here");
+        const std::vector<dev_t> consoles{path == "pty as console" ? info.st_rdev : dev_t{}};
+        QTemporaryDir dir;
+        if (throughLink) {
+            const std::string link = dir.filePath("receiver").toStdString();
+            QCOMPARE(symlink(target.c_str(), link.c_str()), 0);
+            target = link;
+        }
+        const std::optional<std::string> refused = RefusedDevicePath(target, nullptr, consoles);
+        QCOMPARE(QString::fromStdString(refused.value_or("")), reason);
+    }
+
+    // The active consoles come from sysfs by name and are compared by device number; a name
+    // without a readable number is passed over.
+    void activeConsolesAreReadFromSysfs() {
+        QTemporaryDir root;
+        const std::string ttyClass = root.path().toStdString() + "/sys/class/tty/";
+        for (const char* name : {"console", "ttyS1", "tty0", "hvc0"})
+            QVERIFY(QDir().mkpath(QString::fromStdString(ttyClass + name)));
+        writeFile(ttyClass + "console/active", "ttyS1 tty0 hvc0\n");
+        writeFile(ttyClass + "ttyS1/dev", "4:65\n");
+        writeFile(ttyClass + "tty0/dev", "4:0\n");
+        QCOMPARE(ConsoleDevices(root.path().toStdString()),
+                 (std::vector<dev_t>{makedev(4, 65), makedev(4, 0)}));
+    }
+
+    // A port configured raw is given back the settings it had, as a login terminal needs them.
+    void closingGivesBackTheTerminalSettings() {
+        PseudoTerminal pty;
+        termios cooked = settingsOf(pty.slavePath());
+        cooked.c_iflag |= ICRNL | IXON;
+        cooked.c_oflag |= OPOST | ONLCR;
+        cooked.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
+        cfsetspeed(&cooked, B9600);
+        setSettings(pty.slavePath(), cooked);
+        const termios before = settingsOf(pty.slavePath());
+
+        std::string why;
+        const PortHandle handle = OpenSerialDevice(pty.slavePath(), &why);
+        QVERIFY2(handle != kNoPort, why.c_str());
+        LineSettings line;
+        QVERIFY(GetCommState(handle, line));
+        line.BaudRate = 38400;
+        QVERIFY(SetCommState(handle, line));
+        termios raw{};
+        QCOMPARE(tcgetattr(handle, &raw), 0);
+        QCOMPARE(raw.c_lflag & (ECHO | ICANON | ISIG), tcflag_t(0));
+        QVERIFY(CloseSerialDevice(handle));
+
+        QVERIFY2(sameSettings(settingsOf(pty.slavePath()), before),
+                 "the terminal settings were not given back");
+    }
+
     // Openers at a barrier, some rounds over a stale lock: exactly one wins each round, and
     // the lock file names it while it holds the port.
     void racingOpenersLeaveOneOwnerNamedByTheLock() {
