@@ -261,7 +261,30 @@ std::optional<std::string> RefusedDevicePath(const std::string& path, struct sta
 }
 
 std::string LockFilePath(const std::string& devicePath) {
-    return lockDirectory() + "/LCK.." + fs::path(devicePath).filename().string();
+    constexpr std::string_view kDevices = "/dev/";
+    std::string name = devicePath.starts_with(kDevices) ? devicePath.substr(kDevices.size())
+                                                        : fs::path(devicePath).filename().string();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return lockDirectory() + "/LCK.." + name;
+}
+
+std::string DeviceNumberLockFilePath(dev_t device) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/LCK.%03u.%03u", major(device), minor(device));
+    return lockDirectory() + name;
+}
+
+std::vector<std::string> LockFilePaths(const std::string& given, const std::string& device,
+                                       dev_t number) {
+    std::vector<std::string> paths{LockFilePath(device), DeviceNumberLockFilePath(number)};
+    std::error_code error;
+    const fs::path absolute = fs::absolute(given, error).lexically_normal();
+    if (!error && absolute != fs::path(device)) {
+        std::string byName = LockFilePath(absolute.string());
+        if (std::find(paths.begin(), paths.end(), byName) == paths.end())
+            paths.push_back(std::move(byName));
+    }
+    return paths;
 }
 
 UucpLock& UucpLock::operator=(UucpLock&& other) noexcept {

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kelvora {
 
@@ -40,7 +41,7 @@ std::map<PortHandle, PortRecord> registry;
 // login terminal opened by mistake would otherwise be left without echo and line editing).
 // Apart from the records, which every read copies.
 struct Ownership {
-    UucpLock lock;
+    std::vector<UucpLock> locks;
     termios before{};
 };
 std::map<PortHandle, Ownership> owned;
@@ -198,8 +199,8 @@ std::optional<std::string> inUse(PortHandle handle, dev_t device, pid_t deadLock
 PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot) {
     std::string ignored;
     std::string& reason = whyNot ? *whyNot : ignored;
-    // The lock file is named after the device itself, also when it is reached through a link
-    // such as /dev/serial/by-id/…, so that every program finds the same one.
+    // The lock files are named after the device itself, also when it is reached through a link
+    // such as /dev/serial/by-id/…, so that every program finds the same ones.
     std::error_code error;
     const std::string device = std::filesystem::canonical(path, error).string();
     struct stat checked {};
@@ -207,13 +208,20 @@ PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot) {
         reason = *refused;
         return kNoPort;
     }
-    // The lock file first: a port another tool has locked is not even opened (opening a UART
-    // raises its modem lines).
-    UucpLock lock;
-    const LockOutcome locked = lock.Acquire(LockFilePath(device));
-    if (!locked.taken) {
-        reason = locked.inUse;
-        return kNoPort;
+    // The lock files first: a port another tool has locked is not even opened (opening a UART
+    // raises its modem lines). Those taken go with their objects when a later one is refused.
+    std::vector<UucpLock> locks;
+    pid_t deadLockHolder = 0;
+    for (const std::string& lockPath : LockFilePaths(path, device, checked.st_rdev)) {
+        UucpLock lock;
+        const LockOutcome locked = lock.Acquire(lockPath);
+        if (!locked.taken) {
+            reason = locked.inUse;
+            return kNoPort;
+        }
+        if (deadLockHolder == 0)
+            deadLockHolder = locked.deadHolder;
+        locks.push_back(std::move(lock));
     }
     PortHandle handle = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0) {
@@ -226,20 +234,21 @@ PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot) {
     }
     std::optional<std::string> refused = notTheCheckedDevice(handle, checked);
     if (!refused)
-        refused = inUse(handle, checked.st_rdev, locked.deadHolder);
+        refused = inUse(handle, checked.st_rdev, deadLockHolder);
     termios before{};
     if (!refused && (tcgetattr(handle, &before) != 0 || ioctl(handle, TIOCEXCL) != 0))
         refused = std::strerror(errno);
     if (refused) {
         reason = *refused;
-        // Closing drops the flock; the lock file goes with its object.
+        // Closing drops the flock; the lock files go with their objects.
         ::close(handle);
         return kNoPort;
     }
-    lock.Confirm();
+    for (UucpLock& lock : locks)
+        lock.Confirm();
     std::lock_guard registryLock(registryMutex);
     registry[handle] = PortRecord{};
-    owned[handle] = Ownership{std::move(lock), before};
+    owned[handle] = Ownership{std::move(locks), before};
     return handle;
 }
 
@@ -261,8 +270,12 @@ bool CloseSerialDevice(PortHandle handle) {
         flock(handle, LOCK_UN);
     }
     bool closed = ::close(handle) == 0;
-    if (ownership)
-        ownership->lock.Release();
+    // The device's own lock, which every opener takes first, goes last: an opener never finds
+    // it free while another of the set is still this process's.
+    if (ownership) {
+        for (auto lock = ownership->locks.rbegin(); lock != ownership->locks.rend(); ++lock)
+            lock->Release();
+    }
     return closed;
 }
 

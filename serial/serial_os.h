@@ -59,9 +59,9 @@ struct CommTimeouts {
 };
 
 // Opens an existing terminal device for reading and writing, for this caller alone: only a
-// character device of the tty subsystem is opened; its UUCP lock file is taken; it fails when
-// another program has made it exclusive (TIOCEXCL), holds its flock or has it open at all;
-// then TIOCEXCL keeps other non-root openers out. Never creates the device. Returns kNoPort on
+// character device of the tty subsystem is opened; its UUCP lock files (LockFilePaths) are taken;
+// it fails when another program has made it exclusive (TIOCEXCL), holds its flock or has it open at
+// all; then TIOCEXCL keeps other non-root openers out. Never creates the device. Returns kNoPort on
 // failure, with the reason in whyNot.
 [[nodiscard]] PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot = nullptr);
 // Gives the device back the terminal settings it had when opened, clears the exclusive hold,

@@ -572,7 +572,7 @@ private slots:
         pty.mapAs("COM4");
         const std::string lockPath = LockFilePath(pty.slavePath());
         QCOMPARE(QString::fromStdString(lockPath).section('/', -1),
-                 "LCK.." + QString::fromStdString(pty.slavePath()).section('/', -1));
+                 "LCK..pts_" + QString::fromStdString(pty.slavePath()).section('/', -1));
         // A lock whose process has ended is stale: it is replaced.
         writeLockFile(lockPath, endedProcess());
         KelvoraCommFunctions comm;

@@ -337,27 +337,81 @@ private slots:
         QCOMPARE(left, planted);
     }
 
-    // A link such as /dev/serial/by-id/… finds the device's own lock file.
-    void linkToTheDeviceUsesTheDevicesLock() {
+    // The names minicom gives (the path after /dev/ with its slashes as underscores, or the
+    // file name outside /dev) and lockdev's device-number name.
+    void lockFileNames_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("pseudo-terminal") << "/dev/pts/3"
+                                         << "LCK..pts_3";
+        QTest::newRow("USB adapter") << "/dev/ttyUSB0"
+                                     << "LCK..ttyUSB0";
+        QTest::newRow("link by id") << "/dev/serial/by-id/usb-u-blox_GNSS"
+                                    << "LCK..serial_by-id_usb-u-blox_GNSS";
+        QTest::newRow("link outside /dev") << "/tmp/bench/receiver"
+                                           << "LCK..receiver";
+    }
+    void lockFileNames() {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QCOMPARE(QFileInfo(QString::fromStdString(LockFilePath(path.toStdString()))).fileName(),
+                 name);
+        QCOMPARE(
+            QFileInfo(QString::fromStdString(DeviceNumberLockFilePath(makedev(188, 0)))).fileName(),
+            QString("LCK.188.000"));
+        QCOMPARE(QFileInfo(QString::fromStdString(DeviceNumberLockFilePath(makedev(136, 1234))))
+                     .fileName(),
+                 QString("LCK.136.1234"));
+    }
+
+    // Every lock file of the set names the opener while it holds the port and is gone after;
+    // a live lock at any one of them refuses the port and leaves none of the others behind.
+    void lockFilesTakenAndReleased_data() {
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<int>("heldAt");
+        QTest::newRow("device") << false << -1;
+        QTest::newRow("link") << true << -1;
+        QTest::newRow("held by the device's name") << false << 0;
+        QTest::newRow("held by the device number") << false << 1;
+        QTest::newRow("held by the link's name") << true << 2;
+    }
+    void lockFilesTakenAndReleased() {
+        QFETCH(bool, throughLink);
+        QFETCH(int, heldAt);
         PseudoTerminal pty;
         QTemporaryDir dir;
-        const std::string link = dir.filePath("receiver").toStdString();
-        QCOMPARE(symlink(pty.slavePath().c_str(), link.c_str()), 0);
-        const std::string lock = LockFilePath(pty.slavePath());
+        std::string given = pty.slavePath();
+        if (throughLink) {
+            given = dir.filePath("receiver").toStdString();
+            QCOMPARE(symlink(pty.slavePath().c_str(), given.c_str()), 0);
+        }
+        struct stat device {};
+        QCOMPARE(stat(pty.slavePath().c_str(), &device), 0);
+        std::vector<std::string> expected{LockFilePath(pty.slavePath()),
+                                          DeviceNumberLockFilePath(device.st_rdev)};
+        if (throughLink)
+            expected.push_back(LockFilePath(given));
+        QCOMPARE(LockFilePaths(given, pty.slavePath(), device.st_rdev), expected);
+        if (heldAt >= 0)
+            writeFile(expected[std::size_t(heldAt)], lockText(getppid()));
 
-        writeFile(lock, lockText(getppid()));
         std::string why;
-        QCOMPARE(OpenSerialDevice(link, &why), kNoPort);
-        QCOMPARE(QString::fromStdString(why), QString("in use by PID %1 (lock file %2)")
-                                                  .arg(getppid())
-                                                  .arg(QString::fromStdString(lock)));
-        std::remove(lock.c_str());
-
-        const PortHandle handle = OpenSerialDevice(link, &why);
-        QVERIFY2(handle != kNoPort, why.c_str());
-        QCOMPARE(fileText(lock), lockText(getpid()));
-        QVERIFY(!QFile::exists(QString::fromStdString(LockFilePath(link))));
-        QVERIFY(CloseSerialDevice(handle));
+        const PortHandle handle = OpenSerialDevice(given, &why);
+        if (heldAt >= 0) {
+            QCOMPARE(handle, kNoPort);
+            QCOMPARE(QString::fromStdString(why),
+                     QString("in use by PID %1 (lock file %2)")
+                         .arg(getppid())
+                         .arg(QString::fromStdString(expected[std::size_t(heldAt)])));
+            std::remove(expected[std::size_t(heldAt)].c_str());
+        } else {
+            QVERIFY2(handle != kNoPort, why.c_str());
+            for (const std::string& lock : expected)
+                QCOMPARE(fileText(lock), lockText(getpid()));
+            QVERIFY(CloseSerialDevice(handle));
+        }
+        for (const std::string& lock : expected)
+            QVERIFY2(!QFile::exists(QString::fromStdString(lock)), lock.c_str());
     }
 
     // A terminal's node and a FIFO take turns at the path while it is opened: whatever is
