@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace kelvora {
@@ -48,6 +50,16 @@ std::string_view trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
         text.remove_suffix(1);
     return text;
+}
+
+// The table is read whenever a port is looked up or listed; each problem of the variable is
+// told once in the life of the process.
+void warnOnce(const std::string& warning) {
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    std::lock_guard lock(mutex);
+    if (told.insert(warning).second)
+        std::cerr << "kelvora: " << warning << "\n";
 }
 
 } // namespace
@@ -159,17 +171,15 @@ bool IsListedPortName(std::string_view name) {
            EqualIgnoringCase(name.substr(0, std::min<std::size_t>(3, name.size())), "COM");
 }
 
-std::vector<PortEntry> ComPortTable(bool warn) {
+std::vector<PortEntry> ComPortTable() {
     const char* variable = std::getenv("KELVORA_PORTS");
     std::vector<std::string> rejected;
     auto configured = ParsePortVariable(variable ? variable : "", &rejected);
-    if (warn) {
-        for (const auto& item : rejected)
-            std::cerr << "kelvora: KELVORA_PORTS entry '" << item
-                      << "' ignored: expected NAME=PATH with a printable ASCII name\n";
-        for (const auto& warning : PortVariableWarnings(configured))
-            std::cerr << "kelvora: KELVORA_PORTS: " << warning << "\n";
-    }
+    for (const auto& item : rejected)
+        warnOnce("KELVORA_PORTS entry '" + item +
+                 "' ignored: expected NAME=PATH with a printable ASCII name");
+    for (const auto& warning : PortVariableWarnings(configured))
+        warnOnce("KELVORA_PORTS: " + warning);
     return MergePorts(SystemSerialPorts(), configured);
 }
 
@@ -198,7 +208,7 @@ std::uint32_t WriteDeviceNameBlock(const std::vector<PortEntry>& ports, char* bu
 }
 
 std::uint32_t QueryDosDevice(char* buffer, std::uint32_t size) {
-    return WriteDeviceNameBlock(ComPortTable(true), buffer, size);
+    return WriteDeviceNameBlock(ComPortTable(), buffer, size);
 }
 
 } // namespace kelvora

@@ -49,9 +49,9 @@ std::vector<std::string> PortVariableWarnings(const std::vector<PortEntry>& conf
 // case.
 bool IsListedPortName(std::string_view name);
 
-// The ports of this machine: the system's serial devices and KELVORA_PORTS.
-// With warn set, each rejected entry of the variable is reported once on standard error.
-std::vector<PortEntry> ComPortTable(bool warn = false);
+// The ports of this machine: the system's serial devices and KELVORA_PORTS. Each entry of the
+// variable that is ignored or replaced is named on standard error, once in the process's life.
+std::vector<PortEntry> ComPortTable();
 
 // The device path of a port name, looked up without regard to case.
 std::optional<std::string> DevicePathForPort(std::string_view name);
