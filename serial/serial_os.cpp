@@ -61,6 +61,12 @@ int requestOfTheDevice(PortHandle handle, unsigned long request, int line) {
 
 std::atomic<ModemLineRequest> modemLineRequest{&requestOfTheDevice};
 
+int openTheDevice(const char* path, int flags) {
+    return ::open(path, flags);
+}
+
+std::atomic<DeviceOpen> deviceOpen{&openTheDevice};
+
 // DTR and RTS follow the settings; a device without modem lines (a pseudo-terminal)
 // answers ENOTTY or EINVAL, which is no failure.
 bool setModemLine(PortHandle handle, int line, bool on) {
@@ -223,7 +229,8 @@ PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot) {
             deadLockHolder = locked.deadHolder;
         locks.push_back(std::move(lock));
     }
-    PortHandle handle = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    PortHandle handle =
+        deviceOpen.load()(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0) {
         const int openError = errno;
         reason = openError == EACCES  ? "permission denied (is the user in the dialout group?)"
@@ -281,6 +288,10 @@ bool CloseSerialDevice(PortHandle handle) {
 
 ModemLineRequest ReplaceModemLineRequest(ModemLineRequest request) {
     return modemLineRequest.exchange(request);
+}
+
+DeviceOpen ReplaceDeviceOpen(DeviceOpen open) {
+    return deviceOpen.exchange(open);
 }
 
 bool GetCommState(PortHandle handle, LineSettings& settings) {

@@ -75,6 +75,12 @@ bool CloseSerialDevice(PortHandle handle);
 using ModemLineRequest = int (*)(PortHandle handle, unsigned long request, int line);
 ModemLineRequest ReplaceModemLineRequest(ModemLineRequest request);
 
+// The one call that opens a device once its path has been checked: open(2) with the given
+// flags. Tests put a call in its place that opens something else, as if the path had been
+// swapped between the check and the open. Returns the call that was in place.
+using DeviceOpen = int (*)(const char* path, int flags);
+DeviceOpen ReplaceDeviceOpen(DeviceOpen open);
+
 bool GetCommState(PortHandle handle, LineSettings& settings);
 bool SetCommState(PortHandle handle, const LineSettings& settings);
 bool GetCommTimeouts(PortHandle handle, CommTimeouts& timeouts);

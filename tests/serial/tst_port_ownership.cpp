@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <sys/ioctl.h>
@@ -23,7 +22,6 @@
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <thread>
 #include <utime.h>
 #include <vector>
 
@@ -74,6 +72,13 @@ bool sameSettings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) &&
            cfgetospeed(&a) == cfgetospeed(&b) && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+// Where the replaced open goes instead of the path it is given.
+std::string swappedPath;
+
+int openTheSwappedPath(const char*, int flags) {
+    return ::open(swappedPath.c_str(), flags);
 }
 
 bool isRoot() {
@@ -414,50 +419,80 @@ private slots:
             QVERIFY2(!QFile::exists(QString::fromStdString(lock)), lock.c_str());
     }
 
-    // A terminal's node and a FIFO take turns at the path while it is opened: whatever is
-    // opened is the terminal that was checked. Needs root to make a device node.
+    // The path leads elsewhere by the time it is opened: to a FIFO, or to another terminal on
+    // the same file system (which shares the checked one's st_dev, not its st_rdev). Whatever
+    // was opened must be the terminal that was checked; nothing of the refused open is left.
+    void pathSwappedWhileOpeningIsRefused_data() {
+        QTest::addColumn<QString>("swappedFor");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("another terminal") << "terminal";
+    }
     void pathSwappedWhileOpeningIsRefused() {
+        QFETCH(QString, swappedFor);
+        PseudoTerminal checked;
+        PseudoTerminal other;
         QTemporaryDir dir;
-        const std::string path = dir.filePath("device").toStdString();
-        const std::string terminal = dir.filePath("terminal").toStdString();
-        const std::string fifo = dir.filePath("fifo").toStdString();
-        struct stat ptmx {};
-        QCOMPARE(stat("/dev/ptmx", &ptmx), 0);
-        if (mknod(terminal.c_str(), S_IFCHR | 0600, ptmx.st_rdev) != 0)
-            QSKIP("needs the right to make a device node");
-        std::atomic<bool> stop = false;
-        std::thread swapper([&] {
-            std::string spare = dir.filePath("spare").toStdString();
-            while (!stop) {
-                mkfifo(fifo.c_str(), 0600);
-                rename(fifo.c_str(), path.c_str());
-                link(terminal.c_str(), spare.c_str());
-                rename(spare.c_str(), path.c_str());
-            }
-        });
-        int opened = 0;
-        int refusedAsChanged = 0;
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            std::string why;
-            const PortHandle handle = OpenSerialDevice(path, &why);
-            if (why == "changed while being opened")
-                ++refusedAsChanged;
-            if (handle == kNoPort)
-                continue;
-            ++opened;
-            struct stat info {};
-            const bool isTerminal =
-                fstat(handle, &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == ptmx.st_rdev;
-            CloseSerialDevice(handle);
-            if (!isTerminal) {
-                stop = true;
-                swapper.join();
-                QFAIL("a path swapped after its check was opened");
-            }
+        swappedPath = other.slavePath();
+        if (swappedFor == "fifo") {
+            swappedPath = dir.filePath("fifo").toStdString();
+            QCOMPARE(mkfifo(swappedPath.c_str(), 0600), 0);
         }
-        stop = true;
-        swapper.join();
-        qInfo("%d opened, %d refused as changed while being opened", opened, refusedAsChanged);
+        const DeviceOpen previous = ReplaceDeviceOpen(&openTheSwappedPath);
+        std::string why;
+        const PortHandle handle = OpenSerialDevice(checked.slavePath(), &why);
+        ReplaceDeviceOpen(previous);
+        if (handle != kNoPort)
+            CloseSerialDevice(handle);
+        QCOMPARE(handle, kNoPort);
+        QCOMPARE(QString::fromStdString(why), QString("changed while being opened"));
+        struct stat info {};
+        QCOMPARE(stat(checked.slavePath().c_str(), &info), 0);
+        for (const std::string& lock :
+             LockFilePaths(checked.slavePath(), checked.slavePath(), info.st_rdev))
+            QVERIFY2(!QFile::exists(QString::fromStdString(lock)), lock.c_str());
+        const PortHandle again = OpenSerialDevice(other.slavePath(), &why);
+        QVERIFY2(again != kNoPort, why.c_str());
+        QVERIFY(CloseSerialDevice(again));
+    }
+
+    // As root kill(pid, 0) finds every process; a lock of another user's live process answers
+    // EPERM to that user, and is in use all the same, not stale. The lock directory is
+    // writable by that user, so that a lock taken for stale would be replaced.
+    void lockOfAnotherUsersLiveProcessIsInUse() {
+        if (!isRoot())
+            QSKIP("needs root to act as another user");
+        QTemporaryDir dir;
+        QCOMPARE(chmod(dir.path().toLocal8Bit().constData(), 0777), 0);
+        const std::string lock = dir.filePath("LCK..pts_99").toStdString();
+        writeFile(lock, lockText(getpid()));
+        int answer[2];
+        QCOMPARE(pipe(answer), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            constexpr uid_t kNobody = 65534;
+            if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                _exit(3);
+            UucpLock taken;
+            const LockOutcome outcome = taken.Acquire(lock);
+            const std::string said = outcome.taken ? std::string("taken") : outcome.inUse;
+            const bool told =
+                ::write(answer[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+            _exit(told ? 0 : 1);
+        }
+        ::close(answer[1]);
+        QByteArray said;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, n);
+        ::close(answer[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(QString(said), QString("in use by PID %1 (lock file %2)")
+                                    .arg(getpid())
+                                    .arg(QString::fromStdString(lock)));
+        QCOMPARE(fileText(lock), lockText(getpid()));
     }
 
     // A holder killed with the port open leaves its lock file and, on a pseudo-terminal whose
