@@ -147,7 +147,8 @@ std::vector<PortEntry> MergePorts(std::vector<PortEntry> automatic,
     return automatic;
 }
 
-std::vector<std::string> PortVariableWarnings(const std::vector<PortEntry>& configured) {
+std::vector<std::string> PortVariableWarnings(const std::vector<PortEntry>& configured,
+                                              bool forTheList) {
     std::vector<std::string> warnings;
     for (std::size_t i = 0; i < configured.size(); ++i) {
         const std::string& name = configured[i].name;
@@ -159,7 +160,7 @@ std::vector<std::string> PortVariableWarnings(const std::vector<PortEntry>& conf
                 break;
             }
         }
-        if (!IsListedPortName(name))
+        if (forTheList && !IsListedPortName(name))
             warnings.push_back(name + " is not listed: the port list shows only names of at most "
                                       "five characters that begin with COM");
     }
@@ -171,14 +172,14 @@ bool IsListedPortName(std::string_view name) {
            EqualIgnoringCase(name.substr(0, std::min<std::size_t>(3, name.size())), "COM");
 }
 
-std::vector<PortEntry> ComPortTable() {
+std::vector<PortEntry> ComPortTable(bool forTheList) {
     const char* variable = std::getenv("KELVORA_PORTS");
     std::vector<std::string> rejected;
     auto configured = ParsePortVariable(variable ? variable : "", &rejected);
     for (const auto& item : rejected)
         warnOnce("KELVORA_PORTS entry '" + item +
                  "' ignored: expected NAME=PATH with a printable ASCII name");
-    for (const auto& warning : PortVariableWarnings(configured))
+    for (const auto& warning : PortVariableWarnings(configured, forTheList))
         warnOnce("KELVORA_PORTS: " + warning);
     return MergePorts(SystemSerialPorts(), configured);
 }
@@ -208,7 +209,7 @@ std::uint32_t WriteDeviceNameBlock(const std::vector<PortEntry>& ports, char* bu
 }
 
 std::uint32_t QueryDosDevice(char* buffer, std::uint32_t size) {
-    return WriteDeviceNameBlock(ComPortTable(), buffer, size);
+    return WriteDeviceNameBlock(ComPortTable(true), buffer, size);
 }
 
 } // namespace kelvora

@@ -42,16 +42,18 @@ std::vector<PortEntry> MergePorts(std::vector<PortEntry> automatic,
                                   const std::vector<PortEntry>& configured);
 
 // What the user should hear about the variable's entries: a later entry that replaces an
-// earlier one of the same name, and a name that the port list drops.
-std::vector<std::string> PortVariableWarnings(const std::vector<PortEntry>& configured);
+// earlier one of the same name, and, for the port list, a name that the list drops.
+std::vector<std::string> PortVariableWarnings(const std::vector<PortEntry>& configured,
+                                              bool forTheList = true);
 
 // Whether the port list keeps the name: at most five characters, the first three "COM" in any
 // case.
 bool IsListedPortName(std::string_view name);
 
 // The ports of this machine: the system's serial devices and KELVORA_PORTS. Each entry of the
-// variable that is ignored or replaced is named on standard error, once in the process's life.
-std::vector<PortEntry> ComPortTable();
+// variable that is ignored or replaced, and for the port list each name it drops, is named on
+// standard error, once in the process's life.
+std::vector<PortEntry> ComPortTable(bool forTheList = false);
 
 // The device path of a port name, looked up without regard to case.
 std::optional<std::string> DevicePathForPort(std::string_view name);

@@ -204,30 +204,40 @@ private slots:
     void variableProblemsAreToldOnce_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("warning");
+        QTest::addColumn<int>("toldByLookUps");
+        QTest::addColumn<int>("toldByTheList");
         QTest::newRow("no equals sign") << "COM11,COM12=/dev/pts/12"
-                                        << "KELVORA_PORTS entry 'COM11' ignored";
-        QTest::newRow("empty name") << "=/dev/pts/13"
-                                    << "KELVORA_PORTS entry '=/dev/pts/13' ignored";
+                                        << "kelvora: KELVORA_PORTS entry 'COM11' ignored" << 1 << 0;
+        QTest::newRow("empty name")
+            << "=/dev/pts/13"
+            << "kelvora: KELVORA_PORTS entry '=/dev/pts/13' ignored" << 1 << 0;
         QTest::newRow("empty path") << "COM14="
-                                    << "KELVORA_PORTS entry 'COM14=' ignored";
+                                    << "kelvora: KELVORA_PORTS entry 'COM14=' ignored" << 1 << 0;
         QTest::newRow("name given twice")
             << "COM15=/dev/pts/15,com15=/dev/pts/16"
-            << "KELVORA_PORTS: com15=/dev/pts/16 replaces COM15=/dev/pts/15";
+            << "kelvora: KELVORA_PORTS: com15=/dev/pts/16 replaces COM15=/dev/pts/15" << 1 << 0;
+        // Looked up by name, GPS is a port; only the list drops it.
+        QTest::newRow("name the list drops")
+            << "GPS=/dev/pts/17"
+            << "kelvora: KELVORA_PORTS: GPS is not listed" << 0 << 1;
     }
     void variableProblemsAreToldOnce() {
         QFETCH(QString, value);
         QFETCH(QString, warning);
+        QFETCH(int, toldByLookUps);
+        QFETCH(int, toldByTheList);
         setenv("KELVORA_PORTS", value.toLocal8Bit().constData(), 1);
         const QString byLookUps = standardErrorOf([] {
             (void)DevicePathForPort("COM1");
-            (void)DevicePathForPort("COM2");
+            (void)DevicePathForPort("GPS");
         });
-        QCOMPARE(byLookUps.count("kelvora: " + warning), 1);
+        QCOMPARE(byLookUps.count(warning), toldByLookUps);
         const QString byTheList = standardErrorOf([] {
             char names[256];
             QueryDosDevice(names, sizeof names);
+            QueryDosDevice(names, sizeof names);
         });
-        QCOMPARE(byTheList.count(warning), 0);
+        QCOMPARE(byTheList.count(warning), toldByTheList);
     }
 
     // A sysfs tree of its own: nothing here looks at, let alone opens, a real device. Older
