@@ -17,6 +17,7 @@ test_packages=(
     desktop-file-utils appstream man-db
     dpkg-dev file
     stress-ng
+    minicom picocom
 )
 
 case "${1:-}" in

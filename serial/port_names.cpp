@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace kelvora {
@@ -31,14 +33,6 @@ std::string readFirstLine(const fs::path& file) {
     return line;
 }
 
-std::vector<std::string> consoleTtys(const fs::path& ttyClass) {
-    std::istringstream words(readFirstLine(ttyClass / "console" / "active"));
-    std::vector<std::string> names;
-    for (std::string word; words >> word;)
-        names.push_back(word);
-    return names;
-}
-
 // An 8250 port exists on most PCs whether or not a UART sits behind it. serial_core gives
 // every port it drives a "type" attribute of its own tty, 0 (PORT_UNKNOWN) for such
 // placeholders, whichever driver or bus the device hangs on (serial8250 directly, or the
@@ -58,6 +52,16 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
+// The table is read whenever a port is looked up or listed; each problem of the variable is
+// told once in the life of the process.
+void warnOnce(const std::string& warning) {
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    std::lock_guard lock(mutex);
+    if (told.insert(warning).second)
+        std::cerr << "kelvora: " << warning << "\n";
+}
+
 } // namespace
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -65,6 +69,14 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
                return std::toupper(static_cast<unsigned char>(x)) ==
                       std::toupper(static_cast<unsigned char>(y));
            });
+}
+
+std::vector<std::string> ActiveConsoles(const std::string& sysroot) {
+    std::istringstream words(readFirstLine(fs::path(sysroot + "/sys/class/tty/console/active")));
+    std::vector<std::string> names;
+    for (std::string word; words >> word;)
+        names.push_back(word);
+    return names;
 }
 
 std::optional<std::string> ComNameForTty(std::string_view tty) {
@@ -84,7 +96,7 @@ std::optional<std::string> ComNameForTty(std::string_view tty) {
 
 std::vector<PortEntry> SystemSerialPorts(const std::string& sysroot) {
     fs::path ttyClass = fs::path(sysroot + "/sys/class/tty");
-    std::vector<std::string> consoles = consoleTtys(ttyClass);
+    std::vector<std::string> consoles = ActiveConsoles(sysroot);
     std::vector<PortEntry> ports;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(ttyClass, ec)) {
@@ -135,7 +147,8 @@ std::vector<PortEntry> MergePorts(std::vector<PortEntry> automatic,
     return automatic;
 }
 
-std::vector<std::string> PortVariableWarnings(const std::vector<PortEntry>& configured) {
+std::vector<std::string> PortVariableWarnings(const std::vector<PortEntry>& configured,
+                                              bool forTheList) {
     std::vector<std::string> warnings;
     for (std::size_t i = 0; i < configured.size(); ++i) {
         const std::string& name = configured[i].name;
@@ -147,7 +160,7 @@ std::vector<std::string> PortVariableWarnings(const std::vector<PortEntry>& conf
                 break;
             }
         }
-        if (!IsListedPortName(name))
+        if (forTheList && !IsListedPortName(name))
             warnings.push_back(name + " is not listed: the port list shows only names of at most "
                                       "five characters that begin with COM");
     }
@@ -159,17 +172,15 @@ bool IsListedPortName(std::string_view name) {
            EqualIgnoringCase(name.substr(0, std::min<std::size_t>(3, name.size())), "COM");
 }
 
-std::vector<PortEntry> ComPortTable(bool warn) {
+std::vector<PortEntry> ComPortTable(bool forTheList) {
     const char* variable = std::getenv("KELVORA_PORTS");
     std::vector<std::string> rejected;
     auto configured = ParsePortVariable(variable ? variable : "", &rejected);
-    if (warn) {
-        for (const auto& item : rejected)
-            std::cerr << "kelvora: KELVORA_PORTS entry '" << item
-                      << "' ignored: expected NAME=PATH with a printable ASCII name\n";
-        for (const auto& warning : PortVariableWarnings(configured))
-            std::cerr << "kelvora: KELVORA_PORTS: " << warning << "\n";
-    }
+    for (const auto& item : rejected)
+        warnOnce("KELVORA_PORTS entry '" + item +
+                 "' ignored: expected NAME=PATH with a printable ASCII name");
+    for (const auto& warning : PortVariableWarnings(configured, forTheList))
+        warnOnce("KELVORA_PORTS: " + warning);
     return MergePorts(SystemSerialPorts(), configured);
 }
 

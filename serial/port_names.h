@@ -27,6 +27,10 @@ std::optional<std::string> ComNameForTty(std::string_view tty);
 // only when its UART type is known, and the kernel's console is never listed.
 std::vector<PortEntry> SystemSerialPorts(const std::string& sysroot = "");
 
+// The kernel's active consoles under sysroot/sys/class/tty (console/active), as tty names such as
+// ttyS0; a serial console is no port for a receiver.
+std::vector<std::string> ActiveConsoles(const std::string& sysroot = "");
+
 // Parses a KELVORA_PORTS value. Entries without "=", with an empty part or with a name that is
 // not ASCII are skipped and their text is added to rejected.
 std::vector<PortEntry> ParsePortVariable(std::string_view value,
@@ -38,16 +42,18 @@ std::vector<PortEntry> MergePorts(std::vector<PortEntry> automatic,
                                   const std::vector<PortEntry>& configured);
 
 // What the user should hear about the variable's entries: a later entry that replaces an
-// earlier one of the same name, and a name that the port list drops.
-std::vector<std::string> PortVariableWarnings(const std::vector<PortEntry>& configured);
+// earlier one of the same name, and, for the port list, a name that the list drops.
+std::vector<std::string> PortVariableWarnings(const std::vector<PortEntry>& configured,
+                                              bool forTheList = true);
 
 // Whether the port list keeps the name: at most five characters, the first three "COM" in any
 // case.
 bool IsListedPortName(std::string_view name);
 
-// The ports of this machine: the system's serial devices and KELVORA_PORTS.
-// With warn set, each rejected entry of the variable is reported once on standard error.
-std::vector<PortEntry> ComPortTable(bool warn = false);
+// The ports of this machine: the system's serial devices and KELVORA_PORTS. Each entry of the
+// variable that is ignored or replaced, and for the port list each name it drops, is named on
+// standard error, once in the process's life.
+std::vector<PortEntry> ComPortTable(bool forTheList = false);
 
 // The device path of a port name, looked up without regard to case.
 std::optional<std::string> DevicePathForPort(std::string_view name);

@@ -1,5 +1,8 @@
 #include "port_ownership.h"
 
+#include "port_names.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -10,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <linux/magic.h>
 #include <sys/file.h>
@@ -196,21 +200,91 @@ bool sameDevice(const std::string& link, dev_t device) {
     return stat(link.c_str(), &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == device;
 }
 
+// The kernel's fixed numbers of the terminals that no receiver sits behind (the Linux
+// kernel's Documentation/admin-guide/devices.txt): major 5 holds /dev/tty, /dev/console and
+// /dev/ptmx; major 4 below minor 64 the virtual consoles; major 2 the BSD-style masters.
+constexpr unsigned int kTtyAuxMajor = 5;
+constexpr unsigned int kControllingTerminalMinor = 0;
+constexpr unsigned int kConsoleMinor = 1;
+constexpr unsigned int kPtmxMinor = 2;
+constexpr unsigned int kVirtualConsoleMajor = 4;
+constexpr unsigned int kFirstSerialMinor = 64;
+constexpr unsigned int kBsdMasterMajor = 2;
+
+// What a terminal is when it is no port, or nothing for one that may be.
+std::optional<std::string> terminalThatIsNoPort(dev_t device, const std::vector<dev_t>& consoles) {
+    const unsigned int number = major(device);
+    const unsigned int index = minor(device);
+    if (number == kTtyAuxMajor && index == kControllingTerminalMinor)
+        return "the controlling terminal";
+    if ((number == kTtyAuxMajor && index == kConsoleMinor) ||
+        std::find(consoles.begin(), consoles.end(), device) != consoles.end())
+        return "the system console";
+    if ((number == kTtyAuxMajor && index == kPtmxMinor) || number == kBsdMasterMajor)
+        return "a pseudo-terminal master";
+    if (number == kVirtualConsoleMajor && index < kFirstSerialMinor)
+        return "a virtual console";
+    return std::nullopt;
+}
+
 } // namespace
 
+std::vector<dev_t> ConsoleDevices(const std::string& sysroot) {
+    std::vector<dev_t> devices;
+    for (const std::string& name : ActiveConsoles(sysroot)) {
+        std::ifstream file(sysroot + "/sys/class/tty/" + name + "/dev");
+        unsigned int majorNumber = 0;
+        unsigned int minorNumber = 0;
+        char colon = 0;
+        if (file >> majorNumber >> colon >> minorNumber && colon == ':')
+            devices.push_back(makedev(majorNumber, minorNumber));
+    }
+    return devices;
+}
+
 std::optional<std::string> RefusedDevicePath(const std::string& path, struct stat* info) {
+    return RefusedDevicePath(path, info, ConsoleDevices());
+}
+
+std::optional<std::string> RefusedDevicePath(const std::string& path, struct stat* info,
+                                             const std::vector<dev_t>& consoles) {
     struct stat checked {};
     if (stat(path.c_str(), &checked) != 0)
         return errno == ENOENT ? "does not exist" : std::string(std::strerror(errno));
     if (!S_ISCHR(checked.st_mode) || !(isTtySubsystem(checked.st_rdev) || onDevpts(path)))
         return "not a terminal";
+    if (auto terminal = terminalThatIsNoPort(checked.st_rdev, consoles))
+        return terminal;
     if (info)
         *info = checked;
     return std::nullopt;
 }
 
 std::string LockFilePath(const std::string& devicePath) {
-    return lockDirectory() + "/LCK.." + fs::path(devicePath).filename().string();
+    constexpr std::string_view kDevices = "/dev/";
+    std::string name = devicePath.starts_with(kDevices) ? devicePath.substr(kDevices.size())
+                                                        : fs::path(devicePath).filename().string();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return lockDirectory() + "/LCK.." + name;
+}
+
+std::string DeviceNumberLockFilePath(dev_t device) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/LCK.%03u.%03u", major(device), minor(device));
+    return lockDirectory() + name;
+}
+
+std::vector<std::string> LockFilePaths(const std::string& given, const std::string& device,
+                                       dev_t number) {
+    std::vector<std::string> paths{LockFilePath(device), DeviceNumberLockFilePath(number)};
+    std::error_code error;
+    const fs::path absolute = fs::absolute(given, error).lexically_normal();
+    if (!error && absolute != fs::path(device)) {
+        std::string byName = LockFilePath(absolute.string());
+        if (std::find(paths.begin(), paths.end(), byName) == paths.end())
+            paths.push_back(std::move(byName));
+    }
+    return paths;
 }
 
 UucpLock& UucpLock::operator=(UucpLock&& other) noexcept {

@@ -9,17 +9,39 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
+#include <vector>
 
 namespace kelvora {
 
-// Why a path must not be opened as a port ("does not exist", "not a terminal"), or nothing
-// for a character device of the tty subsystem, whose stat is then left in info. Looks at the
-// path only; never opens it.
-std::optional<std::string> RefusedDevicePath(const std::string& path, struct stat* info = nullptr);
+// The device numbers of the kernel's active consoles (ActiveConsoles), read from
+// sysroot/sys/class/tty/<name>/dev.
+std::vector<dev_t> ConsoleDevices(const std::string& sysroot = "");
 
-// The UUCP lock file of a device: LCK..<name of the device file> in /run/lock (or /var/lock),
-// as minicom and picocom name it. Give the path the device resolves to, not a link to it.
+// Why a path must not be opened as a port ("does not exist", "not a terminal", "the system
+// console"), or nothing for a character device of the tty subsystem, whose stat is then left
+// in info. Terminals that are no port are refused by their device number, so also through a
+// link or another node: the controlling terminal (/dev/tty), the system console (/dev/console
+// and the active consoles), pseudo-terminal masters (/dev/ptmx, the devpts ptmx, BSD-style
+// masters) and the virtual consoles. Looks at the path only; never opens it.
+std::optional<std::string> RefusedDevicePath(const std::string& path, struct stat* info = nullptr);
+// The same, with the active consoles given.
+std::optional<std::string> RefusedDevicePath(const std::string& path, struct stat* info,
+                                             const std::vector<dev_t>& consoles);
+
+// The UUCP lock file of a device path as minicom names it, in /run/lock (or /var/lock): LCK..
+// and the path after /dev/ with its slashes turned into underscores (/dev/pts/3 gives
+// LCK..pts_3, /dev/ttyUSB0 LCK..ttyUSB0), or the file name of a path outside /dev.
 std::string LockFilePath(const std::string& devicePath);
+
+// The lock file that lockdev names after the device number: LCK.MMM.mmm, major and minor with
+// at least three digits each (/dev/ttyUSB0 gives LCK.188.000).
+std::string DeviceNumberLockFilePath(dev_t device);
+
+// Every lock file an opener takes for a port, in the order taken: that of the device the path
+// resolves to, that of its device number, and that of the path given when it names another
+// file (a link such as /dev/gps, which minicom locks by its own name when given it).
+std::vector<std::string> LockFilePaths(const std::string& given, const std::string& device,
+                                       dev_t number);
 
 // How taking a lock file ended.
 struct LockOutcome {

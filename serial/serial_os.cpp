@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kelvora {
 
@@ -35,8 +36,15 @@ struct PortRecord {
 
 std::mutex registryMutex;
 std::map<PortHandle, PortRecord> registry;
-// The lock files of the open handles; apart from the records, which every read copies.
-std::map<PortHandle, UucpLock> lockFiles;
+// What an open handle holds until it is closed: its lock file, and the terminal settings the
+// device had before this process changed them, to be given back as serial terminals do (a
+// login terminal opened by mistake would otherwise be left without echo and line editing).
+// Apart from the records, which every read copies.
+struct Ownership {
+    std::vector<UucpLock> locks;
+    termios before{};
+};
+std::map<PortHandle, Ownership> owned;
 
 bool findRecord(PortHandle handle, PortRecord& record) {
     std::lock_guard lock(registryMutex);
@@ -52,6 +60,12 @@ int requestOfTheDevice(PortHandle handle, unsigned long request, int line) {
 }
 
 std::atomic<ModemLineRequest> modemLineRequest{&requestOfTheDevice};
+
+int openTheDevice(const char* path, int flags) {
+    return ::open(path, flags);
+}
+
+std::atomic<DeviceOpen> deviceOpen{&openTheDevice};
 
 // DTR and RTS follow the settings; a device without modem lines (a pseudo-terminal)
 // answers ENOTTY or EINVAL, which is no failure.
@@ -191,8 +205,8 @@ std::optional<std::string> inUse(PortHandle handle, dev_t device, pid_t deadLock
 PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot) {
     std::string ignored;
     std::string& reason = whyNot ? *whyNot : ignored;
-    // The lock file is named after the device itself, also when it is reached through a link
-    // such as /dev/serial/by-id/…, so that every program finds the same one.
+    // The lock files are named after the device itself, also when it is reached through a link
+    // such as /dev/serial/by-id/…, so that every program finds the same ones.
     std::error_code error;
     const std::string device = std::filesystem::canonical(path, error).string();
     struct stat checked {};
@@ -200,15 +214,23 @@ PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot) {
         reason = *refused;
         return kNoPort;
     }
-    // The lock file first: a port another tool has locked is not even opened (opening a UART
-    // raises its modem lines).
-    UucpLock lock;
-    const LockOutcome locked = lock.Acquire(LockFilePath(device));
-    if (!locked.taken) {
-        reason = locked.inUse;
-        return kNoPort;
+    // The lock files first: a port another tool has locked is not even opened (opening a UART
+    // raises its modem lines). Those taken go with their objects when a later one is refused.
+    std::vector<UucpLock> locks;
+    pid_t deadLockHolder = 0;
+    for (const std::string& lockPath : LockFilePaths(path, device, checked.st_rdev)) {
+        UucpLock lock;
+        const LockOutcome locked = lock.Acquire(lockPath);
+        if (!locked.taken) {
+            reason = locked.inUse;
+            return kNoPort;
+        }
+        if (deadLockHolder == 0)
+            deadLockHolder = locked.deadHolder;
+        locks.push_back(std::move(lock));
     }
-    PortHandle handle = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    PortHandle handle =
+        deviceOpen.load()(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0) {
         const int openError = errno;
         reason = openError == EACCES  ? "permission denied (is the user in the dialout group?)"
@@ -219,46 +241,57 @@ PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot) {
     }
     std::optional<std::string> refused = notTheCheckedDevice(handle, checked);
     if (!refused)
-        refused = inUse(handle, checked.st_rdev, locked.deadHolder);
-    if (!refused && ioctl(handle, TIOCEXCL) != 0)
+        refused = inUse(handle, checked.st_rdev, deadLockHolder);
+    termios before{};
+    if (!refused && (tcgetattr(handle, &before) != 0 || ioctl(handle, TIOCEXCL) != 0))
         refused = std::strerror(errno);
     if (refused) {
         reason = *refused;
-        // Closing drops the flock; the lock file goes with its object.
+        // Closing drops the flock; the lock files go with their objects.
         ::close(handle);
         return kNoPort;
     }
-    lock.Confirm();
+    for (UucpLock& lock : locks)
+        lock.Confirm();
     std::lock_guard registryLock(registryMutex);
     registry[handle] = PortRecord{};
-    lockFiles[handle] = std::move(lock);
+    owned[handle] = Ownership{std::move(locks), before};
     return handle;
 }
 
 bool CloseSerialDevice(PortHandle handle) {
-    UucpLock lock;
-    bool ours = false;
+    std::optional<Ownership> ownership;
     {
         std::lock_guard registryLock(registryMutex);
-        ours = registry.erase(handle) != 0;
-        if (auto it = lockFiles.find(handle); it != lockFiles.end()) {
-            lock = std::move(it->second);
-            lockFiles.erase(it);
+        registry.erase(handle);
+        if (auto it = owned.find(handle); it != owned.end()) {
+            ownership = std::move(it->second);
+            owned.erase(it);
         }
     }
-    // The exclusive flag and the flock are ours only for a handle that OpenSerialDevice
-    // returned; the lock file goes once the descriptor is closed.
-    if (ours) {
+    // The settings, the exclusive flag and the flock are ours only for a handle that
+    // OpenSerialDevice returned; the lock file goes once the descriptor is closed.
+    if (ownership) {
+        tcsetattr(handle, TCSANOW, &ownership->before);
         ioctl(handle, TIOCNXCL);
         flock(handle, LOCK_UN);
     }
     bool closed = ::close(handle) == 0;
-    lock.Release();
+    // The device's own lock, which every opener takes first, goes last: an opener never finds
+    // it free while another of the set is still this process's.
+    if (ownership) {
+        for (auto lock = ownership->locks.rbegin(); lock != ownership->locks.rend(); ++lock)
+            lock->Release();
+    }
     return closed;
 }
 
 ModemLineRequest ReplaceModemLineRequest(ModemLineRequest request) {
     return modemLineRequest.exchange(request);
+}
+
+DeviceOpen ReplaceDeviceOpen(DeviceOpen open) {
+    return deviceOpen.exchange(open);
 }
 
 bool GetCommState(PortHandle handle, LineSettings& settings) {

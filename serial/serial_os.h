@@ -59,12 +59,13 @@ struct CommTimeouts {
 };
 
 // Opens an existing terminal device for reading and writing, for this caller alone: only a
-// character device of the tty subsystem is opened; its UUCP lock file is taken; it fails when
-// another program has made it exclusive (TIOCEXCL), holds its flock or has it open at all;
-// then TIOCEXCL keeps other non-root openers out. Never creates the device. Returns kNoPort on
+// character device of the tty subsystem is opened; its UUCP lock files (LockFilePaths) are taken;
+// it fails when another program has made it exclusive (TIOCEXCL), holds its flock or has it open at
+// all; then TIOCEXCL keeps other non-root openers out. Never creates the device. Returns kNoPort on
 // failure, with the reason in whyNot.
 [[nodiscard]] PortHandle OpenSerialDevice(const std::string& path, std::string* whyNot = nullptr);
-// Clears the exclusive hold, closes the descriptor and removes the lock file.
+// Gives the device back the terminal settings it had when opened, clears the exclusive hold,
+// closes the descriptor and removes the lock files.
 bool CloseSerialDevice(PortHandle handle);
 
 // The one call through which DTR and RTS reach the device: an ioctl with TIOCMBIS (raise) or
@@ -73,6 +74,12 @@ bool CloseSerialDevice(PortHandle handle);
 // asked of a real port. Returns the call that was in place.
 using ModemLineRequest = int (*)(PortHandle handle, unsigned long request, int line);
 ModemLineRequest ReplaceModemLineRequest(ModemLineRequest request);
+
+// The one call that opens a device once its path has been checked: open(2) with the given
+// flags. Tests put a call in its place that opens something else, as if the path had been
+// swapped between the check and the open. Returns the call that was in place.
+using DeviceOpen = int (*)(const char* path, int flags);
+DeviceOpen ReplaceDeviceOpen(DeviceOpen open);
 
 bool GetCommState(PortHandle handle, LineSettings& settings);
 bool SetCommState(PortHandle handle, const LineSettings& settings);

@@ -572,7 +572,7 @@ private slots:
         pty.mapAs("COM4");
         const std::string lockPath = LockFilePath(pty.slavePath());
         QCOMPARE(QString::fromStdString(lockPath).section('/', -1),
-                 "LCK.." + QString::fromStdString(pty.slavePath()).section('/', -1));
+                 "LCK..pts_" + QString::fromStdString(pty.slavePath()).section('/', -1));
         // A lock whose process has ended is stale: it is replaced.
         writeLockFile(lockPath, endedProcess());
         KelvoraCommFunctions comm;
@@ -621,7 +621,6 @@ private slots:
         QCOMPARE(RefusedDevicePath("/dev/zero").value_or(""), std::string("not a terminal"));
         PseudoTerminal pty;
         QVERIFY(!RefusedDevicePath(pty.slavePath()));
-        QVERIFY(!RefusedDevicePath("/dev/ptmx"));
     }
 
     void namesThatAreNoComPort_data() {

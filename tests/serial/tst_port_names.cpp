@@ -3,10 +3,13 @@
 
 #include <QComboBox>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <unistd.h>
 
 using namespace kelvora;
 
@@ -34,6 +37,22 @@ QStringList itemsOf(const QComboBox& box) {
 void writeFile(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path) << text;
+}
+
+// What the code run wrote to standard error.
+QString standardErrorOf(const std::function<void()>& run) {
+    QTemporaryFile capture;
+    if (!capture.open())
+        qFatal("no temporary file");
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(capture.handle(), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    capture.seek(0);
+    return QString::fromLocal8Bit(capture.readAll());
 }
 
 } // namespace
@@ -178,6 +197,47 @@ private slots:
 
         setenv("KELVORA_PORTS", "COM1=/dev/pts/1,com1=/dev/pts/2", 1);
         QCOMPARE(DevicePathForPort("COM1").value_or(""), std::string("/dev/pts/2"));
+    }
+
+    // Every look-up of a port reads the variable (kelvora-check and the window's opening, not
+    // only the port list); each entry it ignores or replaces is named once on standard error.
+    void variableProblemsAreToldOnce_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<int>("toldByLookUps");
+        QTest::addColumn<int>("toldByTheList");
+        QTest::newRow("no equals sign") << "COM11,COM12=/dev/pts/12"
+                                        << "kelvora: KELVORA_PORTS entry 'COM11' ignored" << 1 << 0;
+        QTest::newRow("empty name")
+            << "=/dev/pts/13"
+            << "kelvora: KELVORA_PORTS entry '=/dev/pts/13' ignored" << 1 << 0;
+        QTest::newRow("empty path") << "COM14="
+                                    << "kelvora: KELVORA_PORTS entry 'COM14=' ignored" << 1 << 0;
+        QTest::newRow("name given twice")
+            << "COM15=/dev/pts/15,com15=/dev/pts/16"
+            << "kelvora: KELVORA_PORTS: com15=/dev/pts/16 replaces COM15=/dev/pts/15" << 1 << 0;
+        // Looked up by name, GPS is a port; only the list drops it.
+        QTest::newRow("name the list drops")
+            << "GPS=/dev/pts/17"
+            << "kelvora: KELVORA_PORTS: GPS is not listed" << 0 << 1;
+    }
+    void variableProblemsAreToldOnce() {
+        QFETCH(QString, value);
+        QFETCH(QString, warning);
+        QFETCH(int, toldByLookUps);
+        QFETCH(int, toldByTheList);
+        setenv("KELVORA_PORTS", value.toLocal8Bit().constData(), 1);
+        const QString byLookUps = standardErrorOf([] {
+            (void)DevicePathForPort("COM1");
+            (void)DevicePathForPort("GPS");
+        });
+        QCOMPARE(byLookUps.count(warning), toldByLookUps);
+        const QString byTheList = standardErrorOf([] {
+            char names[256];
+            QueryDosDevice(names, sizeof names);
+            QueryDosDevice(names, sizeof names);
+        });
+        QCOMPARE(byTheList.count(warning), toldByTheList);
     }
 
     // A sysfs tree of its own: nothing here looks at, let alone opens, a real device. Older

@@ -2,6 +2,7 @@
 // the pane logs are whole. Run as the program itself on a pseudo-terminal, and in the window for
 // a signal that comes while a dialog is open.
 
+#include "port_ownership.h"
 #include "quit_on_signal.h"
 #include "window_fixture.h"
 
@@ -39,7 +40,7 @@ int exclusive(const std::string& path) {
 }
 
 QString lockFile(const std::string& device) {
-    return "/run/lock/LCK.." + QFileInfo(QString::fromStdString(device)).fileName();
+    return QString::fromStdString(kelvora::LockFilePath(device));
 }
 
 // The GPS pane's log in dir, once there is one.
