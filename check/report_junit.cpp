@@ -170,7 +170,7 @@ std::string JunitReport(const RunReport& run) {
                   Property("serial", port.serial) + Property("version", run.version) +
                   Property("ended", ended) +
                   Property("interrupted", run.interrupted ? "true" : "false") +
-                  "    </properties>\n";
+                  Property("tries", std::to_string(port.tries)) + "    </properties>\n";
         const std::string classname = ClassName(port.port);
         for (const TestCase& c : cases)
             suites += CaseXml(c, classname, time);

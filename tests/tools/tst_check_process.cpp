@@ -1,5 +1,6 @@
 // kelvora-check as a user runs it, against receiver simulators on pseudo-terminals.
 
+#include "nmea_text.h"
 #include "port_ownership.h"
 
 #include <QDir>
@@ -168,6 +169,7 @@ private slots:
     void lostPortKeepsItsCasesAndTime();
     void worstPortDecides_data();
     void worstPortDecides();
+    void fixLostInTheMiddleFailsItsMinimum();
 };
 
 void TestCheckProcess::passesAndWritesJunit() {
@@ -561,6 +563,36 @@ void TestCheckProcess::worstPortDecides() {
     const Outcome o = RunCheck(arguments, paths);
     QCOMPARE(o.exitCode, exitCode);
     QVERIFY2(o.out.contains(summary + "\nResult: "), qPrintable(o.out));
+}
+
+void TestCheckProcess::fixLostInTheMiddleFailsItsMinimum() {
+    // One GGA a cycle, paced at 600 baud to about 1.2 s each: a 3D fix (GGA with an altitude),
+    // two cycles without a fix, then the fix again. Judged at the end, the fix holds; over the
+    // run, it does not.
+    QTemporaryDir dir;
+    const QString replay = dir.filePath("gga.nmea");
+    QFile file(replay);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const char* fixes[] = {"1", "1", "0", "0", "1", "1", "1"};
+    int second = 0;
+    for (const char* quality : fixes) {
+        const QByteArray time = QByteArray::number(120000 + second++) + ".00";
+        const bool fixed = quality[0] == '1';
+        file.write(kelvora::test::sentence(
+            "GPGGA," + time +
+            (fixed ? ",5000.0000,N,00700.0000,E,1,08,0.9,100.0,M,,,," : ",,,,,0,00,,,,,,,")));
+    }
+    file.close();
+    Simulator sim({"--replay", replay, "--baud", "600"});
+    const Outcome o = RunCheck({"--port", "COM1", "--for", "7s", "--expect", "fix>=3d", "--expect",
+                                "fix.min>=3d", "--expect", "sats.used.max>=8"},
+                               {sim.Path()});
+    QCOMPARE(o.exitCode, 1);
+    QVERIFY2(o.out.contains("held    fix>=3d  (value 3d)"), qPrintable(o.out));
+    QVERIFY2(
+        o.out.contains(QRegularExpression(R"re(FAILED  fix.min>=3d  \(value (none|unknown)\))re")),
+        qPrintable(o.out));
+    QVERIFY2(o.out.contains("held    sats.used.max>=8  (value 8)"), qPrintable(o.out));
 }
 
 QTEST_GUILESS_MAIN(TestCheckProcess)
