@@ -51,6 +51,11 @@ FigureValue IfCurrent(const PortFigures& f, gnss::Figure figure, FigureValue val
     return age.current ? value : Stale(age);
 }
 
+// A count of satellites in view while GSV sets tell them; else unknown, saying how old they are.
+FigureValue IfInView(const PortFigures& f, int count) {
+    return f.satellites.current ? Known(count) : Stale(f.satellites);
+}
+
 // The value of an RDS figure while the model calls it current. Otherwise unknown: for a lost
 // station with the time since its last group, for a station received again with the figure's
 // age until a group reports it anew.
@@ -114,14 +119,15 @@ void AddGnssRules(std::vector<FigureRule>& rules) {
                          return IfCurrent(f, Figure::Used, Maybe(f.gnss.used));
                      }});
     rules.push_back({"sats.view", FigureKind::Count,
-                     [](const PortFigures& f) { return Known(f.gnss.inView); }});
+                     [](const PortFigures& f) { return IfInView(f, f.gnss.inView); }});
     for (std::size_t i = 0; i < gnss::kSystemCount; ++i) {
         const std::string prefix = "sats." + std::string(kSystemWords[i]);
         rules.push_back({prefix + ".used", FigureKind::Count, [i](const PortFigures& f) {
                              return IfCurrent(f, Figure::Used, Maybe(f.gnss.systems[i].used));
                          }});
-        rules.push_back({prefix + ".view", FigureKind::Count,
-                         [i](const PortFigures& f) { return Known(f.gnss.systems[i].inView); }});
+        rules.push_back({prefix + ".view", FigureKind::Count, [i](const PortFigures& f) {
+                             return IfInView(f, f.gnss.systems[i].inView);
+                         }});
     }
     rules.push_back({"snr.best", FigureKind::Decimal,
                      [](const PortFigures& f) { return Maybe(f.gnss.inViewSnr.best); }});

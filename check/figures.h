@@ -63,6 +63,10 @@ struct PortFigures {
         std::optional<std::chrono::milliseconds> since; // unknown when never reported
     };
     std::array<Age, gnss::kFigureCount> gnssAges{};
+    // The satellites in view, as the GSV sets tell them: current while a good GSV came within
+    // gnss::kSatelliteLifetime (after which the model lets its satellites go); a receiver that
+    // sends no GSV has no count in view, not a count of 0.
+    Age satellites;
 
     // The station's figures as the RDS model last heard them, judged like the GNSS ones: a
     // figure is known only while the station is received and has reported it since it was

@@ -64,15 +64,17 @@ void PortReception::HandleLine(TimePoint now) {
     status_.FeedNmeaLine(line, now);
     if (status_.Gnss().CyclesBegun() > cycles)
         rates_.CycleBegan(now);
-    CountLine(JudgeLine(line));
+    CountLine(JudgeLine(line), now);
 }
 
-void PortReception::CountLine(const LineVerdict& verdict) {
+void PortReception::CountLine(const LineVerdict& verdict, TimePoint now) {
     switch (verdict.kind) {
     case LineKind::Good:
         if (verdict.type) {
             ++sentences_[*verdict.type].good;
             rates_.Count(*verdict.type);
+            if (*verdict.type == kGsvIndex)
+                lastGsv_ = now;
         }
         break;
     case LineKind::Bad:
@@ -125,6 +127,10 @@ PortFigures PortReception::Figures(TimePoint now, const TmcWording& wording) con
     f.tmc = tmc_.GetCount();
     f.gnss = model.Summarize(now);
     f.fix = model.CurrentFix();
+    if (lastGsv_) {
+        f.satellites.since = std::chrono::duration_cast<std::chrono::milliseconds>(now - *lastGsv_);
+        f.satellites.current = now - *lastGsv_ <= gnss::kSatelliteLifetime;
+    }
     for (std::size_t i = 0; i < gnss::kFigureCount; ++i) {
         const auto figure = static_cast<gnss::Figure>(i);
         f.gnssAges[i].current = model.IsCurrent(figure, now);

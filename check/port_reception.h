@@ -36,7 +36,7 @@ public:
 
 private:
     void HandleLine(TimePoint now);
-    void CountLine(const LineVerdict& verdict);
+    void CountLine(const LineVerdict& verdict, TimePoint now);
     void HandleFrame(TimePoint now);
 
     TimePoint opened_;
@@ -46,6 +46,7 @@ private:
     std::uint64_t bytes_ = 0;
     std::int64_t bad_ = 0;
     std::int64_t invalid_ = 0;
+    std::optional<TimePoint> lastGsv_;
     std::int64_t lines_ = 0;
     std::int64_t frames_ = 0;
     std::int64_t framesInvalid_ = 0;

@@ -116,7 +116,7 @@ std::string GnssJson(const PortFigures& f) {
         const std::string name = Lower(gnss::Name(system));
         systems.Add(name, JsonObject()
                               .Add("used", JsonFigure(f, "sats." + name + ".used"))
-                              .Add("view", JsonNumber(g.Of(system).inView))
+                              .Add("view", JsonFigure(f, "sats." + name + ".view"))
                               .Text());
     }
     std::optional<double> ttff;
@@ -129,7 +129,7 @@ std::string GnssJson(const PortFigures& f) {
              JsonString(FormatValue(FigureKind::Quality, ValueOfFigure(f, "fix.quality"))))
         .Add("fix_text", fix.known ? JsonString(FixText(f.fix)) : "null")
         .Add("sats_used", JsonFigure(f, "sats.used"))
-        .Add("sats_view", JsonNumber(g.inView))
+        .Add("sats_view", JsonFigure(f, "sats.view"))
         .Add("systems", systems.Text())
         .Add("snr_mean", JsonMaybe(g.inViewSnr.mean))
         .Add("snr_best", JsonMaybe(g.inViewSnr.best))

@@ -46,7 +46,8 @@ void AppendGnss(std::string& out, const PortFigures& f) {
     const FigureValue fix = ValueOfFigure(f, "fix");
     out += "  GNSS: fix " + (fix.known ? FixText(f.fix) : FormatValue(FigureKind::Dimension, fix)) +
            ", satellites used/in view " +
-           FormatValue(FigureKind::Count, ValueOfFigure(f, "sats.used")) + Format("/%d", g.inView);
+           FormatValue(FigureKind::Count, ValueOfFigure(f, "sats.used")) + "/" +
+           FormatValue(FigureKind::Count, ValueOfFigure(f, "sats.view"));
     const std::string systems = SatelliteCountText(g);
     if (!systems.empty())
         out += " (" + systems + ")";
@@ -163,14 +164,15 @@ std::string ProgressLine(const PortReport& port, std::size_t width) {
         line += "  " + state;
     const FigureValue fix = ValueOfFigure(f, "fix");
     const FigureValue used = ValueOfFigure(f, "sats.used");
+    const FigureValue view = ValueOfFigure(f, "sats.view");
     const FigureValue pi = ValueOfFigure(f, "pi");
     const std::vector<std::string> details = {
         Format("%.1fs", static_cast<double>(f.elapsed.count()) / 1000.0),
         Format("lines %lld bad %lld", static_cast<long long>(f.lines), static_cast<long long>(bad)),
         Format("frames %lld", static_cast<long long>(f.frames)),
         "fix " + (fix.known ? std::string(DimensionWord(f.fix.dimension)) : std::string("-")),
-        "sats " + (used.known ? Format("%.0f", used.number) : std::string("-")) +
-            Format("/%d", f.gnss.inView),
+        "sats " + (used.known ? Format("%.0f", used.number) : std::string("-")) + "/" +
+            (view.known ? Format("%.0f", view.number) : std::string("-")),
         "PI " + (pi.known ? Format("%04X", *f.pi) : std::string("-")),
         Format("TMC %lld", static_cast<long long>(f.tmc)),
         port.error.empty() ? std::string() : port.error};

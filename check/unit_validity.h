@@ -16,6 +16,8 @@ namespace kelvora::check {
 // The sentence types counted one by one, in the order of PortFigures::sentences.
 inline constexpr std::array<std::string_view, 7> kSentenceNames = {"GGA", "GSA", "GSV", "RMC",
                                                                    "VTG", "GLL", "ZDA"};
+inline constexpr std::size_t kGsvIndex = 2;
+static_assert(kSentenceNames[kGsvIndex] == "GSV");
 
 enum class LineKind : std::uint8_t {
     Good,    // a sentence with a correct checksum

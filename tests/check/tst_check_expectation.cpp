@@ -14,6 +14,7 @@ namespace {
 void SetAllCurrent(PortFigures& f) {
     for (PortFigures::Age& age : f.gnssAges)
         age = {true, std::chrono::milliseconds(200)};
+    f.satellites = {true, std::chrono::milliseconds(200)};
     f.reception = rds::Reception::Receiving;
     for (PortFigures::Age& age : f.rdsAges)
         age = {true, std::chrono::milliseconds(100)};
@@ -29,6 +30,8 @@ enum class Ages {
     Lost,
     // Groups came, but none confirmed a PI code yet.
     NoPi,
+    // The receiver sends no GSV.
+    NoGsv,
 };
 
 void SetAges(PortFigures& f, Ages ages) {
@@ -36,6 +39,7 @@ void SetAges(PortFigures& f, Ages ages) {
     if (ages == Ages::Stale) {
         for (PortFigures::Age& age : f.gnssAges)
             age = {false, milliseconds(12000)};
+        f.satellites = {false, milliseconds(12000)};
         for (PortFigures::Age& age : f.rdsAges)
             age = {false, milliseconds(12000)};
         for (rds::Figure everyGroup : {rds::Figure::Pi, rds::Figure::Pty})
@@ -45,6 +49,8 @@ void SetAges(PortFigures& f, Ages ages) {
         for (PortFigures::Age& age : f.rdsAges)
             age = {false, milliseconds(4000)};
         f.rdsAges[static_cast<std::size_t>(rds::Figure::RadioText)].since = milliseconds(9000);
+    } else if (ages == Ages::NoGsv) {
+        f.satellites = {};
     } else if (ages == Ages::NoPi) {
         f.reception = rds::Reception::None;
         f.pi.reset();
@@ -305,7 +311,10 @@ void TestCheckExpectation::staleOrUntoldFiguresFail_data() {
     QTest::newRow("stale DOP") << "hdop<99" << stale << "stale (12.0s old)" << false;
     QTest::newRow("used per system without GSA")
         << "sats.glonass.used>=0" << current << "unknown" << false;
-    QTest::newRow("satellites in view do not age here") << "sats.view>=11" << stale << "11" << true;
+    QTest::newRow("satellites in view, no GSV for 12 s")
+        << "sats.view>=11" << stale << "stale (12.0s old)" << false;
+    QTest::newRow("satellites in view, never a GSV")
+        << "sats.glonass.view>=0" << static_cast<int>(Ages::NoGsv) << "unknown" << false;
     QTest::newRow("lost station's PI") << "pi==D392" << lost << "lost (4.0s ago)" << false;
     QTest::newRow("lost station's PI, !=") << "pi!=D391" << lost << "lost (4.0s ago)" << false;
     QTest::newRow("lost station's name")

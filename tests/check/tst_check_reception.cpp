@@ -201,6 +201,13 @@ void TestCheckReception::ratesOverWholeCycles_data() {
     QTest::newRow("stopped 10 s ago: the rate falls") << 10 << 1 << 20000 << "gsv.rate>=9"
                                                       << "failed 4.5/s";
     QTest::newRow("no time tag at all: no rate") << 0 << 1 << 9990 << "gsv.rate>=0" << tooEarly;
+    // The same timelines tell the satellites in view only while GSV sets come.
+    QTest::newRow("in view from the GSV sets") << 10 << 1 << 9990 << "sats.view==4"
+                                               << "held 4";
+    QTest::newRow("no GSV: in view unknown, not 0") << 3 << 0 << 2500 << "sats.view==0"
+                                                    << "failed unknown";
+    QTest::newRow("GSV stopped 12.9 s ago: stale") << 10 << 1 << 22000 << "sats.gps.view>=0"
+                                                   << "failed stale (12.9s old)";
 }
 
 void TestCheckReception::ratesOverWholeCycles() {

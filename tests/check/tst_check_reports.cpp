@@ -422,7 +422,7 @@ void TestCheckReports::progressKeepsPortAndVerdict_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("line");
     QTest::newRow("wide") << 200
-                          << "COM1  2/3 held  10.0s  lines 0 bad 3  frames 0  fix 3d  sats -/0  "
+                          << "COM1  2/3 held  10.0s  lines 0 bad 3  frames 0  fix 3d  sats -/-  "
                              "PI D392  TMC 0";
     QTest::newRow("details go from the end") << 40 << "COM1  2/3 held  10.0s  lines 0 bad 3";
     QTest::newRow("only the verdict") << 16 << "COM1  2/3 held";
