@@ -286,19 +286,29 @@ std::vector<PlotRun> TimeChart::Runs(std::size_t panel, std::size_t series) cons
                           data_.joinWithin);
 }
 
+std::vector<std::vector<PlotRun>> TimeChart::panelRuns(std::size_t panel) const {
+    std::vector<std::vector<PlotRun>> runs;
+    if (panel < data_.panels.size())
+        for (std::size_t s = 0; s < data_.panels[panel].series.size(); ++s)
+            runs.push_back(Runs(panel, s));
+    return runs;
+}
+
 std::pair<double, double> TimeChart::ValueAxis(std::size_t panel) const {
+    return axisFor(panelRuns(panel));
+}
+
+std::pair<double, double> TimeChart::axisFor(const std::vector<std::vector<PlotRun>>& runs) {
     // All the values charted here (signal levels, counts, DOPs) are at least 0: the axis starts
     // there so that heights compare.
     double high = -std::numeric_limits<double>::infinity();
     double low = 0;
-    if (panel < data_.panels.size()) {
-        for (std::size_t s = 0; s < data_.panels[panel].series.size(); ++s)
-            for (const PlotRun& run : Runs(panel, s))
-                for (const PlotXY& point : run) {
-                    high = std::max(high, point.y);
-                    low = std::min(low, point.y);
-                }
-    }
+    for (const std::vector<PlotRun>& series : runs)
+        for (const PlotRun& run : series)
+            for (const PlotXY& point : run) {
+                high = std::max(high, point.y);
+                low = std::min(low, point.y);
+            }
     if (!std::isfinite(high) || high <= low)
         high = low + 1;
     const double step = niceValueStep(high - low, 4);
@@ -325,7 +335,9 @@ void TimeChart::paintPanel(QPainter& painter, std::size_t panel) const {
     const QColor text = palette().color(QPalette::Text);
     QColor grid = text;
     grid.setAlpha(50);
-    const auto [low, high] = ValueAxis(panel);
+    // Thinned once for the axis and the lines alike.
+    const std::vector<std::vector<PlotRun>> runs = panelRuns(panel);
+    const auto [low, high] = axisFor(runs);
     const auto yAt = [&](double value) {
         return box.bottom() - (value - low) / (high - low) * box.height();
     };
@@ -361,10 +373,10 @@ void TimeChart::paintPanel(QPainter& painter, std::size_t panel) const {
 
     painter.save();
     painter.setClipRect(box);
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::Antialiasing, false);
     for (std::size_t s = 0; s < data_.panels[panel].series.size(); ++s) {
-        painter.setPen(QPen(seriesColour(panel, s), 1.5));
-        for (const PlotRun& run : Runs(panel, s)) {
+        painter.setPen(QPen(seriesColour(panel, s), 0));
+        for (const PlotRun& run : runs[s]) {
             if (run.size() == 1) {
                 const QPointF at(xAtTime(run.front().x), yAt(run.front().y));
                 painter.drawPoint(at);

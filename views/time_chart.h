@@ -113,6 +113,9 @@ private:
     [[nodiscard]] double runEnd() const;
     [[nodiscard]] double timeAtX(double x) const;
     [[nodiscard]] double xAtTime(double time) const;
+    [[nodiscard]] std::vector<std::vector<PlotRun>> panelRuns(std::size_t panel) const;
+    [[nodiscard]] static std::pair<double, double>
+    axisFor(const std::vector<std::vector<PlotRun>>& runs);
     [[nodiscard]] QColor seriesColour(std::size_t panel, std::size_t series) const;
     void applyRange();
     void paintPanel(QPainter& painter, std::size_t panel) const;
