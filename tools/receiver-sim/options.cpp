@@ -24,6 +24,59 @@ std::optional<double> ParsePercent(std::string_view text) {
     return value;
 }
 
+std::string Invalid(std::string_view name, std::string_view value) {
+    return "invalid value for " + std::string(name) + ": " + std::string(value);
+}
+
+// Whole seconds, with or without an "s" after them.
+std::optional<std::int64_t> ParseSeconds(std::string_view text) {
+    if (text.ends_with('s')) {
+        text.remove_suffix(1);
+    }
+    return ParseNumber<std::int64_t>(text);
+}
+
+// "EVERY:LENGTH", LENGTH shorter than EVERY and not 0.
+std::optional<OutageSchedule> ParseOutage(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto every = ParseSeconds(text.substr(0, colon));
+    const auto length = ParseSeconds(text.substr(colon + 1));
+    if (!every || !length || *length <= 0 || *length >= *every || *every > 86400) {
+        return std::nullopt;
+    }
+    return OutageSchedule{*every, *length};
+}
+
+// "FROM-TO", whole degrees 0 to 359, FROM and TO apart.
+std::optional<AzimuthSector> ParseSector(std::string_view text) {
+    const std::size_t dash = text.find('-');
+    if (dash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto from = ParseNumber<int>(text.substr(0, dash));
+    const auto to = ParseNumber<int>(text.substr(dash + 1));
+    const auto inCircle = [](std::optional<int> degrees) {
+        return degrees && *degrees >= 0 && *degrees < 360;
+    };
+    if (!inCircle(from) || !inCircle(to) || *from == *to) {
+        return std::nullopt;
+    }
+    return AzimuthSector{*from, *to};
+}
+
+// Seconds to a fix, more than 0 and at most an hour.
+std::string ApplyTtff(double& seconds, std::string_view name, std::string_view text) {
+    const auto value = ParseNumber<double>(text);
+    if (!value || !(*value > 0.0 && *value <= 3600.0)) {
+        return Invalid(name, text);
+    }
+    seconds = *value;
+    return {};
+}
+
 // Applies an option's value; returns an error message, or an empty one.
 using Apply = std::function<std::string(Options&, std::string_view)>;
 
@@ -33,12 +86,8 @@ struct OptionRule {
     Apply apply;
 };
 
-std::string Invalid(std::string_view name, std::string_view value) {
-    return "invalid value for " + std::string(name) + ": " + std::string(value);
-}
-
-const std::array<OptionRule, 19>& Rules() {
-    static const std::array<OptionRule, 19> rules = {{
+const std::array<OptionRule, 25>& Rules() {
+    static const std::array<OptionRule, 25> rules = {{
         {"--baud", true,
          [](Options& o, std::string_view v) {
              const auto baud = ParseNumber<int>(v);
@@ -81,6 +130,27 @@ const std::array<OptionRule, 19>& Rules() {
              o.gnGsv = true;
              return std::string();
          }},
+        {"--stand-still", false,
+         [](Options& o, std::string_view) {
+             o.standStill = true;
+             return std::string();
+         }},
+        {"--outage", true,
+         [](Options& o, std::string_view v) {
+             o.outage = ParseOutage(v);
+             return o.outage ? std::string() : Invalid("--outage", v);
+         }},
+        {"--shadow", true,
+         [](Options& o, std::string_view v) {
+             o.shadow = ParseSector(v);
+             return o.shadow ? std::string() : Invalid("--shadow", v);
+         }},
+        {"--ttff-cold", true,
+         [](Options& o, std::string_view v) { return ApplyTtff(o.ttff.cold, "--ttff-cold", v); }},
+        {"--ttff-warm", true,
+         [](Options& o, std::string_view v) { return ApplyTtff(o.ttff.warm, "--ttff-warm", v); }},
+        {"--ttff-hot", true,
+         [](Options& o, std::string_view v) { return ApplyTtff(o.ttff.hot, "--ttff-hot", v); }},
         {"--odd-pi", false,
          [](Options& o, std::string_view) {
              o.oddPi = true;
@@ -175,11 +245,12 @@ std::string CheckCombination(const Options& options) {
     if (options.floodKind && !options.flood) {
         return "--flood-kind needs --flood";
     }
-    const bool shapesLiveOutput =
-        options.allSystems || options.gnGsv || options.oddPi || options.piChangeSeconds;
+    const bool shapesLiveOutput = options.allSystems || options.gnGsv || options.oddPi ||
+                                  options.piChangeSeconds || options.standStill || options.outage ||
+                                  options.shadow;
     if (shapesLiveOutput && (options.flood || !options.replayPath.empty())) {
-        return "--all-systems, --gn-gsv, --odd-pi and --pi-change shape the live output, not "
-               "--flood or --replay";
+        return "--all-systems, --gn-gsv, --odd-pi, --pi-change, --stand-still, --outage and "
+               "--shadow shape the live output, not --flood or --replay";
     }
     return {};
 }
@@ -191,6 +262,14 @@ int Options::PacedBaud() const {
         return 0;
     }
     return baud;
+}
+
+Surroundings Options::SurroundingsChosen() const {
+    Surroundings surroundings;
+    // Driving passes an underpass now and then; standing still under open sky loses nothing.
+    surroundings.outages = outage ? outage : standStill ? std::nullopt : surroundings.outages;
+    surroundings.shadow = shadow;
+    return surroundings;
 }
 
 ParsedOptions ParseOptions(std::span<const std::string_view> arguments) {
