@@ -333,6 +333,12 @@ The tuner starts on, at 980 (98.0 MHz); RDS/TMC output begins with the start com
 Stations (frequencies in 100 kHz): 980 PI D3 92 WDR2, 1004 PI D3 91 EINSLIVE,
 885 PI D3 95 WDR5, 1027 PI D3 A1 RADIONRW. Other frequencies receive no RDS.
 
+With --stand-still the receiver stands on a roof in Cologne (50.9413 N, 6.9583 E, 53 m)
+instead of driving: its reported position wanders around that point as a first-order
+Gauss-Markov process per axis, 2.5 m standard deviation east and north each, 4 m up,
+60 s correlation time; speed 0; HDOP from the geometry of the satellites used; no outage
+unless --outage asks for them.
+
 Commands understood:
   FF 56 78 78 56   start RDS/TMC output; also resumes all output after a stop
   FF 46 00 78 46   switch the radio off: no RDS until tuned again
@@ -341,6 +347,17 @@ Commands understood:
   $PSRF103,<msg>,00,<rate>,<cksum>*hh CR LF, with a correct checksum:
                    send message <msg> every <rate> seconds, 0 = never
                    (<msg> 00 GGA, 01 GLL, 02 GSA, 03 GSV, 04 RMC, 05 VTG, 08 ZDA)
+  $PMTK101*32      hot start:  the fix is lost for --ttff-hot seconds (default 1)
+  $PMTK102*31      warm start: fix and tracking lost, satellites listed from the almanac
+                   and tracked as they are acquired; fix after --ttff-warm (default 30)
+  $PMTK103*30      cold start: satellites listed only as they are acquired; fix after
+                   --ttff-cold (default 32)
+                   Each restart drops what waited to go out and sends $PMTK011,MTKGPS*08
+                   and $PMTK010,001*2E; then GGA quality 0 and empty positions until the
+                   time has passed, then a 2D fix (GSA mode 2) and one cycle later a 3D fix.
+                   On stdout: "RESET <cold|warm|hot> at <UTC, ISO 8601 with ms>", then
+                   "FIX 2d after S s" and "FIX 3d after S s", S the seconds from the
+                   restart to the time tag of the cycle that first reported the fix.
 Every five bytes beginning with FF are answered by an 11-byte frame:
   3F 41 <status> <the five command bytes> <frequency - 875> <flags> 3F
   status 06 done, 15 refused (unknown command, or a frequency above 1080);
@@ -365,6 +382,15 @@ Options:
                        7), GBGSV (BeiDou 1-63, B1I, 1), GQGSV (QZSS 1-10, L1 C/A, 1), the
                        signal ID last in every GSV; GNGSA for systems 1 to 5 (4 BeiDou,
                        5 QZSS). SBAS satellites are tracked, never used.
+  --stand-still        stand still with a wandering position instead of driving (above)
+  --outage EVERY:LENGTH  lose every satellite and the fix for LENGTH seconds in every
+                       EVERY seconds ("120s:6s" or "120:6"), driving or standing; without
+                       it, driving has its underpasses (6 s in 2 min), standing none
+  --shadow AZ1-AZ2     an obstacle hides the sky from azimuth AZ1 clockwise to AZ2 (whole
+                       degrees, e.g. 330-30 for the north) below 45 degrees of elevation:
+                       satellites there stay in view, but are neither tracked nor used
+  --ttff-cold S, --ttff-warm S, --ttff-hot S
+                       seconds from a restart to the first fix (above 0, at most 3600)
   --gn-gsv             GPS, SBAS and GLONASS satellites in one GNGSV set in the common
                        NMEA numbering (GPS 1-32, SBAS 33-64, GLONASS 65-96), without a
                        signal ID, as receivers before NMEA 4.10 send them; no L5 set
