@@ -20,8 +20,12 @@ if [ "${1:-}" = "--no-simulator" ]; then
 fi
 
 ready=$(mktemp)
-# Six satellite systems, signals on L1 and L5, as a current multi-constellation receiver sends.
-build/tools/receiver-sim/kelvora-receiver-sim --all-systems >"$ready" &
+# Six satellite systems, signals on L1 and L5, as a current multi-constellation receiver sends;
+# standing still, so that the position wanders around one point, with a building hiding the
+# low northern sky and the fix lost for 8 s every 10 minutes, so that the views over time
+# show something within minutes.
+build/tools/receiver-sim/kelvora-receiver-sim --all-systems --stand-still --shadow 330-30 \
+    --outage 600s:8s >"$ready" &
 simulator=$!
 trap 'kill "$simulator" 2>/dev/null; wait "$simulator" 2>/dev/null; rm -f "$ready"' EXIT
 for _ in $(seq 50); do

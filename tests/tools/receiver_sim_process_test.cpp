@@ -237,6 +237,7 @@ private slots:
     void groupsComeAtTheRateOfRds();
     void allSystemsAndPiChangeReachThePort();
     void replayKeepsBytesAndBaudRate();
+    void coldStartPrintsItsTimesAndLosesTheFix();
     void exitsOnStdinEofOnlyWhenAsked_data();
     void exitsOnStdinEofOnlyWhenAsked();
 };
@@ -481,6 +482,55 @@ void ReceiverSimProcessTest::allSystemsAndPiChangeReachThePort() {
     const qsizetype changedAt = firstChanged - frames.begin();
     QVERIFY(TenByteFramesOf(frames.mid(0, changedAt), 0xD392) >= 5);
     QCOMPARE(TenByteFramesOf(frames, 0xD392, changedAt), 0);
+    QCOMPARE(sim.Terminate(), 0);
+}
+
+void ReceiverSimProcessTest::coldStartPrintsItsTimesAndLosesTheFix() {
+    Sim sim({"--seed", "17", "--stand-still", "--ttff-cold", "3"});
+    QVERIFY(sim.Open());
+    const auto& lines = sim.units.lines;
+    const auto ggaWithFix = [&](qsizetype from) {
+        return std::any_of(lines.begin() + from, lines.end(), [](const QByteArray& line) {
+            return TypeOf(line) == "GGA" && FieldsOf(line).value(5) == "1";
+        });
+    };
+    QVERIFY(sim.Read(2500, [&] { return ggaWithFix(0); }));
+    QVERIFY(sim.Send("$PMTK103*30\r\n"));
+    const QRegularExpression resetLine(
+        "^RESET cold at \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$");
+    const QByteArray reset = sim.StdoutLine(3000);
+    QVERIFY2(resetLine.match(QString::fromLatin1(reset)).hasMatch(), reset.constData());
+    const qsizetype afterReset = lines.size();
+    const QByteArray fix2d = sim.StdoutLine(6000);
+    const QByteArray fix3d = sim.StdoutLine(3000);
+    const QRegularExpression fixLine("^FIX ([23])d after (\\d+\\.\\d) s$");
+    const auto first = fixLine.match(QString::fromLatin1(fix2d));
+    const auto second = fixLine.match(QString::fromLatin1(fix3d));
+    QVERIFY2(first.hasMatch() && first.captured(1) == "2", fix2d.constData());
+    QVERIFY2(second.hasMatch() && second.captured(1) == "3", fix3d.constData());
+    const double after2d = first.captured(2).toDouble();
+    QVERIFY2(after2d >= 3.0 && after2d < 4.1, fix2d.constData());
+    QCOMPARE(second.captured(2).toDouble(), after2d + 1.0);
+    QVERIFY(sim.Read(1500, [&] { return ggaWithFix(afterReset); }));
+
+    // The receiver says it is up again, then reports no fix until the time has passed, then a
+    // 2D and a 3D fix in GSA.
+    const qsizetype startup = lines.indexOf("$PMTK010,001*2E\r\n");
+    QVERIFY(startup >= 0);
+    QCOMPARE(lines.value(startup - 1), QByteArray("$PMTK011,MTKGPS*08\r\n"));
+    QStringList modes;
+    for (qsizetype i = startup; i < lines.size(); ++i) {
+        QVERIFY2(ChecksumCorrect(lines[i]), lines[i].constData());
+        if (TypeOf(lines[i]) == "GGA") {
+            modes.append(QString::fromLatin1(FieldsOf(lines[i]).value(5)));
+        } else if (TypeOf(lines[i]) == "GSA" && FieldsOf(lines[i]).value(1) != "1") {
+            modes.append("mode" + QString::fromLatin1(FieldsOf(lines[i]).value(1)));
+        }
+    }
+    modes.removeDuplicates();
+    QVERIFY2(modes.startsWith("0") && modes.contains("mode2") && modes.contains("mode3") &&
+                 modes.indexOf("mode2") < modes.indexOf("mode3"),
+             qPrintable(modes.join(' ')));
     QCOMPARE(sim.Terminate(), 0);
 }
 

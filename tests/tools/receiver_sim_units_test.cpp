@@ -6,6 +6,7 @@
 #include "rds.h"
 #include "rds_stream.h"
 #include "units.h"
+#include "wander.h"
 
 #include "rds_charset.h"
 
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <ctime>
 #include <map>
 #include <set>
@@ -160,6 +162,13 @@ private slots:
     void positionIsFormattedAndMovesSlowly();
     void fixComesAndGoesInEverySentenceAlike_data();
     void fixComesAndGoesInEverySentenceAlike();
+    void wanderSpreadAndMemoryAreAsStated_data();
+    void wanderSpreadAndMemoryAreAsStated();
+    void standingStillWandersAroundOnePoint();
+    void outagesAndShadowFollowTheSurroundings_data();
+    void outagesAndShadowFollowTheSurroundings();
+    void restartHoldsTheFixForItsTime_data();
+    void restartHoldsTheFixForItsTime();
     void satellitesMoveSlowlyAndSignalsChange_data();
     void satellitesMoveSlowlyAndSignalsChange();
     void aSecondOfSentencesLeavesMostOfTheLineFree_data();
@@ -503,6 +512,255 @@ void ReceiverSimUnitsTest::fixComesAndGoesInEverySentenceAlike() {
     QVERIFY2(spellsEnded >= 4 && spellsEnded <= 5, QByteArray::number(spellsEnded).constData());
     QVERIFY2(longestSpell >= 3 && longestSpell <= 10, QByteArray::number(longestSpell).constData());
     QVERIFY2(fixSeconds >= 540, QByteArray::number(fixSeconds).constData());
+}
+
+void ReceiverSimUnitsTest::wanderSpreadAndMemoryAreAsStated_data() {
+    QTest::addColumn<uint>("seed");
+    QTest::addColumn<double>("step");
+    QTest::newRow("every second") << 1u << 1.0;
+    QTest::newRow("another seed") << 77u << 1.0;
+    // The process steps exactly over any gap: every 7 s gives the same statistics.
+    QTest::newRow("every 7 s") << 5u << 7.0;
+}
+
+void ReceiverSimUnitsTest::wanderSpreadAndMemoryAreAsStated() {
+    QFETCH(uint, seed);
+    QFETCH(double, step);
+    const WanderSettings settings;
+    Wander wander(seed, settings);
+    // About 4000 correlation times, so that the spread is known to a few per cent.
+    const auto count = static_cast<std::size_t>(240000.0 / step);
+    std::vector<Offset> path;
+    for (std::size_t i = 0; i < count; ++i) {
+        path.push_back(wander.At(1797468000.0 + static_cast<double>(i) * step));
+    }
+    const auto rms = [&](double Offset::*axis) {
+        double sum = 0.0;
+        for (const Offset& offset : path) {
+            sum += offset.*axis * offset.*axis;
+        }
+        return std::sqrt(sum / static_cast<double>(path.size()));
+    };
+    // Correlation after one correlation time: e^-1 for a first-order Gauss-Markov process.
+    const auto correlation = [&](double Offset::*axis) {
+        const auto lag = static_cast<std::size_t>(std::lround(settings.correlationSeconds / step));
+        double product = 0.0;
+        double square = 0.0;
+        for (std::size_t i = 0; i + lag < path.size(); ++i) {
+            product += path[i].*axis * path[i + lag].*axis;
+            square += path[i].*axis * path[i].*axis;
+        }
+        return product / square;
+    };
+    const std::array<std::pair<double Offset::*, double>, 3> axes = {{
+        {&Offset::east, settings.sigmaHorizontal},
+        {&Offset::north, settings.sigmaHorizontal},
+        {&Offset::up, settings.sigmaVertical},
+    }};
+    for (const auto& [axis, sigma] : axes) {
+        const double spread = rms(axis);
+        QVERIFY2(std::fabs(spread - sigma) < 0.06 * sigma, QByteArray::number(spread).constData());
+        const double memory = correlation(axis);
+        QVERIFY2(std::fabs(memory - std::exp(-1.0)) < 0.06, QByteArray::number(memory).constData());
+    }
+}
+
+void ReceiverSimUnitsTest::standingStillWandersAroundOnePoint() {
+    UnitSettings settings{0.0, 0.0, 31};
+    settings.standStill = WanderSettings{};
+    settings.surroundings.outages.reset();
+    UnitMaker maker(settings);
+    constexpr double kLatitude = 50.9413;
+    constexpr double kLongitude = 6.9583;
+    double sumSquares = 0.0;
+    double largestStep = 0.0;
+    std::optional<std::pair<double, double>> last;
+    constexpr int kSeconds = 3600;
+    for (qint64 t = 1797468000; t < 1797468000 + kSeconds; ++t) {
+        const Epoch epoch = ParseEpoch(maker.Sentences(t, kAllSentences));
+        QCOMPARE(epoch.gga[6], QByteArray("1"));
+        const double north = (Degrees(epoch.gga[2], 2) - kLatitude) * 111320.0;
+        const double east =
+            (Degrees(epoch.gga[4], 3) - kLongitude) * 111320.0 * std::cos(kLatitude * M_PI / 180.0);
+        sumSquares += north * north + east * east;
+        if (last) {
+            largestStep =
+                std::max(largestStep, std::hypot(north - last->first, east - last->second));
+        }
+        last = {north, east};
+        // At rest: no speed; HDOP of the sky's geometry, as an open sky gives.
+        QCOMPARE(epoch.rmc[7], QByteArray("0.0"));
+        const double hdop = epoch.gga[8].toDouble();
+        QVERIFY2(hdop > 0.4 && hdop < 2.0, epoch.gga[8].constData());
+    }
+    // An hour is a few dozen correlation times: the spread near sqrt(2) * 2.5 m, each second's
+    // step small, because the position wanders and does not jump.
+    const double horizontal = std::sqrt(sumSquares / kSeconds);
+    QVERIFY2(horizontal > 1.5 && horizontal < 5.5, QByteArray::number(horizontal).constData());
+    QVERIFY2(largestStep < 2.5, QByteArray::number(largestStep).constData());
+}
+
+void ReceiverSimUnitsTest::outagesAndShadowFollowTheSurroundings_data() {
+    QTest::addColumn<bool>("standStill");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("fewestOutages");
+    QTest::addColumn<int>("mostOutages");
+    QTest::addColumn<int>("longestOutage");
+    QTest::addColumn<int>("shadowFrom");
+    QTest::addColumn<int>("shadowTo");
+    QTest::newRow("driving: an underpass every 2 min")
+        << false << QStringList{} << 4 << 5 << 6 << -1 << -1;
+    QTest::newRow("standing under open sky") << true << QStringList{} << 0 << 0 << 0 << -1 << -1;
+    QTest::newRow("standing, 5 s lost every minute")
+        << true << QStringList{"--outage", "60s:5s"} << 9 << 10 << 5 << -1 << -1;
+    QTest::newRow("driving, 20 s lost every 5 min")
+        << false << QStringList{"--outage", "300:20"} << 1 << 2 << 20 << -1 << -1;
+    QTest::newRow("standing, shadow across north")
+        << true << QStringList{"--shadow", "300-60"} << 0 << 0 << 0 << 300 << 60;
+    QTest::newRow("standing, shadow in the east")
+        << true << QStringList{"--shadow", "45-135"} << 0 << 0 << 0 << 45 << 135;
+}
+
+void ReceiverSimUnitsTest::outagesAndShadowFollowTheSurroundings() {
+    QFETCH(bool, standStill);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, fewestOutages);
+    QFETCH(int, mostOutages);
+    QFETCH(int, longestOutage);
+    QFETCH(int, shadowFrom);
+    QFETCH(int, shadowTo);
+    if (standStill) {
+        arguments.append("--stand-still");
+    }
+    std::vector<std::string> storage;
+    for (const QString& argument : arguments) {
+        storage.push_back(argument.toStdString());
+    }
+    const std::vector<std::string_view> views(storage.begin(), storage.end());
+    const ParsedOptions parsed = ParseOptions(views);
+    QVERIFY2(parsed.error.empty(), parsed.error.c_str());
+    UnitSettings settings{0.0, 0.0, 41};
+    settings.standStill = standStill ? std::optional(WanderSettings{}) : std::nullopt;
+    settings.surroundings = parsed.options.SurroundingsChosen();
+    UnitMaker maker(settings);
+    const auto inShadow = [&](int azimuth) {
+        return shadowFrom <= shadowTo ? azimuth >= shadowFrom && azimuth <= shadowTo
+                                      : azimuth >= shadowFrom || azimuth <= shadowTo;
+    };
+    int outages = 0;
+    int spell = 0;
+    int longest = 0;
+    int hiddenInView = 0;
+    int trackedOutside = 0;
+    // Ten minutes, second by second; the shadow over several hours as satellites pass.
+    const qint64 start = 1797468000;
+    const qint64 end = start + (shadowFrom < 0 ? 600 : 6 * 3600);
+    for (qint64 t = start; t < end; t += shadowFrom < 0 ? 1 : 30) {
+        const Epoch epoch = ParseEpoch(maker.Sentences(t, kAllSentences));
+        const bool fix = epoch.gga[6] == "1";
+        if (!fix && spell++ == 0) {
+            ++outages;
+        }
+        spell = fix ? 0 : spell;
+        longest = std::max(longest, spell);
+        for (const auto& [key, set] : epoch.gsv) {
+            for (const QList<QByteArray>& sentence : set) {
+                for (qsizetype f = 4; f + 3 < sentence.size(); f += 4) {
+                    const int elevation = sentence[f + 1].toInt();
+                    const int azimuth = sentence[f + 2].toInt();
+                    const bool tracked = !sentence[f + 3].isEmpty();
+                    if (shadowFrom < 0 || elevation >= GnssSky::kShadowTop || elevation < 10) {
+                        continue;
+                    }
+                    if (inShadow(azimuth)) {
+                        QVERIFY2(!tracked, sentence.join(',').constData());
+                        ++hiddenInView;
+                    } else {
+                        trackedOutside += tracked ? 1 : 0;
+                    }
+                }
+            }
+        }
+    }
+    QVERIFY2(outages >= fewestOutages && outages <= mostOutages,
+             QByteArray::number(outages).constData());
+    QCOMPARE(longest, longestOutage);
+    if (shadowFrom >= 0) {
+        // Hidden satellites stay in view, so that a sky plot shows them; the rest is tracked.
+        QVERIFY2(hiddenInView > 10, QByteArray::number(hiddenInView).constData());
+        QVERIFY2(trackedOutside > 10, QByteArray::number(trackedOutside).constData());
+    }
+}
+
+void ReceiverSimUnitsTest::restartHoldsTheFixForItsTime_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("ttff");
+    QTest::addColumn<bool>("listsBeforeAcquired");
+    QTest::newRow("cold, default 32 s") << int(ResetKind::Cold) << TtffSettings{}.cold << false;
+    QTest::newRow("cold, 50 s") << int(ResetKind::Cold) << 50.0 << false;
+    QTest::newRow("warm, default 30 s") << int(ResetKind::Warm) << TtffSettings{}.warm << true;
+    QTest::newRow("hot, default 1 s") << int(ResetKind::Hot) << TtffSettings{}.hot << true;
+    QTest::newRow("hot, 2.5 s") << int(ResetKind::Hot) << 2.5 << true;
+}
+
+void ReceiverSimUnitsTest::restartHoldsTheFixForItsTime() {
+    QFETCH(int, kind);
+    QFETCH(double, ttff);
+    QFETCH(bool, listsBeforeAcquired);
+    UnitSettings settings{0.0, 0.0, 51};
+    settings.standStill = WanderSettings{};
+    settings.surroundings.outages.reset();
+    UnitMaker maker(settings);
+    const qint64 start = 1797468000;
+    const auto countSatellites = [](const Epoch& epoch, bool trackedOnly) {
+        int count = 0;
+        for (const auto& [key, set] : epoch.gsv) {
+            for (const auto& [prn, snr] : GsvSatellites(set)) {
+                count += !trackedOnly || !snr.isEmpty() ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const Epoch before = ParseEpoch(maker.Sentences(start, kAllSentences));
+    QCOMPARE(before.gga[6], QByteArray("1"));
+    const int inView = countSatellites(before, false);
+    QVERIFY(maker.TakeFixReports().empty());
+
+    const double resetAt = static_cast<double>(start) + 0.4;
+    maker.Reset(static_cast<ResetKind>(kind), resetAt, ttff);
+    int lastTracked = -1;
+    std::vector<std::pair<int, qint64>> fixes; // GSA mode and cycle of the first fixes
+    for (qint64 t = start + 1; t < start + 1 + static_cast<qint64>(ttff) + 5; ++t) {
+        const Epoch epoch = ParseEpoch(maker.Sentences(t, kAllSentences));
+        const bool fix = epoch.gga[6] == "1";
+        QCOMPARE(fix, static_cast<double>(t) - resetAt >= ttff);
+        if (!fix) {
+            // NMEA 0183: quality 0, no position; satellites come as they are acquired.
+            QVERIFY(epoch.gga[2].isEmpty());
+            QCOMPARE(epoch.gsa.first()[2], QByteArray("1"));
+            const int tracked = countSatellites(epoch, true);
+            QVERIFY(tracked >= lastTracked);
+            lastTracked = tracked;
+            if (t == start + 1) {
+                QCOMPARE(countSatellites(epoch, false) == inView, listsBeforeAcquired);
+            }
+        } else if (fixes.size() < 2) {
+            fixes.push_back({epoch.gsa.first()[2].toInt(), t});
+        }
+    }
+    // The first solution is 2D, the next 3D, and the reports give their true times.
+    QCOMPARE(fixes.size(), std::size_t{2});
+    QCOMPARE(fixes[0].first, 2);
+    QCOMPARE(fixes[1].first, 3);
+    QCOMPARE(fixes[1].second, fixes[0].second + 1);
+    const std::vector<FixReport> reports = maker.TakeFixReports();
+    QCOMPARE(reports.size(), std::size_t{2});
+    for (std::size_t i = 0; i < 2; ++i) {
+        QCOMPARE(reports[i].dimension, fixes[i].first);
+        QCOMPARE(reports[i].afterSeconds, static_cast<double>(fixes[i].second) - resetAt);
+    }
+    QVERIFY(reports[0].afterSeconds >= ttff && reports[0].afterSeconds < ttff + 1.0);
+    QVERIFY(maker.TakeFixReports().empty());
 }
 
 void ReceiverSimUnitsTest::satellitesMoveSlowlyAndSignalsChange_data() {
@@ -1195,6 +1453,21 @@ void ReceiverSimUnitsTest::parserRecognisesCommands_data() {
         << WithChecksum("$PSRF103,06,00,01,01") << 0 << 0 << 0 << 0 << 0;
     QTest::newRow("other sentence")
         << WithChecksum("$PSRF100,1,38400,8,1,0") << 0 << 0 << 0 << 0 << 0;
+    // MediaTek restarts; the "type" column holds the kind of restart.
+    const auto reset = [](ResetKind k) { return static_cast<int>(k); };
+    QTest::newRow("hot start") << QByteArray("$PMTK101*32\r\n") << 1 << kind(CommandKind::Reset)
+                               << 0 << reset(ResetKind::Hot) << 0;
+    QTest::newRow("warm start") << QByteArray("$PMTK102*31\r\n") << 1 << kind(CommandKind::Reset)
+                                << 0 << reset(ResetKind::Warm) << 0;
+    QTest::newRow("cold start, LF only")
+        << QByteArray("$PMTK103*30\n") << 1 << kind(CommandKind::Reset) << 0
+        << reset(ResetKind::Cold) << 0;
+    QTest::newRow("cold start, wrong checksum")
+        << QByteArray("$PMTK103*31\r\n") << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("full cold start is not taken")
+        << WithChecksum("$PMTK104") << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("restart with a data field")
+        << WithChecksum("$PMTK101,1") << 0 << 0 << 0 << 0 << 0;
     QTest::newRow("command interrupting a sentence")
         << QByteArray("$PSRF10") + QByteArray::fromHex("FF56787856") << 1
         << kind(CommandKind::Start) << 0 << 0 << 0;
@@ -1220,6 +1493,10 @@ void ReceiverSimUnitsTest::parserRecognisesCommands() {
     }
     const Command& command = found.front();
     QCOMPARE(static_cast<int>(command.kind), kind);
+    if (command.kind == CommandKind::Reset) {
+        QCOMPARE(static_cast<int>(command.reset), type);
+        return;
+    }
     if (command.kind == CommandKind::SetRate) {
         QCOMPARE(static_cast<int>(command.type), type);
         QCOMPARE(command.period, period);
@@ -1380,6 +1657,19 @@ void ReceiverSimUnitsTest::optionsAreValidated_data() {
     QTest::newRow("all systems in a flood")
         << QStringList{"--flood", "10", "--all-systems"} << false << 0;
     QTest::newRow("odd PI in a replay") << QStringList{"--replay", "f", "--odd-pi"} << false << 0;
+    QTest::newRow("standing still, outages, shadow, times to fix")
+        << QStringList{"--stand-still", "--outage",    "120s:6s", "--shadow",
+                       "330-30",        "--ttff-cold", "40",      "--ttff-warm",
+                       "25.5",          "--ttff-hot",  "2"}
+        << true << 38400;
+    QTest::newRow("outage as long as its period") << QStringList{"--outage", "6:6"} << false << 0;
+    QTest::newRow("outage without length") << QStringList{"--outage", "120"} << false << 0;
+    QTest::newRow("outage in minutes") << QStringList{"--outage", "2m:6s"} << false << 0;
+    QTest::newRow("shadow of no width") << QStringList{"--shadow", "10-10"} << false << 0;
+    QTest::newRow("shadow past 359") << QStringList{"--shadow", "300-360"} << false << 0;
+    QTest::newRow("no time to fix") << QStringList{"--ttff-hot", "0"} << false << 0;
+    QTest::newRow("standing still in a flood")
+        << QStringList{"--flood", "10", "--stand-still"} << false << 0;
     QTest::newRow("missing value") << QStringList{"--seed"} << false << 0;
     QTest::newRow("unknown option") << QStringList{"--loud"} << false << 0;
 }
@@ -1401,6 +1691,24 @@ void ReceiverSimUnitsTest::optionsAreValidated() {
         QCOMPARE(parsed.options.allSystems, arguments.contains("--all-systems"));
         QCOMPARE(parsed.options.gnGsv, arguments.contains("--gn-gsv"));
         QCOMPARE(parsed.options.oddPi, arguments.contains("--odd-pi"));
+        QCOMPARE(parsed.options.standStill, arguments.contains("--stand-still"));
+        const auto valueOf = [&](const char* name, double absent) {
+            const qsizetype at = arguments.indexOf(name);
+            return at < 0 ? absent : arguments[at + 1].toDouble();
+        };
+        QCOMPARE(parsed.options.ttff.cold, valueOf("--ttff-cold", TtffSettings{}.cold));
+        QCOMPARE(parsed.options.ttff.warm, valueOf("--ttff-warm", TtffSettings{}.warm));
+        QCOMPARE(parsed.options.ttff.hot, valueOf("--ttff-hot", TtffSettings{}.hot));
+        const Surroundings chosen = parsed.options.SurroundingsChosen();
+        if (arguments.contains("--outage")) {
+            QCOMPARE(chosen.outages->every, 120);
+            QCOMPARE(chosen.outages->length, 6);
+        }
+        QCOMPARE(chosen.shadow.has_value(), arguments.contains("--shadow"));
+        if (chosen.shadow) {
+            QCOMPARE(chosen.shadow->from, 330);
+            QCOMPARE(chosen.shadow->to, 30);
+        }
         const qsizetype piChange = arguments.indexOf("--pi-change");
         QCOMPARE(parsed.options.piChangeSeconds.value_or(-1),
                  piChange < 0 ? -1 : arguments[piChange + 1].toLongLong());

@@ -112,6 +112,33 @@ std::optional<Command> ParseRateSentence(std::string_view sentence) {
     return std::nullopt;
 }
 
+std::optional<Command> ParseResetSentence(std::string_view sentence) {
+    constexpr std::array<std::pair<std::string_view, ResetKind>, 3> kResets = {{
+        {"PMTK101", ResetKind::Hot},
+        {"PMTK102", ResetKind::Warm},
+        {"PMTK103", ResetKind::Cold},
+    }};
+    const std::size_t star = sentence.find('*');
+    if (!sentence.starts_with('$') || star == std::string_view::npos ||
+        !ChecksumMatches(sentence.substr(1, star - 1), sentence.substr(star + 1))) {
+        return std::nullopt;
+    }
+    const std::string_view body = sentence.substr(1, star - 1);
+    for (const auto& [name, kind] : kResets) {
+        if (body == name) {
+            Command command;
+            command.kind = CommandKind::Reset;
+            command.reset = kind;
+            return command;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string_view> StartupBodies() {
+    return {"PMTK011,MTKGPS", "PMTK010,001"};
+}
+
 std::optional<Command> CommandParser::Feed(std::uint8_t byte) {
     switch (state_) {
     case State::Idle:
@@ -138,6 +165,9 @@ std::optional<Command> CommandParser::Feed(std::uint8_t byte) {
             state_ = State::Idle;
             if (sentence_.ends_with('\r')) {
                 sentence_.pop_back();
+            }
+            if (auto reset = ParseResetSentence(sentence_)) {
+                return reset;
             }
             return ParseRateSentence(sentence_);
         } else if (sentence_.size() >= kMaxSentence) {
@@ -203,6 +233,9 @@ std::optional<std::vector<std::uint8_t>> ApplyCommand(ReceiverState& state,
         break;
     case CommandKind::SetRate:
         state.periods[static_cast<std::size_t>(command.type)] = command.period;
+        return std::nullopt;
+    case CommandKind::Reset:
+        // The restart itself is the simulator's; it answers with its startup sentences.
         return std::nullopt;
     }
     if (state.stopped) {

@@ -2,6 +2,7 @@
 
 #include "nmea.h"
 #include "rds.h"
+#include "restart.h"
 
 #include <array>
 #include <cstddef>
@@ -23,6 +24,7 @@ enum class CommandKind : std::uint8_t {
     Tune,     // FF 46 nn 78 46, nn != 00: tune to 875 + nn and switch the radio on
     Other,    // any other five bytes beginning with FF
     SetRate,  // $PSRF103 with mode 0: output period of one sentence type
+    Reset,    // $PMTK101 hot, $PMTK102 warm, $PMTK103 cold start
 };
 
 struct Command {
@@ -31,6 +33,7 @@ struct Command {
     int frequency = 0;                     // Tune: 100 kHz units
     SentenceType type = SentenceType::Gga; // SetRate
     int period = 0;                        // SetRate: seconds between sentences, 0 = off
+    ResetKind reset = ResetKind::Hot;      // Reset
 };
 
 // What five bytes beginning with FF ask for.
@@ -41,6 +44,16 @@ struct Command {
 // 1 GLL, 2 GSA, 3 GSV, 4 RMC, 5 VTG, 8 ZDA) yields a command; the checksum-enable field is
 // ignored.
 [[nodiscard]] std::optional<Command> ParseRateSentence(std::string_view sentence);
+
+// "$PMTK101*32", "$PMTK102*31" or "$PMTK103*30", without its line end: the restart commands of
+// MediaTek receivers, which carry no data field. Nothing for any other sentence or a wrong
+// checksum.
+[[nodiscard]] std::optional<Command> ParseResetSentence(std::string_view sentence);
+
+// The sentences a MediaTek receiver sends once a restart is done and it takes commands again,
+// "$PMTK011,MTKGPS*08" (system text) and "$PMTK010,001*2E" (system message 1, startup), each
+// without "$", checksum and line end.
+[[nodiscard]] std::vector<std::string_view> StartupBodies();
 
 // Splits the bytes from the tool into commands: five raw bytes from each FF on, and text
 // sentences from "$" to LF. Other bytes are skipped.

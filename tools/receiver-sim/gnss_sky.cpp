@@ -252,7 +252,12 @@ SkyView WithoutFix(SkyView view) {
     return view;
 }
 
-GnssSky::GnssSky(std::uint32_t seed, SkySystems systems) : systems_(systems) {
+bool AzimuthSector::Holds(int azimuth) const {
+    return from <= to ? azimuth >= from && azimuth <= to : azimuth >= from || azimuth <= to;
+}
+
+GnssSky::GnssSky(std::uint32_t seed, SkySystems systems, const Surroundings& surroundings)
+    : systems_(systems), surroundings_(surroundings) {
     Random random(seed);
     // GPS, GLONASS and Galileo first, then the drive: one seed gives the three-system sky it
     // always gave, whichever sky is asked for.
@@ -260,7 +265,8 @@ GnssSky::GnssSky(std::uint32_t seed, SkySystems systems) : systems_(systems) {
         AddConstellation(system, random);
     }
     driveOffset_ = random.Below(86400);
-    underpassOffset_ = random.Below(static_cast<std::uint32_t>(kUnderpassEvery));
+    const std::int64_t every = surroundings.outages ? surroundings.outages->every : 1;
+    underpassOffset_ = random.Below(static_cast<std::uint32_t>(every));
     if (systems == SkySystems::All) {
         AddConstellation(GnssSystem::BeiDou, random);
         AddConstellation(GnssSystem::Qzss, random);
@@ -297,7 +303,9 @@ void GnssSky::AddConstellation(GnssSystem system, Random& random) {
 }
 
 bool GnssSky::InUnderpass(std::int64_t utcSeconds) const {
-    return PositiveModulo(utcSeconds + underpassOffset_, kUnderpassEvery) < kUnderpassSeconds;
+    const auto& outages = surroundings_.outages;
+    return outages &&
+           PositiveModulo(utcSeconds + underpassOffset_, outages->every) < outages->length;
 }
 
 SkyView GnssSky::At(std::int64_t utcSeconds) const {
@@ -323,7 +331,7 @@ SkyView GnssSky::At(std::int64_t utcSeconds) const {
 }
 
 std::vector<Satellite> GnssSky::SatellitesOf(const Constellation& constellation,
-                                             std::int64_t utcSeconds, bool underpass) {
+                                             std::int64_t utcSeconds, bool underpass) const {
     std::vector<Satellite> satellites;
     for (const Pass& pass : constellation.passes) {
         const std::int64_t sinceRise = PositiveModulo(utcSeconds + pass.phase, constellation.cycle);
@@ -341,7 +349,7 @@ std::vector<Satellite> GnssSky::SatellitesOf(const Constellation& constellation,
         }
         const double azimuth = std::fmod(pass.riseAzimuth + pass.sweep * progress + 360.0, 360.0);
         satellite.azimuth = static_cast<int>(std::lround(azimuth)) % 360;
-        if (!underpass && satellite.elevation >= kTrackedElevation) {
+        if (!underpass && satellite.elevation >= kTrackedElevation && !Shadowed(satellite)) {
             // Stronger high up, where the signal crosses less air; a slow fading on top.
             const double fading = 1.5 * std::sin(2.0 * kPi * static_cast<double>(sinceRise) / 47.0);
             const double snr = 20.0 + 28.0 * std::sin(satellite.elevation * kRadiansPerDegree) +
@@ -357,7 +365,12 @@ std::vector<Satellite> GnssSky::SatellitesOf(const Constellation& constellation,
     return satellites;
 }
 
-std::vector<Satellite> GnssSky::SbasAt(std::int64_t utcSeconds, bool underpass) {
+bool GnssSky::Shadowed(const Satellite& satellite) const {
+    return surroundings_.shadow && satellite.elevation < kShadowTop &&
+           surroundings_.shadow->Holds(satellite.azimuth);
+}
+
+std::vector<Satellite> GnssSky::SbasAt(std::int64_t utcSeconds, bool underpass) const {
     // An inclined geostationary orbit draws a small figure of eight in the sky once a sidereal
     // day. SBAS satellites send corrections; the solution does not range on them.
     const double angle = 2.0 * kPi * static_cast<double>(PositiveModulo(utcSeconds, kSiderealDay)) /
@@ -368,7 +381,7 @@ std::vector<Satellite> GnssSky::SbasAt(std::int64_t utcSeconds, bool underpass) 
         satellite.prn = egnos.prn;
         satellite.elevation = egnos.elevation + static_cast<int>(std::lround(std::sin(angle)));
         satellite.azimuth = egnos.azimuth + static_cast<int>(std::lround(std::sin(2.0 * angle)));
-        if (!underpass) {
+        if (!underpass && !Shadowed(satellite)) {
             const double fading =
                 1.5 * std::sin(2.0 * kPi * static_cast<double>(utcSeconds) / 53.0);
             satellite.snr = static_cast<int>(std::lround(38.0 + fading)) + egnos.prn % 3;

@@ -30,6 +30,28 @@ inline constexpr std::array<GnssSystem, kGnssSystemCount> kGnssSystems = {
 [[nodiscard]] int L1SignalId(GnssSystem system);
 inline constexpr int kGpsL5SignalId = 8;
 
+// Seconds between the starts of two outages, and how long each lasts: no satellite is tracked
+// and there is no fix.
+struct OutageSchedule {
+    std::int64_t every = 120;
+    std::int64_t length = 6;
+};
+
+// Azimuths from `from` clockwise to `to`, both included, in whole degrees from true north.
+struct AzimuthSector {
+    int from = 0;
+    int to = 0;
+
+    [[nodiscard]] bool Holds(int azimuth) const;
+};
+
+// The receiver's surroundings beyond the satellites: the outages it passes through, and the
+// sector an obstacle hides up to kShadowTop degrees of elevation.
+struct Surroundings {
+    std::optional<OutageSchedule> outages = OutageSchedule{};
+    std::optional<AzimuthSector> shadow;
+};
+
 // The satellites the sky holds: GPS, GLONASS and Galileo, reported with GSA system IDs but
 // without GSV signal IDs; or all six systems, with GPS also tracked on L5, reported as an
 // NMEA 0183 4.11 receiver does.
@@ -79,15 +101,17 @@ struct GsvSet {
 // satellite rises, culminates and sets in a pass of some hours, so positions change by about
 // a degree a minute. Satellites low above the horizon are in view but not tracked (no SNR);
 // weak ones are tracked but left out of the solution. Every two minutes the car passes
-// through an underpass for a few seconds: no satellite is tracked and there is no fix.
+// through an underpass for a few seconds: no satellite is tracked and there is no fix. The
+// surroundings may move those outages or leave them out, and put satellites of a sector in a
+// shadow: in view, but neither tracked nor used.
 // Every value is a function of the time alone; the seed picks the satellites, their passes,
 // the start of the drive and when the underpasses come.
 class GnssSky {
 public:
-    static constexpr std::int64_t kUnderpassEvery = 120;
-    static constexpr std::int64_t kUnderpassSeconds = 6;
+    static constexpr int kShadowTop = 45;
 
-    explicit GnssSky(std::uint32_t seed, SkySystems systems = SkySystems::Three);
+    explicit GnssSky(std::uint32_t seed, SkySystems systems = SkySystems::Three,
+                     const Surroundings& surroundings = {});
 
     [[nodiscard]] SkyView At(std::int64_t utcSeconds) const;
     [[nodiscard]] bool InUnderpass(std::int64_t utcSeconds) const;
@@ -111,12 +135,14 @@ private:
     };
 
     void AddConstellation(GnssSystem system, Random& random);
-    [[nodiscard]] static std::vector<Satellite>
-    SatellitesOf(const Constellation& constellation, std::int64_t utcSeconds, bool underpass);
-    [[nodiscard]] static std::vector<Satellite> SbasAt(std::int64_t utcSeconds, bool underpass);
+    [[nodiscard]] std::vector<Satellite>
+    SatellitesOf(const Constellation& constellation, std::int64_t utcSeconds, bool underpass) const;
+    [[nodiscard]] std::vector<Satellite> SbasAt(std::int64_t utcSeconds, bool underpass) const;
+    [[nodiscard]] bool Shadowed(const Satellite& satellite) const;
     [[nodiscard]] std::vector<Satellite> GpsL5(const std::vector<Satellite>& gps) const;
 
     SkySystems systems_;
+    Surroundings surroundings_;
     std::array<Constellation, kGnssSystemCount> constellations_{};
     std::int64_t driveOffset_ = 0;
     std::int64_t underpassOffset_ = 0;

@@ -171,8 +171,8 @@ std::string GsaBody(std::string_view talker, const Fix& fix, std::span<const Sat
                     std::optional<int> systemId) {
     constexpr int kPrnFields = 12;
     std::string body(talker);
-    // NMEA 0183 GSA: A, the fix mode switched automatically; then 1 no fix, 3 a 3D fix.
-    body.append(fix.valid ? "GSA,A,3" : "GSA,A,1");
+    // NMEA 0183 GSA: A, the fix mode switched automatically; then 1 no fix, 2 a 2D, 3 a 3D fix.
+    body.append(!fix.valid ? "GSA,A,1" : fix.threeD ? "GSA,A,3" : "GSA,A,2");
     int fields = 0;
     for (const Satellite& satellite : satellites) {
         if (satellite.used && fields < kPrnFields) {

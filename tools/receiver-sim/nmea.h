@@ -38,6 +38,7 @@ struct Satellite {
 struct Fix {
     std::int64_t utcSeconds = 0; // seconds since 1970-01-01 00:00:00 UTC
     bool valid = true;           // false: no position solution, whatever the fields below hold
+    bool threeD = true;          // false: a 2D solution, on a height it assumes
     double latitude = 0.0;       // degrees, north positive
     double longitude = 0.0;      // degrees, east positive
     double altitude = 0.0;       // metres above mean sea level

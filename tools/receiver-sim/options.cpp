@@ -24,6 +24,59 @@ std::optional<double> ParsePercent(std::string_view text) {
     return value;
 }
 
+std::string Invalid(std::string_view name, std::string_view value) {
+    return "invalid value for " + std::string(name) + ": " + std::string(value);
+}
+
+// Whole seconds, with or without an "s" after them.
+std::optional<std::int64_t> ParseSeconds(std::string_view text) {
+    if (text.ends_with('s')) {
+        text.remove_suffix(1);
+    }
+    return ParseNumber<std::int64_t>(text);
+}
+
+// "EVERY:LENGTH", LENGTH shorter than EVERY and not 0.
+std::optional<OutageSchedule> ParseOutage(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto every = ParseSeconds(text.substr(0, colon));
+    const auto length = ParseSeconds(text.substr(colon + 1));
+    if (!every || !length || *length <= 0 || *length >= *every || *every > 86400) {
+        return std::nullopt;
+    }
+    return OutageSchedule{*every, *length};
+}
+
+// "FROM-TO", whole degrees 0 to 359, FROM and TO apart.
+std::optional<AzimuthSector> ParseSector(std::string_view text) {
+    const std::size_t dash = text.find('-');
+    if (dash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto from = ParseNumber<int>(text.substr(0, dash));
+    const auto to = ParseNumber<int>(text.substr(dash + 1));
+    const auto inCircle = [](std::optional<int> degrees) {
+        return degrees && *degrees >= 0 && *degrees < 360;
+    };
+    if (!inCircle(from) || !inCircle(to) || *from == *to) {
+        return std::nullopt;
+    }
+    return AzimuthSector{*from, *to};
+}
+
+// Seconds to a fix, more than 0 and at most an hour.
+std::string ApplyTtff(double& seconds, std::string_view name, std::string_view text) {
+    const auto value = ParseNumber<double>(text);
+    if (!value || !(*value > 0.0 && *value <= 3600.0)) {
+        return Invalid(name, text);
+    }
+    seconds = *value;
+    return {};
+}
+
 // Applies an option's value; returns an error message, or an empty one.
 using Apply = std::function<std::string(Options&, std::string_view)>;
 
@@ -33,12 +86,8 @@ struct OptionRule {
     Apply apply;
 };
 
-std::string Invalid(std::string_view name, std::string_view value) {
-    return "invalid value for " + std::string(name) + ": " + std::string(value);
-}
-
-const std::array<OptionRule, 19>& Rules() {
-    static const std::array<OptionRule, 19> rules = {{
+const std::array<OptionRule, 25>& Rules() {
+    static const std::array<OptionRule, 25> rules = {{
         {"--baud", true,
          [](Options& o, std::string_view v) {
              const auto baud = ParseNumber<int>(v);
@@ -81,6 +130,27 @@ const std::array<OptionRule, 19>& Rules() {
              o.gnGsv = true;
              return std::string();
          }},
+        {"--stand-still", false,
+         [](Options& o, std::string_view) {
+             o.standStill = true;
+             return std::string();
+         }},
+        {"--outage", true,
+         [](Options& o, std::string_view v) {
+             o.outage = ParseOutage(v);
+             return o.outage ? std::string() : Invalid("--outage", v);
+         }},
+        {"--shadow", true,
+         [](Options& o, std::string_view v) {
+             o.shadow = ParseSector(v);
+             return o.shadow ? std::string() : Invalid("--shadow", v);
+         }},
+        {"--ttff-cold", true,
+         [](Options& o, std::string_view v) { return ApplyTtff(o.ttff.cold, "--ttff-cold", v); }},
+        {"--ttff-warm", true,
+         [](Options& o, std::string_view v) { return ApplyTtff(o.ttff.warm, "--ttff-warm", v); }},
+        {"--ttff-hot", true,
+         [](Options& o, std::string_view v) { return ApplyTtff(o.ttff.hot, "--ttff-hot", v); }},
         {"--odd-pi", false,
          [](Options& o, std::string_view) {
              o.oddPi = true;
@@ -175,11 +245,12 @@ std::string CheckCombination(const Options& options) {
     if (options.floodKind && !options.flood) {
         return "--flood-kind needs --flood";
     }
-    const bool shapesLiveOutput =
-        options.allSystems || options.gnGsv || options.oddPi || options.piChangeSeconds;
+    const bool shapesLiveOutput = options.allSystems || options.gnGsv || options.oddPi ||
+                                  options.piChangeSeconds || options.standStill || options.outage ||
+                                  options.shadow;
     if (shapesLiveOutput && (options.flood || !options.replayPath.empty())) {
-        return "--all-systems, --gn-gsv, --odd-pi and --pi-change shape the live output, not "
-               "--flood or --replay";
+        return "--all-systems, --gn-gsv, --odd-pi, --pi-change, --stand-still, --outage and "
+               "--shadow shape the live output, not --flood or --replay";
     }
     return {};
 }
@@ -191,6 +262,14 @@ int Options::PacedBaud() const {
         return 0;
     }
     return baud;
+}
+
+Surroundings Options::SurroundingsChosen() const {
+    Surroundings surroundings;
+    // Driving passes an underpass now and then; standing still under open sky loses nothing.
+    surroundings.outages = outage ? outage : standStill ? std::nullopt : surroundings.outages;
+    surroundings.shadow = shadow;
+    return surroundings;
 }
 
 ParsedOptions ParseOptions(std::span<const std::string_view> arguments) {
@@ -254,6 +333,12 @@ The tuner starts on, at 980 (98.0 MHz); RDS/TMC output begins with the start com
 Stations (frequencies in 100 kHz): 980 PI D3 92 WDR2, 1004 PI D3 91 EINSLIVE,
 885 PI D3 95 WDR5, 1027 PI D3 A1 RADIONRW. Other frequencies receive no RDS.
 
+With --stand-still the receiver stands on a roof in Cologne (50.9413 N, 6.9583 E, 53 m)
+instead of driving: its reported position wanders around that point as a first-order
+Gauss-Markov process per axis, 2.5 m standard deviation east and north each, 4 m up,
+60 s correlation time; speed 0; HDOP from the geometry of the satellites used; no outage
+unless --outage asks for them.
+
 Commands understood:
   FF 56 78 78 56   start RDS/TMC output; also resumes all output after a stop
   FF 46 00 78 46   switch the radio off: no RDS until tuned again
@@ -262,6 +347,17 @@ Commands understood:
   $PSRF103,<msg>,00,<rate>,<cksum>*hh CR LF, with a correct checksum:
                    send message <msg> every <rate> seconds, 0 = never
                    (<msg> 00 GGA, 01 GLL, 02 GSA, 03 GSV, 04 RMC, 05 VTG, 08 ZDA)
+  $PMTK101*32      hot start:  the fix is lost for --ttff-hot seconds (default 1)
+  $PMTK102*31      warm start: fix and tracking lost, satellites listed from the almanac
+                   and tracked as they are acquired; fix after --ttff-warm (default 30)
+  $PMTK103*30      cold start: satellites listed only as they are acquired; fix after
+                   --ttff-cold (default 32)
+                   Each restart drops what waited to go out and sends $PMTK011,MTKGPS*08
+                   and $PMTK010,001*2E; then GGA quality 0 and empty positions until the
+                   time has passed, then a 2D fix (GSA mode 2) and one cycle later a 3D fix.
+                   On stdout: "RESET <cold|warm|hot> at <UTC, ISO 8601 with ms>", then
+                   "FIX 2d after S s" and "FIX 3d after S s", S the seconds from the
+                   restart to the time tag of the cycle that first reported the fix.
 Every five bytes beginning with FF are answered by an 11-byte frame:
   3F 41 <status> <the five command bytes> <frequency - 875> <flags> 3F
   status 06 done, 15 refused (unknown command, or a frequency above 1080);
@@ -286,6 +382,15 @@ Options:
                        7), GBGSV (BeiDou 1-63, B1I, 1), GQGSV (QZSS 1-10, L1 C/A, 1), the
                        signal ID last in every GSV; GNGSA for systems 1 to 5 (4 BeiDou,
                        5 QZSS). SBAS satellites are tracked, never used.
+  --stand-still        stand still with a wandering position instead of driving (above)
+  --outage EVERY:LENGTH  lose every satellite and the fix for LENGTH seconds in every
+                       EVERY seconds ("120s:6s" or "120:6"), driving or standing; without
+                       it, driving has its underpasses (6 s in 2 min), standing none
+  --shadow AZ1-AZ2     an obstacle hides the sky from azimuth AZ1 clockwise to AZ2 (whole
+                       degrees, e.g. 330-30 for the north) below 45 degrees of elevation:
+                       satellites there stay in view, but are neither tracked nor used
+  --ttff-cold S, --ttff-warm S, --ttff-hot S
+                       seconds from a restart to the first fix (above 0, at most 3600)
   --gn-gsv             GPS, SBAS and GLONASS satellites in one GNGSV set in the common
                        NMEA numbering (GPS 1-32, SBAS 33-64, GLONASS 65-96), without a
                        signal ID, as receivers before NMEA 4.10 send them; no L5 set

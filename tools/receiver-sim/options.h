@@ -1,5 +1,8 @@
 #pragma once
 
+#include "gnss_sky.h"
+#include "restart.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -19,6 +22,10 @@ struct Options {
     bool noFix = false;
     bool allSystems = false;
     bool gnGsv = false;
+    bool standStill = false;
+    std::optional<OutageSchedule> outage; // none: the mode's own, underpasses while driving
+    std::optional<AzimuthSector> shadow;
+    TtffSettings ttff;
     bool oddPi = false;
     std::optional<std::int64_t> piChangeSeconds;
     std::optional<std::uint64_t> flood;
@@ -34,6 +41,8 @@ struct Options {
     // The baud rate output is paced to; 0 when unpaced. A flood is unpaced unless a baud
     // rate was given.
     [[nodiscard]] int PacedBaud() const;
+    // The outages and the shadow the receiver's surroundings hold.
+    [[nodiscard]] Surroundings SurroundingsChosen() const;
 };
 
 struct ParsedOptions {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
 #include <unistd.h>
 
@@ -26,6 +28,19 @@ constexpr std::size_t kUnpacedReplayPiece = 4096;
 
 // How often the master is asked again whether someone has opened the slave side.
 constexpr std::chrono::milliseconds kListenerCheck{20};
+
+// "2026-03-01T12:00:05.250Z".
+std::string UtcText(double seconds) {
+    const auto whole = static_cast<time_t>(std::floor(seconds));
+    const auto millis = static_cast<int>(std::lround((seconds - std::floor(seconds)) * 1000.0));
+    std::tm parts{};
+    gmtime_r(&whole, &parts);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                  std::min(millis, 999));
+    return text;
+}
 
 timespec TimeLeft(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::max(deadline - std::chrono::steady_clock::now(),
@@ -61,7 +76,9 @@ Simulator::Simulator(const Options& options, std::uint32_t seed, int master, std
     : options_(options), master_(master), trace_(trace), waitMask_(waitMask),
       maker_(UnitSettings{options.badChecksumPercent, options.noisePercent, seed, options.noFix,
                           options.allSystems ? SkySystems::All : SkySystems::Three, options.gnGsv,
-                          options.oddPi, options.piChangeSeconds}),
+                          options.oddPi, options.piChangeSeconds,
+                          options.standStill ? std::optional(WanderSettings{}) : std::nullopt,
+                          options.SurroundingsChosen()}),
       floodMix_(seed + 3), pacer_(options.PacedBaud()) {
     state_.rdsStarted = options.startRds;
 }
@@ -160,6 +177,10 @@ void Simulator::ReadStdin() {
 }
 
 void Simulator::HandleCommand(const Command& command) {
+    if (command.kind == CommandKind::Reset) {
+        TakeReset(command.reset);
+        return;
+    }
     const bool wasStopped = state_.stopped;
     const auto reply = ApplyCommand(state_, command);
     if (state_.stopped && !wasStopped) {
@@ -168,6 +189,27 @@ void Simulator::HandleCommand(const Command& command) {
     if (reply) {
         queue_.push_front(UnitMaker::Reply(*reply));
     }
+}
+
+void Simulator::TakeReset(ResetKind kind) {
+    const double now = std::chrono::duration<double>(Wall::now().time_since_epoch()).count();
+    maker_.Reset(kind, now, options_.ttff.Of(kind));
+    std::printf("RESET %s at %s\n", std::string(ResetName(kind)).c_str(), UtcText(now).c_str());
+    std::fflush(stdout);
+    // The restart drops what was waiting to go out; the receiver then says it is up again.
+    queue_.clear();
+    if (state_.SendsNmea()) {
+        for (Unit& unit : UnitMaker::StartupNotices()) {
+            queue_.push_back(std::move(unit));
+        }
+    }
+}
+
+void Simulator::PrintFixReports() {
+    for (const FixReport& report : maker_.TakeFixReports()) {
+        std::printf("FIX %dd after %.1f s\n", report.dimension, report.afterSeconds);
+    }
+    std::fflush(stdout);
 }
 
 void Simulator::RunLive() {
@@ -192,6 +234,7 @@ void Simulator::ProduceDue(Wall::time_point& nextSecond, Clock::time_point& next
         for (Unit& unit : maker_.Sentences(utcSeconds, due)) {
             queue_.push_back(std::move(unit));
         }
+        PrintFixReports();
     }
     const Clock::time_point now = Clock::now();
     if (now >= nextGroup) {

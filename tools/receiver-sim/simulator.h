@@ -47,6 +47,11 @@ private:
     void ReadInput();
     void ReadStdin();
     void HandleCommand(const Command& command);
+    // Restarts the receiver and prints "RESET <kind> at <UTC time>" on stdout.
+    void TakeReset(ResetKind kind);
+    // Prints "FIX 2d after <seconds> s" and "FIX 3d after ..." for the first fixes after a
+    // restart, the seconds from the restart to the reporting cycle that carried the fix.
+    void PrintFixReports();
 
     void RunLive();
     void ProduceDue(Wall::time_point& nextSecond, Clock::time_point& nextGroup);

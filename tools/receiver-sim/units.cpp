@@ -1,5 +1,7 @@
 #include "units.h"
 
+#include "commands.h"
+
 namespace kelvora {
 namespace {
 
@@ -36,12 +38,48 @@ std::string HexTrace(std::string_view tag, std::span<const std::uint8_t> bytes) 
 
 UnitMaker::UnitMaker(const UnitSettings& settings)
     : settings_(settings), random_(settings.seed), floodSky_(settings.seed + 1),
-      sky_(settings.seed + 1, settings.systems), rds_(settings.seed + 2) {}
+      sky_(settings.seed + 1, settings.systems, settings.surroundings), rds_(settings.seed + 2) {
+    if (settings.standStill) {
+        wander_.emplace(settings.seed + 4, *settings.standStill);
+    }
+}
+
+void UnitMaker::Reset(ResetKind kind, double atSeconds, double ttffSeconds) {
+    restart_.Begin(kind, atSeconds, ttffSeconds);
+}
+
+std::vector<Unit> UnitMaker::StartupNotices() {
+    std::vector<Unit> units;
+    for (std::string_view body : StartupBodies()) {
+        Unit unit;
+        unit.kind = UnitKind::Notice;
+        unit.bytes = CompleteSentence(body);
+        unit.trace = "NMEA " + unit.bytes.substr(0, unit.bytes.size() - 2) + "\n";
+        units.push_back(std::move(unit));
+    }
+    return units;
+}
+
+SkyView UnitMaker::ViewAt(std::int64_t utcSeconds) {
+    SkyView view = sky_.At(utcSeconds);
+    if (wander_) {
+        const Fix driving = view.fix;
+        view.fix = StandingAt(utcSeconds, wander_->At(static_cast<double>(utcSeconds)));
+        view.fix.valid = driving.valid;
+        view.fix.pdop = driving.pdop;
+        view.fix.hdop = driving.hdop;
+        view.fix.vdop = driving.vdop;
+    }
+    if (settings_.noFix) {
+        view = WithoutFix(std::move(view));
+    }
+    return restart_.Shape(std::move(view), utcSeconds);
+}
 
 std::vector<Unit> UnitMaker::Sentences(std::int64_t utcSeconds,
                                        const SentenceSelection& selection) {
     constexpr std::string_view kCombined = "GN";
-    const SkyView view = settings_.noFix ? WithoutFix(sky_.At(utcSeconds)) : sky_.At(utcSeconds);
+    const SkyView view = ViewAt(utcSeconds);
     const Fix& fix = view.fix;
     const auto selected = [&](SentenceType type) {
         return selection[static_cast<std::size_t>(type)];
@@ -196,6 +234,9 @@ void Tally::Count(const Unit& unit) {
     case UnitKind::Sentence:
         ++lines;
         ++(unit.badChecksum ? bad : good)[static_cast<std::size_t>(unit.type)];
+        break;
+    case UnitKind::Notice:
+        ++lines;
         break;
     case UnitKind::Group:
         ++frames;

@@ -5,6 +5,8 @@
 #include "random.h"
 #include "rds.h"
 #include "rds_stream.h"
+#include "restart.h"
+#include "wander.h"
 
 #include <array>
 #include <cstdint>
@@ -20,6 +22,7 @@ enum class UnitKind : std::uint8_t {
     Group,    // the ten-byte frame of an RDS group
     Reply,    // the answer frame to a command
     Noise,    // a line of garbage bytes, CR LF included
+    Notice,   // a proprietary sentence sent once, as after a restart, CR LF included
 };
 
 // One unit of output, the smallest piece the receiver sends whole.
@@ -42,6 +45,9 @@ struct UnitSettings {
     // Seconds after the first group, at RDS's group rate, from which the tuned frequency
     // carries the programme of NextStation(), as after a retune.
     std::optional<std::int64_t> piChangeSeconds{};
+    // Standing still with this wander instead of driving.
+    std::optional<WanderSettings> standStill{};
+    Surroundings surroundings{};
 };
 
 using SentenceSelection = std::array<bool, kSentenceTypeCount>;
@@ -72,11 +78,22 @@ public:
     // The station's next group of PS and TMC alone, as floods send.
     [[nodiscard]] Unit FloodGroup(const Station& station);
     [[nodiscard]] static Unit Reply(std::span<const std::uint8_t> frame);
+    // The sentences of a finished restart, see StartupBodies.
+    [[nodiscard]] static std::vector<Unit> StartupNotices();
+
+    // From now on the sentences show the restart: no fix until ttffSeconds after atSeconds
+    // (UTC, with fractions), then a 2D and a 3D fix.
+    void Reset(ResetKind kind, double atSeconds, double ttffSeconds);
+    // The first fixes after a restart that Sentences reported since the last call.
+    [[nodiscard]] std::vector<FixReport> TakeFixReports() { return restart_.TakeReports(); }
     // The line of noise that follows a unit in noisePercent of the calls: 3 to 12 bytes that
     // are never 0x3F, "$", CR, LF or an upper-case letter, then CR LF.
     [[nodiscard]] std::optional<Unit> NoiseAfterUnit();
 
 private:
+    // The second's sky as the receiver reports it: standing or driving, with or without a fix,
+    // during a restart or not.
+    [[nodiscard]] SkyView ViewAt(std::int64_t utcSeconds);
     [[nodiscard]] Unit Sentence(SentenceType type, std::string_view body);
     [[nodiscard]] Unit GroupUnit(const StationGroup& next);
     [[nodiscard]] std::uint8_t NoiseByte();
@@ -87,6 +104,8 @@ private:
     Random random_;
     Sky floodSky_;
     GnssSky sky_;
+    std::optional<Wander> wander_;
+    Restart restart_;
     RdsStream rds_;
     std::uint64_t groups_ = 0; // calls of Group
     int oddPiSegment_ = 0;
@@ -97,7 +116,7 @@ private:
 struct Tally {
     std::array<std::uint64_t, kSentenceTypeCount> good{};
     std::array<std::uint64_t, kSentenceTypeCount> bad{};
-    std::uint64_t lines = 0; // NMEA sentences
+    std::uint64_t lines = 0; // NMEA sentences, notices among them
     std::uint64_t frames = 0;
     std::uint64_t replies = 0;
     std::uint64_t noise = 0;
