@@ -14,7 +14,10 @@
 // record by its cycles, so that shares of time stay right; what thinning loses is the spread of
 // the dropped cycles, which the kept neighbour stands for: for the CEP figures of a stationary
 // receiver that is a sampling error of about 1/sqrt(records) (tested: within 3 % of the
-// unthinned figures).
+// unthinned figures; measured under 0.5 % for a day in half a day's store). Shares of cycles
+// with a fix lose the same way: single lost cycles among fixes alias with the halving, so the
+// 3D share of a thinned range can be off by up to the rate of such losses (measured 96.75 %
+// against 98.00 % for one lost cycle in 49); long outages keep their share.
 //
 // The signal map counts every cycle as it is appended and is not thinned.
 
