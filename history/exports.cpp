@@ -152,7 +152,9 @@ void AppendTrackPoint(std::string& out, const CycleRecord& record) {
     out += "<trkpt lat=\"";
     AppendFixed(out, *record.Latitude(), 7);
     out += "\" lon=\"";
-    AppendFixed(out, *record.Longitude(), 7);
+    // GPX takes longitudes in [-180, 180): the 180th meridian is written as -180.
+    const double longitude = *record.Longitude();
+    AppendFixed(out, longitude >= 180.0 ? longitude - 360.0 : longitude, 7);
     out += "\">";
     std::string value;
     if (record.Dimension() == gnss::FixDimension::ThreeD && record.Altitude()) {
