@@ -511,7 +511,13 @@ void ReceiverSimProcessTest::coldStartPrintsItsTimesAndLosesTheFix() {
     const double after2d = first.captured(2).toDouble();
     QVERIFY2(after2d >= 3.0 && after2d < 4.1, fix2d.constData());
     QCOMPARE(second.captured(2).toDouble(), after2d + 1.0);
-    QVERIFY(sim.Read(1500, [&] { return ggaWithFix(afterReset); }));
+    // The 3D fix is reported a cycle after the 2D one: read until its GSA has come.
+    QVERIFY(sim.Read(3000, [&] {
+        return ggaWithFix(afterReset) &&
+               std::any_of(lines.begin() + afterReset, lines.end(), [](const QByteArray& line) {
+                   return TypeOf(line) == "GSA" && FieldsOf(line).value(1) == "3";
+               });
+    }));
 
     // The receiver says it is up again, then reports no fix until the time has passed, then a
     // 2D and a 3D fix in GSA.
