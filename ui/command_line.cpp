@@ -45,7 +45,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("status"),
         QStringLiteral("Show the Receiver Status window (fix, satellites, RDS) beside the main "
                        "window from the start."));
-    parser.addOptions({eventList, locationTable, open, status});
+    const QCommandLineOption history(
+        QStringLiteral("history"),
+        QStringLiteral("Show the Receiver History window (charts, deviation, signal map, time to "
+                       "first fix) beside the main window from the start."));
+    parser.addOptions({eventList, locationTable, open, status, history});
     AddPaneOptions(parser);
 
     CommandLine line;
@@ -81,6 +85,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     line.options.panes = PaneArgumentsFrom(parser);
     line.options.openPort = parser.value(open);
     line.options.showStatus = parser.isSet(status);
+    line.options.showHistory = parser.isSet(history);
     return line;
 }
 

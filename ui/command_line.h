@@ -22,6 +22,8 @@ struct CommandLineOptions {
     QString openPort;
     // Show the Receiver Status window once the main window shows.
     bool showStatus = false;
+    // Show the Receiver History window once the main window shows.
+    bool showHistory = false;
 };
 
 // What the command line asks for: start with options, or print output and error and end

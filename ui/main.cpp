@@ -76,6 +76,8 @@ int main(int argc, char* argv[]) {
         form1.show();
         if (line.options.showStatus)
             form1.ShowStatusWindow();
+        if (line.options.showHistory)
+            form1.ShowHistoryWindow();
         if (!line.options.openPort.isEmpty() && !form1.OpenAtStart(line.options.openPort)) {
             std::fprintf(stderr, "kelvora: no port %s in the port list\n",
                          qPrintable(line.options.openPort));

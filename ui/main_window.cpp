@@ -4,6 +4,8 @@
 #include "data_window.h"
 #include "error_display.h"
 #include "help_texts.h"
+#include "history_controller.h"
+#include "history_window.h"
 #include "list_com_ports.h"
 #include "log_pane.h"
 #include "status_window.h"
@@ -19,8 +21,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QValidator>
 #include <utility>
 
@@ -35,6 +39,23 @@ constexpr int kGpsTimerIntervalMs = 5000;
 constexpr int kFrequencyDefault = 980;
 // I for information: no field of the window takes Ctrl+I for itself.
 const QKeySequence kStatusShortcut(Qt::CTRL | Qt::Key_I);
+// H for history; free in the window as well.
+const QKeySequence kHistoryShortcut(Qt::CTRL | Qt::Key_H);
+constexpr int kHistoryTickMs = 1000;
+
+// The send field's choice, by its button's name: which reset the command it sends makes.
+QString resetSettingKey(const QPushButton* button) {
+    return QStringLiteral("History/CountsAsReset/") + button->objectName();
+}
+
+std::optional<history::StartKind> resetKindOf(const QPushButton* button) {
+    const QString name = QSettings().value(resetSettingKey(button)).toString();
+    for (const auto kind :
+         {history::StartKind::Cold, history::StartKind::Warm, history::StartKind::Hot})
+        if (name == QLatin1StringView(history::Name(kind)))
+            return kind;
+    return std::nullopt;
+}
 
 const QString kPortUnavailable =
     QStringLiteral("The selected COM port is unavailable.\nTry another port, please!");
@@ -155,8 +176,69 @@ TForm1::TForm1(QWidget* parent)
     StatusAction->setToolTip(tr("The fix, the satellites and what the tuner hears on RDS"));
     connect(StatusAction, &QAction::triggered, this, &TForm1::ShowStatusWindow);
     addAction(StatusAction);
-    for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo})
+    HistoryAction = new QAction(tr("Receiver History…"), this);
+    HistoryAction->setObjectName(QStringLiteral("HistoryAction"));
+    HistoryAction->setShortcut(kHistoryShortcut);
+    HistoryAction->setShortcutContext(Qt::WindowShortcut);
+    HistoryAction->setToolTip(
+        tr("Charts, deviation, signal map and time to first fix over the run"));
+    connect(HistoryAction, &QAction::triggered, this, &TForm1::ShowHistoryWindow);
+    addAction(HistoryAction);
+    for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo}) {
         pane->AddMenuAction(StatusAction);
+        pane->AddMenuAction(HistoryAction);
+    }
+    for (QLineEdit* field : Edit1x)
+        addResetMenu(field, SendButton1);
+    for (QLineEdit* field : Edit2x)
+        addResetMenu(field, SendButton2);
+    addResetMenu(Edit31, SendButton3);
+    addResetMenu(Edit41, SendButton4);
+    HistoryTimer.setInterval(kHistoryTickMs);
+    connect(&HistoryTimer, &QTimer::timeout, this,
+            [this] { RunHandler(this, [this] { observeHistory(); }); });
+    HistoryTimer.start();
+}
+
+void TForm1::addResetMenu(QLineEdit* field, const QPushButton* button) {
+    field->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(field, &QWidget::customContextMenuRequested, this, [this, field, button](QPoint at) {
+        RunHandler(this, [&] {
+            std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+            QMenu* counts = menu->addMenu(tr("Counts as reset"));
+            const std::optional<history::StartKind> chosen = resetKindOf(button);
+            const auto choice = [&](const QString& text, std::optional<history::StartKind> kind) {
+                QAction* action = counts->addAction(text);
+                action->setCheckable(true);
+                action->setChecked(chosen == kind);
+                connect(action, &QAction::triggered, this, [button, kind] {
+                    QSettings().setValue(resetSettingKey(button),
+                                         kind ? QString::fromLatin1(history::Name(*kind).data())
+                                              : QString());
+                });
+            };
+            choice(tr("No"), std::nullopt);
+            choice(tr("Cold"), history::StartKind::Cold);
+            choice(tr("Warm"), history::StartKind::Warm);
+            choice(tr("Hot"), history::StartKind::Hot);
+            menu->exec(field->mapToGlobal(at));
+        });
+    });
+}
+
+void TForm1::ShowHistoryWindow() {
+    if (!HistoryView) {
+        HistoryView = new HistoryController(History, this);
+        HistoryView->Window()->setFont(font());
+        HistoryView->Window()->addAction(HistoryAction);
+    }
+    HistoryView->Show();
+}
+
+void TForm1::observeHistory() {
+    const auto now = ReceiverStatus::Clock::now();
+    Status.Tick(now);
+    History.Observe(Status.Gnss(), now);
 }
 
 void TForm1::ShowStatusWindow() {
@@ -334,6 +416,7 @@ void TForm1::OpenCloseButtonClick() {
         }
         Status.PortOpened(ComboBox1->currentText().toLatin1().toStdString(),
                           ReceiverStatus::Clock::now());
+        History.Reset();
         ReadThread = std::make_unique<KelvoraReadFunctions>(false, Comm->GetHandle(), *this);
         ++ReadersStarted;
         PortOpen = true;
@@ -498,40 +581,45 @@ void TForm1::logSent(const std::string& line) {
 
 // Every send path writes here: a tuner command that reached the port loses the RDS station
 // until its PI code is confirmed again, so that nothing heard before shows as current.
-void TForm1::send(std::span<const std::uint8_t> bytes) {
+// A field marked as a reset starts a time-to-first-fix trial once its command is written.
+void TForm1::send(std::span<const std::uint8_t> bytes, const QPushButton* from) {
     logSent(Comm->WriteData(bytes.data(), static_cast<std::int32_t>(bytes.size())));
     const bool written = Comm->GetLastOk() && Comm->GetBytesWritten() == bytes.size();
     if (written && HoldsTunerCommand(bytes))
         Status.TunerChanged(ReceiverStatus::Clock::now());
+    if (written)
+        if (const auto kind = resetKindOf(from))
+            History.MarkStart(*kind, ReceiverStatus::Clock::now());
 }
 
-void TForm1::sendFiveByteCommand(const std::array<QLineEdit*, 5>& fields) {
+void TForm1::sendFiveByteCommand(const std::array<QLineEdit*, 5>& fields, const QPushButton* from) {
     if (!PortOpen)
         return;
     std::string joined;
     for (const QLineEdit* field : fields)
         joined += latin1Of(field);
-    send(FiveByteCommand(joined));
+    send(FiveByteCommand(joined), from);
 }
 
 void TForm1::SendButton1Click() {
-    sendFiveByteCommand(Edit1x);
+    sendFiveByteCommand(Edit1x, SendButton1);
 }
 void TForm1::SendButton2Click() {
-    sendFiveByteCommand(Edit2x);
+    sendFiveByteCommand(Edit2x, SendButton2);
 }
 
 void TForm1::SendButton3Click() {
     if (!PortOpen)
         return;
-    send(HexCommand(latin1Of(Edit31)));
+    send(HexCommand(latin1Of(Edit31)), SendButton3);
 }
 
 void TForm1::SendButton4Click() {
     if (!PortOpen)
         return;
     const std::string sentence = CompleteNmeaSentence(latin1Of(Edit41));
-    send(std::span(reinterpret_cast<const std::uint8_t*>(sentence.data()), sentence.size()));
+    send(std::span(reinterpret_cast<const std::uint8_t*>(sentence.data()), sentence.size()),
+         SendButton4);
 }
 
 void TForm1::ButtonFreqClick() {
@@ -542,7 +630,7 @@ void TForm1::ButtonFreqClick() {
     // it is clamped as leaving the field would have done, so the command stays valid.
     if (auto clamped = ClampedFrequencyText(frequency))
         EditFreq->setText(QString::fromStdString(*clamped));
-    send(FrequencyCommand(frequency));
+    send(FrequencyCommand(frequency), ButtonFreq);
 }
 
 void TForm1::EditFreqExit() {
@@ -581,7 +669,9 @@ void TForm1::SetMessageCountCaption(std::string_view text) {
     PendingMessageCount = {std::string(text), true};
 }
 void TForm1::NmeaLineHandled(std::span<const std::uint8_t> line) {
-    Status.FeedNmeaLine(line, ReceiverStatus::Clock::now());
+    const auto now = ReceiverStatus::Clock::now();
+    Status.FeedNmeaLine(line, now);
+    History.Observe(Status.Gnss(), now);
 }
 void TForm1::FrameHandled(std::span<const std::uint8_t> frame) {
     Status.FeedFrame(frame, ReceiverStatus::Clock::now());

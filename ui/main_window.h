@@ -6,6 +6,7 @@
 #include "pane_options.h"
 #include "read_functions.h"
 #include "receive_view.h"
+#include "receiver_history.h"
 #include "receiver_status.h"
 #include "tmc_table.h"
 
@@ -29,6 +30,7 @@ namespace kelvora {
 // The font the windows are laid out for: 8 points, 11 pixels high, sans-serif.
 QFont WindowFont();
 
+class HistoryController;
 class LogPane;
 class StatusWindow;
 class TForm2;
@@ -59,6 +61,11 @@ public:
     [[nodiscard]] const ReceiverStatus& GetReceiverStatus() const { return Status; }
     // Shows the Receiver Status window, made on first use, and brings it to the front.
     void ShowStatusWindow();
+    // Shows the Receiver History window, made on first use, and brings it to the front.
+    void ShowHistoryWindow();
+    [[nodiscard]] const ReceiverHistory& GetReceiverHistory() const { return History; }
+    // The history window's controller, or nullptr before the window was first shown.
+    [[nodiscard]] HistoryController* GetHistoryController() const { return HistoryView; }
 
     // Event handlers, as the controls call them.
     void OpenCloseButtonClick();
@@ -103,12 +110,15 @@ private:
     void closeLostPort(unsigned reader);
     void rejectSettingsDialog();
     void showPortState(bool open);
-    void send(std::span<const std::uint8_t> bytes);
-    void sendFiveByteCommand(const std::array<QLineEdit*, 5>& fields);
+    // `from`: the send button, whose field may count as a reset of the receiver.
+    void send(std::span<const std::uint8_t> bytes, const QPushButton* from);
+    void sendFiveByteCommand(const std::array<QLineEdit*, 5>& fields, const QPushButton* from);
     void logSent(const std::string& line);
     void logFailed(const QString& path, const QString& reason);
     void reportLogFailures();
     void applyCaptions();
+    void observeHistory();
+    void addResetMenu(QLineEdit* field, const QPushButton* button);
 
     QLabel* Label3 = nullptr;
     QLabel* Label2 = nullptr;
@@ -155,6 +165,12 @@ private:
     ReceiverStatus Status{ReceiverStatus::Clock::now()};
     StatusWindow* StatusForm = nullptr;
     QAction* StatusAction = nullptr;
+    // The receiver's reporting cycles for the history window; fed whether or not it shows.
+    ReceiverHistory History;
+    HistoryController* HistoryView = nullptr;
+    QAction* HistoryAction = nullptr;
+    // Ages the models and ends a cycle whose receiver fell silent, once a second.
+    QTimer HistoryTimer{this};
     // Pane logs that stopped writing, gathered for one flush interval: a full disk stops
     // every pane's log within one, and one display says it for all.
     QList<LogFailure> LogFailures;
