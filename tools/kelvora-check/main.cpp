@@ -125,7 +125,9 @@ void OpenPort(Port& port, const Options& options, int stopFd) {
         return;
     }
     port.report.device = *device;
-    auto reader = std::make_unique<PortReader>(port.report.port, *device);
+    // Sized for the run, not for a day: a ten-minute check keeps ten minutes per port.
+    const RunRecording recording{HistoryCapacityFor(options.duration), options.reference};
+    auto reader = std::make_unique<PortReader>(port.report.port, *device, recording);
     std::string error;
     const RawLog* keptLog = nullptr;
     if (!reader->Open(options.baud, error)) {

@@ -5,10 +5,12 @@
 
 #include "expectation.h"
 #include "profile.h"
+#include "statistics.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,6 +49,8 @@ struct Options {
     // How often a port that cannot be opened, or is lost while read, is opened again.
     int retries = 0;
     bool jsonLines = false;
+    // The point cep50, cep95, 2drms and offset are measured from; the fixes' mean without.
+    std::optional<history::Reference> reference;
 };
 
 struct ParsedOptions {
