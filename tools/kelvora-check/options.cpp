@@ -198,6 +198,10 @@ const std::vector<OptionRule>& Rules() {
          [](Options& o, std::string_view v) { return SetText(o.junitPath, "--junit", v); }},
         {"--log-dir", true,
          [](Options& o, std::string_view v) { return SetText(o.logDir, "--log-dir", v); }},
+        {"--csv", true,
+         [](Options& o, std::string_view v) { return SetText(o.csvDir, "--csv", v); }},
+        {"--gpx", true,
+         [](Options& o, std::string_view v) { return SetText(o.gpxDir, "--gpx", v); }},
         {"--event-list", true,
          [](Options& o, std::string_view v) { return SetText(o.eventList, "--event-list", v); }},
         {"--location-table", true,
@@ -354,6 +358,11 @@ RDS status. Each port is read by its own reader and gets its own verdict.
                          for reading the port and one per expectation
   --log-dir DIR          keep the raw bytes of each port with time stamps in DIR/<port>.log
                          (DIR/<port>-<serial>.log with --serial)
+  --csv DIR              write each port's reporting cycles as CSV to DIR/<port>.csv
+                         (DIR/<port>-<serial>.csv with --serial)
+  --gpx DIR              write each port's fixes as a GPX 1.1 track to DIR/<port>.gpx
+  --reference LAT,LON[,ALT]  measure cep50, cep95, 2drms and offset from this point
+                         (degrees, WGS-84; metres) instead of the fixes' mean
   --event-list FILE      word the TMC messages with this event list
   --location-table DIR   word the TMC messages with this location table
   --profile FILE         take the product's options from a TOML profile first; options on

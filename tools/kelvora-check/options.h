@@ -36,6 +36,10 @@ struct Options {
     bool json = false;
     std::string junitPath;
     std::string logDir;
+    // Where each port's reporting cycles go as CSV and GPX, one file per port named like its
+    // raw log; empty for none.
+    std::string csvDir;
+    std::string gpxDir;
     std::string eventList;
     std::string locationTable;
     bool help = false;
