@@ -74,6 +74,17 @@ std::optional<double> ParseDurationMs(std::string_view text) {
     return std::nullopt;
 }
 
+// 0..1, or 0..100 with "%".
+std::optional<double> ParseShare(std::string_view text) {
+    const bool percent = RemoveSuffix(text, "%");
+    std::optional<double> share = ParseNumber(text);
+    if (share && percent)
+        *share /= 100.0;
+    if (!share || *share < 0.0 || *share > 1.0)
+        return std::nullopt;
+    return share;
+}
+
 std::optional<double> ParsePi(std::string_view text) {
     if (text.starts_with("0x") || text.starts_with("0X"))
         text.remove_prefix(2);
@@ -112,6 +123,10 @@ std::string_view ValueShape(FigureKind kind) {
         return "a number";
     case FigureKind::Rate:
         return "a rate (a number, optionally with /s)";
+    case FigureKind::Metres:
+        return "metres (a number, optionally with m)";
+    case FigureKind::Share:
+        return "a share (0 to 1, or a percentage such as 90%)";
     case FigureKind::Duration:
         return "a duration with its unit (ms, s, m, h)";
     case FigureKind::Dimension:
@@ -138,6 +153,13 @@ bool ReadValue(std::string_view text, Expectation& e) {
     case FigureKind::Rate:
         RemoveSuffix(text, "/s");
         number = ParseNumber(text);
+        break;
+    case FigureKind::Metres:
+        RemoveSuffix(text, "m");
+        number = ParseNumber(text);
+        break;
+    case FigureKind::Share:
+        number = ParseShare(text);
         break;
     case FigureKind::Duration:
         number = ParseDurationMs(text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 namespace kelvora::check {
 namespace {
@@ -13,6 +14,8 @@ struct FigureRule {
     std::string name;
     FigureKind kind;
     Getter get;
+    // Followed over the run by RunSpread; not for the figures that sum up the run themselves.
+    bool followed = true;
 };
 
 FigureValue Known(double number) {
@@ -149,6 +152,68 @@ void AddGnssRules(std::vector<FigureRule>& rules) {
                      }});
 }
 
+// A figure of the run's fixes; unknown, saying how many there are, until there are enough.
+FigureValue OfFixes(const std::optional<double>& value, std::uint64_t fixes) {
+    if (value)
+        return Known(*value);
+    return {false, 0.0,
+            "unknown (" + std::to_string(fixes) + " fixes, " +
+                std::to_string(history::kMinFixesForStatistics) + " needed)"};
+}
+
+// A share of the run's cycles; unknown, saying how many there are, until there are enough.
+FigureValue OfCycles(const std::optional<double>& share, std::uint64_t cycles) {
+    if (share && cycles >= kMinCyclesForAvailability)
+        return Known(*share);
+    return {false, 0.0,
+            "unknown (" + std::to_string(cycles) + " cycles, " +
+                std::to_string(kMinCyclesForAvailability) + " needed)"};
+}
+
+FigureValue AltitudeSpread(const PortFigures& f) {
+    const history::PositionStatistics& p = f.position;
+    if (p.altitudeLow && p.altitudeHigh)
+        return Known(*p.altitudeHigh - *p.altitudeLow);
+    return OfFixes(std::nullopt, p.fixes3d);
+}
+
+FigureValue Offset(const PortFigures& f) {
+    if (!f.aroundReference)
+        return {false, 0.0, "unknown (no reference given)"};
+    if (f.position.meanOffset)
+        return Known(*f.position.meanOffset);
+    return {false, 0.0, "unknown (no fix)"};
+}
+
+void AddRunRules(std::vector<FigureRule>& rules) {
+    const auto fixes = [](const PortFigures& f) { return f.position.fixes2d + f.position.fixes3d; };
+    rules.push_back({"cep50", FigureKind::Metres,
+                     [fixes](const PortFigures& f) { return OfFixes(f.position.cep50, fixes(f)); },
+                     false});
+    rules.push_back({"cep95", FigureKind::Metres,
+                     [fixes](const PortFigures& f) { return OfFixes(f.position.cep95, fixes(f)); },
+                     false});
+    rules.push_back(
+        {"2drms", FigureKind::Metres,
+         [fixes](const PortFigures& f) { return OfFixes(f.position.twoDrms, fixes(f)); }, false});
+    rules.push_back({"offset", FigureKind::Metres, Offset, false});
+    rules.push_back(
+        {"alt.mean", FigureKind::Metres,
+         [](const PortFigures& f) { return OfFixes(f.position.altitudeMean, f.position.fixes3d); },
+         false});
+    rules.push_back({"alt.spread95", FigureKind::Metres, AltitudeSpread, false});
+    rules.push_back({"availability.3d", FigureKind::Share,
+                     [](const PortFigures& f) {
+                         return OfCycles(f.availability.threeD, f.availability.cycles);
+                     },
+                     false});
+    rules.push_back({"availability.2d", FigureKind::Share,
+                     [](const PortFigures& f) {
+                         return OfCycles(f.availability.twoDOrBetter, f.availability.cycles);
+                     },
+                     false});
+}
+
 FigureValue RadioTextValue(const PortFigures& f) {
     if (f.radioText && !f.radioTextComplete)
         return {false, 0.0, "incomplete"};
@@ -181,6 +246,7 @@ const std::vector<FigureRule>& Rules() {
         std::vector<FigureRule> all;
         AddSentenceRules(all);
         AddGnssRules(all);
+        AddRunRules(all);
         AddRdsRules(all);
         return all;
     }();
@@ -267,7 +333,7 @@ const std::vector<std::string_view>& SpreadFigureNames() {
     static const std::vector<std::string_view> names = [] {
         std::vector<std::string_view> numeric;
         for (const FigureRule& rule : Rules()) {
-            if (rule.kind != FigureKind::Text && rule.kind != FigureKind::Pi)
+            if (rule.followed && rule.kind != FigureKind::Text && rule.kind != FigureKind::Pi)
                 numeric.push_back(rule.name);
         }
         return numeric;
@@ -334,6 +400,12 @@ std::string FormatValue(FigureKind kind, const FigureValue& value) {
         return text;
     case FigureKind::Decimal:
         return Decimal(value.number);
+    case FigureKind::Metres:
+        std::snprintf(text, sizeof text, "%.1fm", value.number);
+        return text;
+    case FigureKind::Share:
+        std::snprintf(text, sizeof text, "%.1f%%", value.number * 100.0);
+        return text;
     case FigureKind::Dimension:
         return std::string(DimensionWord(static_cast<gnss::FixDimension>(value.number)));
     case FigureKind::Quality:

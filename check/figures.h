@@ -6,6 +6,7 @@
 
 #include "gnss_status.h"
 #include "rds_status.h"
+#include "statistics.h"
 #include "unit_validity.h"
 
 #include <array>
@@ -85,9 +86,18 @@ struct PortFigures {
     // The TMC messages in words; filled only when an event list or location table is given.
     std::vector<std::string> tmcMessages;
 
+    // The position and availability over the run's reporting cycles (see RunFigures in
+    // port_reception.h); aroundReference when the spread is measured from --reference.
+    history::PositionStatistics position;
+    history::Availability availability;
+    bool aroundReference = false;
+
     // Per SpreadFigureNames(), the spread over the run; empty until RunSpread::FillIn.
     std::vector<FigureSpread> overRun;
 };
+
+// Below this many reporting cycles a share of them says too little: one cycle is 0 % or 100 %.
+inline constexpr std::uint64_t kMinCyclesForAvailability = 20;
 
 // How a figure is compared and written.
 enum class FigureKind : std::uint8_t {
@@ -95,6 +105,8 @@ enum class FigureKind : std::uint8_t {
     Rate,      // per second; a value may carry "/s"
     Duration,  // milliseconds; a value needs a unit: ms, s, m or h
     Decimal,   // DOP, SNR in dB-Hz
+    Metres,    // a distance or altitude; a value may carry "m"
+    Share,     // a share 0..1; a value may be a percentage such as "90%"
     Dimension, // gnss::FixDimension, ordered
     Quality,   // gnss::FixQuality, ordered
     Pi,        // a 16-bit code written in hex
@@ -109,8 +121,8 @@ enum class FigureKind : std::uint8_t {
 // Every figure name, in the order of the documentation.
 [[nodiscard]] std::vector<std::string_view> FigureNames();
 
-// The figures followed over the run (every one but the texts and the PI code), in the order of
-// FigureNames().
+// The figures followed over the run (every one but the texts, the PI code and the figures that
+// already sum up the run, such as cep95), in the order of FigureNames().
 [[nodiscard]] const std::vector<std::string_view>& SpreadFigureNames();
 
 // The value of the named figure; unknown for a name that no figure has. NAME.min, NAME.max and
@@ -125,7 +137,8 @@ enum class FigureKind : std::uint8_t {
 [[nodiscard]] std::string_view QualityWord(gnss::FixQuality quality);
 [[nodiscard]] std::optional<gnss::FixQuality> QualityOfWord(std::string_view word);
 
-// A value as the output writes it: "12", "1.0/s", "12.3s", "1.2", "3d", "dgps", "D392",
+// A value as the output writes it: "12", "1.0/s", "12.3s", "1.2", "2.9m", "98.0%", "3d", "dgps",
+// "D392",
 // "\"WDR 2\"", "unknown", or why it is unknown: "stale (12.0s old)" for a figure not reported
 // lately, "lost (4.0s ago)" for the figures of a station that is no longer received (counted
 // from its last group), "incomplete" for a RadioText with segments missing.

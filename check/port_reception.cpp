@@ -5,6 +5,7 @@
 #include "receiver_frame.h"
 #include "status_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvora::check {
@@ -26,7 +27,16 @@ std::string TrimmedUtf8(std::span<const std::uint8_t> bytes) {
 
 } // namespace
 
-PortReception::PortReception(TimePoint opened) : opened_(opened), status_(opened) {
+std::size_t HistoryCapacityFor(std::chrono::milliseconds duration) {
+    const auto seconds =
+        static_cast<std::size_t>(std::chrono::ceil<std::chrono::seconds>(duration).count());
+    const std::size_t wanted = seconds + seconds / 10;
+    return std::clamp(wanted, kMinHistoryCycles, history::History::kDayAtOneHertz);
+}
+
+PortReception::PortReception(TimePoint opened, const RunRecording& recording)
+    : opened_(opened), status_(opened), reference_(recording.reference),
+      history_(std::make_unique<history::History>(recording.historyCycles)), recorder_(*history_) {
     ResetBuffers(splitter_);
     status_.Reset(opened);
 }
@@ -62,6 +72,7 @@ void PortReception::HandleLine(TimePoint now) {
     ++lines_;
     const std::uint32_t cycles = status_.Gnss().CyclesBegun();
     status_.FeedNmeaLine(line, now);
+    recorder_.Observe(status_.Gnss(), now);
     if (status_.Gnss().CyclesBegun() > cycles)
         rates_.CycleBegan(now);
     CountLine(JudgeLine(line), now);
@@ -108,6 +119,7 @@ void PortReception::HandleFrame(TimePoint now) {
 
 void PortReception::Tick(TimePoint now) {
     status_.Tick(now);
+    recorder_.Observe(status_.Gnss(), now);
 }
 
 PortFigures PortReception::Figures(TimePoint now, const TmcWording& wording) const {
@@ -127,6 +139,9 @@ PortFigures PortReception::Figures(TimePoint now, const TmcWording& wording) con
     f.tmc = tmc_.GetCount();
     f.gnss = model.Summarize(now);
     f.fix = model.CurrentFix();
+    f.position = history::PositionStatisticsOf(history_->Records(), reference_);
+    f.availability = history::AvailabilityOf(history_->Records());
+    f.aroundReference = reference_.has_value();
     if (lastGsv_) {
         f.satellites.since = std::chrono::duration_cast<std::chrono::milliseconds>(now - *lastGsv_);
         f.satellites.current = now - *lastGsv_ <= gnss::kSatelliteLifetime;

@@ -5,26 +5,50 @@
 // JudgeLine and IsValidFrame), the sentence rates, the TMC table and the receiver's GNSS and
 // RDS status. One object per port, used by one thread at a time;
 // no Qt, and nothing is allocated per unit.
+//
+// Every reporting cycle the GNSS model tells apart goes into a bounded history, from which the
+// figures over the run (cep95, availability.3d, ...) are taken: the same cycles the window's
+// history keeps.
 
 #include "cycle_rates.h"
 #include "figures.h"
+#include "history.h"
 #include "message_text.h"
 #include "receiver_status.h"
+#include "recorder.h"
 #include "stream_splitter.h"
 #include "tmc_table.h"
 
 #include <array>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 
 namespace kelvora::check {
 
+// The least history a port keeps: ten minutes at 1 Hz, 346 kB.
+inline constexpr std::size_t kMinHistoryCycles = 600;
+
+// The records a run of this length needs at 1 Hz, with a tenth to spare, at least
+// kMinHistoryCycles and at most a day (History's default). A faster receiver or a longer run
+// fills it and is thinned (see history.h): the figures stay right within a few percent.
+[[nodiscard]] std::size_t HistoryCapacityFor(std::chrono::milliseconds duration);
+
+// How the figures over the run are taken.
+struct RunRecording {
+    std::size_t historyCycles = kMinHistoryCycles;
+    // The point the position spread is measured from; around the mean of the fixes without.
+    std::optional<history::Reference> reference;
+};
+
 class PortReception {
 public:
     // The port was opened at `opened`; the time to first fix counts from then.
-    explicit PortReception(TimePoint opened);
+    explicit PortReception(TimePoint opened, const RunRecording& recording = {});
 
     // Bytes as read, any split; units completed by them are counted at `now`.
     void Feed(std::span<const std::uint8_t> bytes, TimePoint now);
@@ -33,6 +57,9 @@ public:
 
     // The figures at `now`; the TMC messages in words when the wording has a list or table.
     [[nodiscard]] PortFigures Figures(TimePoint now, const TmcWording& wording) const;
+
+    // The reporting cycles so far, oldest first, for the CSV and GPX exports.
+    [[nodiscard]] const history::History& History() const { return *history_; }
 
 private:
     void HandleLine(TimePoint now);
@@ -54,6 +81,9 @@ private:
     KelvoraDataFunctions tmc_;
     std::string_view station_;
     std::optional<TimePoint> firstGroup_;
+    std::optional<history::Reference> reference_;
+    std::unique_ptr<history::History> history_; // on the heap: recorder_ points to it
+    history::Recorder recorder_;
 };
 
 } // namespace kelvora::check

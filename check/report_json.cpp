@@ -3,6 +3,7 @@
 #include "report_escape.h"
 #include "status_text.h"
 
+#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -193,6 +194,20 @@ std::string RdsJson(const PortFigures& f) {
         .Text();
 }
 
+// The figures of the run's fixes and cycles, null while unknown, with the counts they come from.
+std::string PositionJson(const PortFigures& f) {
+    constexpr std::array<std::string_view, 8> kNames = {
+        "cep50",    "cep95",        "2drms",           "offset",
+        "alt.mean", "alt.spread95", "availability.3d", "availability.2d"};
+    JsonObject o;
+    o.Add("around", JsonString(f.aroundReference ? "reference" : "mean"))
+        .Add("fixes", JsonNumber(static_cast<double>(f.position.fixes2d + f.position.fixes3d)))
+        .Add("cycles", JsonNumber(static_cast<double>(f.availability.cycles)));
+    for (const std::string_view name : kNames)
+        o.Add(name, JsonFigure(f, name));
+    return o.Text();
+}
+
 // Each followed figure's minimum, maximum and mean over the run, null when unknown; a fix
 // dimension or quality as its word and without a mean, a duration in seconds. null when the
 // run was not followed.
@@ -254,6 +269,7 @@ std::string PortJson(const PortReport& port, bool interrupted) {
             .Add("tmc", JsonNumber(static_cast<double>(f.tmc)))
             .Add("tmc_messages", JsonArray(messages))
             .Add("gnss", GnssJson(f))
+            .Add("position", PositionJson(f))
             .Add("rds", RdsJson(f))
             .Add("over_run", OverRunJson(f));
     }

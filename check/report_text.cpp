@@ -58,6 +58,39 @@ void AppendGnss(std::string& out, const PortFigures& f) {
            "; time to first fix " + OrDash(DurationText(g.timeToFirstFix)) + "\n";
 }
 
+// "1.2 m", or why it is unknown.
+std::string MetresText(const PortFigures& f, std::string_view name) {
+    const FigureValue value = ValueOfFigure(f, name);
+    return value.known ? Format("%.1f m", value.number) : FormatValue(FigureKind::Metres, value);
+}
+
+// "98.0 %", or why it is unknown.
+std::string ShareText(const PortFigures& f, std::string_view name) {
+    const FigureValue value = ValueOfFigure(f, name);
+    return value.known ? Format("%.1f %%", value.number * 100.0)
+                       : FormatValue(FigureKind::Share, value);
+}
+
+// The spread of the run's fixes and how often there was one.
+void AppendPosition(std::string& out, const PortFigures& f) {
+    const history::PositionStatistics& p = f.position;
+    const std::uint64_t fixes = p.fixes2d + p.fixes3d;
+    if (ValueOfFigure(f, "cep95").known)
+        out += "  Position: CEP50 " + MetresText(f, "cep50") + ", CEP95 " + MetresText(f, "cep95") +
+               ", 2DRMS " + MetresText(f, "2drms");
+    else
+        out += "  Position: " + MetresText(f, "cep95");
+    out += Format(" around the %s (%llu fixes)", f.aroundReference ? "reference" : "mean",
+                  static_cast<unsigned long long>(fixes));
+    if (f.aroundReference)
+        out += ", mean " + MetresText(f, "offset") + " off";
+    out += "; 3D " + ShareText(f, "availability.3d") + ", 2D or 3D " +
+           ShareText(f, "availability.2d") + "\n";
+    if (ValueOfFigure(f, "alt.mean").known)
+        out += "            altitude mean " + MetresText(f, "alt.mean") + ", 95 % within " +
+               MetresText(f, "alt.spread95") + "\n";
+}
+
 // A figure's value as written, a reason why it is unknown, or "-".
 std::string ValueOrReason(const PortFigures& f, std::string_view name, FigureKind kind) {
     const FigureValue value = ValueOfFigure(f, name);
@@ -139,6 +172,7 @@ std::string TextReport(const RunReport& run) {
                           static_cast<unsigned long long>(f.bytes));
             AppendSentences(out, f);
             AppendGnss(out, f);
+            AppendPosition(out, f);
             AppendRds(out, f);
         }
         AppendResults(out, port);

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -170,6 +171,8 @@ private slots:
     void worstPortDecides_data();
     void worstPortDecides();
     void fixLostInTheMiddleFailsItsMinimum();
+    void positionOverTheRun_data();
+    void positionOverTheRun();
 };
 
 void TestCheckProcess::passesAndWritesJunit() {
@@ -593,6 +596,54 @@ void TestCheckProcess::fixLostInTheMiddleFailsItsMinimum() {
         o.out.contains(QRegularExpression(R"re(FAILED  fix.min>=3d  \(value (none|unknown)\))re")),
         qPrintable(o.out));
     QVERIFY2(o.out.contains("held    sats.used.max>=8  (value 8)"), qPrintable(o.out));
+}
+
+void TestCheckProcess::positionOverTheRun_data() {
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QString>("duration");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("printed"); // patterns for the result lines
+    // Standing still, the simulator wanders 2.5 m (one sigma) east and north: CEP95 is a few
+    // metres, and over 20 cycles are needed for it to be known at all.
+    QTest::newRow("standing still")
+        << QStringList{"--stand-still"} << "22s" << 0
+        << QStringList{R"(held    cep95<=10m  \(value \d\.\dm\))",
+                       R"(held    availability.3d>=0.9  \(value 100\.0%\))"};
+    QTest::newRow("no fix")
+        << QStringList{"--no-fix"} << "4s" << 1
+        << QStringList{
+               R"(FAILED  cep95<=10m  \(value unknown \(0 fixes, 20 needed\)\))",
+               R"(FAILED  availability.3d>=0.9  \(value unknown \(\d cycles, 20 needed\)\))"};
+}
+
+void TestCheckProcess::positionOverTheRun() {
+    QFETCH(QStringList, simulator);
+    QFETCH(QString, duration);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, printed);
+    Simulator sim(simulator);
+    QTemporaryDir dir;
+    const Outcome o = RunCheck({"--port", "COM1", "--for", duration, "--expect", "cep95<=10m",
+                                "--expect", "availability.3d>=0.9", "--gpx", dir.path(), "--csv",
+                                dir.path(), "--serial", "COM1=SN1234"},
+                               {sim.Path()});
+    QCOMPARE(o.exitCode, exitCode);
+    for (const QString& pattern : printed)
+        QVERIFY2(o.out.contains(QRegularExpression(pattern)), qPrintable(o.out));
+    // Every cycle is a CSV row after the header comment and the column names.
+    QFile csv(dir.filePath("COM1-SN1234.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = csv.readAll().split('\n');
+    QVERIFY2(rows.size() > 3 && rows.last().isEmpty(), csv.fileName().toUtf8());
+    const QString gpx = dir.filePath("COM1-SN1234.gpx");
+    QVERIFY(QFileInfo(gpx).isFile());
+    const QString xmllint = QStandardPaths::findExecutable("xmllint");
+    if (xmllint.isEmpty())
+        return;
+    QProcess validate;
+    validate.start(xmllint, {"--noout", "--schema", QStringLiteral(GPX_SCHEMA), gpx});
+    QVERIFY(validate.waitForFinished(10000));
+    QVERIFY2(validate.exitCode() == 0, validate.readAllStandardError().constData());
 }
 
 QTEST_GUILESS_MAIN(TestCheckProcess)

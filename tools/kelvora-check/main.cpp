@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <sys/eventfd.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -108,6 +109,9 @@ struct Port {
     bool done = false;        // judged for good, its port closed
     bool toldWaiting = false; // the wait of this try is told on standard error
     RunSpread spread;         // its figures over the run, sampled once a second
+    // Its reporting cycles as --csv and --gpx write them, kept when its port is closed.
+    std::string csv;
+    std::string gpx;
 };
 
 std::string SerialOf(const Options& options, const std::string& port) {
@@ -125,7 +129,9 @@ void OpenPort(Port& port, const Options& options, int stopFd) {
         return;
     }
     port.report.device = *device;
-    auto reader = std::make_unique<PortReader>(port.report.port, *device);
+    // Sized for the run, not for a day: a ten-minute check keeps ten minutes per port.
+    const RunRecording recording{HistoryCapacityFor(options.duration), options.reference};
+    auto reader = std::make_unique<PortReader>(port.report.port, *device, recording);
     std::string error;
     const RawLog* keptLog = nullptr;
     if (!reader->Open(options.baud, error)) {
@@ -196,6 +202,14 @@ void Judge(std::vector<Port>& ports, const Options& options, const TmcWording& w
     }
 }
 
+// Keeps what --csv and --gpx write of the port's reporting cycles, before its reader goes.
+void KeepExports(Port& port, const Options& options) {
+    if (!options.csvDir.empty())
+        port.csv = port.reader->Csv();
+    if (!options.gpxDir.empty())
+        port.gpx = port.reader->Gpx("kelvora-check " KELVORA_VERSION);
+}
+
 // Closes a port (which removes its lock file) with the log its reader kept.
 void ClosePort(Port& port) {
     port.reader.reset();
@@ -208,6 +222,7 @@ void FinishPort(Port& port, const Options& options, const TmcWording& wording) {
     port.reader->Stop();
     port.reader->Join();
     JudgeOpenPort(port, options, wording, Clock::now());
+    KeepExports(port, options);
     ClosePort(port);
     port.done = true;
 }
@@ -412,6 +427,39 @@ bool PrintReport(const std::string& text) {
     return false;
 }
 
+// Writes one export file whole or not at all; why it could not, or an empty text.
+std::string WriteExport(const std::string& dir, const PortReport& report,
+                        std::string_view extension, const std::string& text) {
+    const std::string path = dir + "/" + RawLog::FileName(report.port, report.serial, extension);
+    const ReportTarget target = CheckReportTarget(path);
+    std::string error = target.error;
+    if (error.empty() && ReplaceFile(target.path, text, error))
+        return {};
+    return "cannot write " + path + ": " + error;
+}
+
+// The CSV and GPX files of every port that was read; the first failure, or an empty text.
+std::string WriteExports(const std::vector<Port>& ports, const Options& options) {
+    std::string failure;
+    for (const Port& port : ports) {
+        if (!port.report.opened)
+            continue;
+        for (const auto& [dir, extension, text] :
+             {std::tuple{&options.csvDir, ".csv", &port.csv},
+              std::tuple{&options.gpxDir, ".gpx", &port.gpx}}) {
+            if (dir->empty())
+                continue;
+            const std::string error = WriteExport(*dir, port.report, extension, *text);
+            if (error.empty())
+                continue;
+            std::fprintf(stderr, "kelvora-check: %s\n", error.c_str());
+            if (failure.empty())
+                failure = error;
+        }
+    }
+    return failure;
+}
+
 // Writes the JUnit report first, so that its failure is part of the report printed after it;
 // returns the exit code, which is always the one the printed report gives.
 int WriteReports(RunReport& run, const Options& options, const std::string& junitTarget,
@@ -419,8 +467,11 @@ int WriteReports(RunReport& run, const Options& options, const std::string& juni
     if (!junitTarget.empty()) {
         std::string error;
         if (!ReplaceFile(junitTarget, JunitReport(run), error)) {
-            run.outputError = "cannot write the JUnit report " + options.junitPath + ": " + error;
-            std::fprintf(stderr, "kelvora-check: %s\n", run.outputError.c_str());
+            const std::string failure =
+                "cannot write the JUnit report " + options.junitPath + ": " + error;
+            std::fprintf(stderr, "kelvora-check: %s\n", failure.c_str());
+            if (run.outputError.empty())
+                run.outputError = failure;
         }
     }
     if (run.outputError.empty() && !lines.Failure().empty())
@@ -441,6 +492,13 @@ int Check(const Options& options) {
     if (!options.logDir.empty()) {
         if (const std::string why = RefusedLogDirectory(options.logDir); !why.empty())
             return UsageError("--log-dir " + options.logDir + ": " + why);
+    }
+    for (const auto& [option, dir] :
+         {std::pair{"--csv", &options.csvDir}, std::pair{"--gpx", &options.gpxDir}}) {
+        if (dir->empty())
+            continue;
+        if (const std::string why = RefusedLogDirectory(*dir); !why.empty())
+            return UsageError(std::string(option) + " " + *dir + ": " + why);
     }
     if (const std::string twice = PortGivenTwice(options.ports); !twice.empty())
         return UsageError("port " + twice + " is given twice; a port is never shared");
@@ -481,8 +539,13 @@ int Check(const Options& options) {
     // Taken once the readers have stopped, so that no unit is later than the figures' time.
     Judge(ports, options, wording.View(), Clock::now());
     // Closing the ports removes their lock files before anything is written out.
-    for (Port& port : ports)
+    for (Port& port : ports) {
+        if (port.reader)
+            KeepExports(port, options);
         ClosePort(port);
+    }
+    if (const std::string error = WriteExports(ports, options); !error.empty())
+        run.outputError = error;
     ::close(stopFd);
     run.ports = Reports(ports);
     return WriteReports(run, options, junitTarget, lines);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <functional>
 
 namespace kelvora::check {
@@ -123,6 +124,39 @@ std::string SetStationDuration(std::chrono::milliseconds& field, std::string_vie
     return {};
 }
 
+std::optional<double> ParseDecimal(std::string_view text) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
+        !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// LAT,LON[,ALT]: degrees north and east, WGS-84, and metres above mean sea level.
+std::string SetReference(Options& o, std::string_view value) {
+    std::vector<std::optional<double>> parts;
+    std::string_view rest = value;
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        parts.push_back(ParseDecimal(rest.substr(0, comma)));
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    const bool numbers =
+        std::all_of(parts.begin(), parts.end(), [](auto p) { return p.has_value(); });
+    if (!numbers || parts.size() < 2 || parts.size() > 3 || std::abs(*parts[0]) > 90.0 ||
+        std::abs(*parts[1]) > 180.0)
+        return Invalid("--reference", value,
+                       "LAT,LON[,ALT] in degrees and metres, such as 52.5163,13.3777,34");
+    history::Reference reference{*parts[0], *parts[1], std::nullopt};
+    if (parts.size() == 3)
+        reference.altitude = *parts[2];
+    o.reference = reference;
+    return {};
+}
+
 // More reopenings than this would hide a station fault instead of riding over a glitch.
 constexpr int kMaxRetries = 100;
 
@@ -164,6 +198,10 @@ const std::vector<OptionRule>& Rules() {
          [](Options& o, std::string_view v) { return SetText(o.junitPath, "--junit", v); }},
         {"--log-dir", true,
          [](Options& o, std::string_view v) { return SetText(o.logDir, "--log-dir", v); }},
+        {"--csv", true,
+         [](Options& o, std::string_view v) { return SetText(o.csvDir, "--csv", v); }},
+        {"--gpx", true,
+         [](Options& o, std::string_view v) { return SetText(o.gpxDir, "--gpx", v); }},
         {"--event-list", true,
          [](Options& o, std::string_view v) { return SetText(o.eventList, "--event-list", v); }},
         {"--location-table", true,
@@ -190,6 +228,7 @@ const std::vector<OptionRule>& Rules() {
              return SetStationDuration(o.settle, "--settle", v);
          }},
         {"--retries", true, SetRetries},
+        {"--reference", true, SetReference},
         {"--json-lines", false,
          [](Options& o, std::string_view) {
              o.jsonLines = true;
@@ -319,6 +358,11 @@ RDS status. Each port is read by its own reader and gets its own verdict.
                          for reading the port and one per expectation
   --log-dir DIR          keep the raw bytes of each port with time stamps in DIR/<port>.log
                          (DIR/<port>-<serial>.log with --serial)
+  --csv DIR              write each port's reporting cycles as CSV to DIR/<port>.csv
+                         (DIR/<port>-<serial>.csv with --serial)
+  --gpx DIR              write each port's fixes as a GPX 1.1 track to DIR/<port>.gpx
+  --reference LAT,LON[,ALT]  measure cep50, cep95, 2drms and offset from this point
+                         (degrees, WGS-84; metres) instead of the fixes' mean
   --event-list FILE      word the TMC messages with this event list
   --location-table DIR   word the TMC messages with this location table
   --profile FILE         take the product's options from a TOML profile first; options on

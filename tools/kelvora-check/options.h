@@ -5,10 +5,12 @@
 
 #include "expectation.h"
 #include "profile.h"
+#include "statistics.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +36,10 @@ struct Options {
     bool json = false;
     std::string junitPath;
     std::string logDir;
+    // Where each port's reporting cycles go as CSV and GPX, one file per port named like its
+    // raw log; empty for none.
+    std::string csvDir;
+    std::string gpxDir;
     std::string eventList;
     std::string locationTable;
     bool help = false;
@@ -47,6 +53,8 @@ struct Options {
     // How often a port that cannot be opened, or is lost while read, is opened again.
     int retries = 0;
     bool jsonLines = false;
+    // The point cep50, cep95, 2drms and offset are measured from; the fixes' mean without.
+    std::optional<history::Reference> reference;
 };
 
 struct ParsedOptions {

@@ -1,5 +1,7 @@
 #include "port_reader.h"
 
+#include "exports.h"
+
 #include "line_settings.h"
 
 #include <algorithm>
@@ -37,8 +39,8 @@ bool Configure(PortHandle handle, std::uint32_t baud) {
 
 } // namespace
 
-PortReader::PortReader(std::string port, std::string device)
-    : port_(std::move(port)), device_(std::move(device)) {}
+PortReader::PortReader(std::string port, std::string device, RunRecording recording)
+    : port_(std::move(port)), device_(std::move(device)), recording_(std::move(recording)) {}
 
 PortReader::~PortReader() {
     Join();
@@ -64,7 +66,7 @@ bool PortReader::Open(std::uint32_t baud, std::string& error) {
 
 void PortReader::CountFrom(TimePoint from) {
     countFrom_ = from;
-    reception_ = std::make_unique<PortReception>(from);
+    reception_ = std::make_unique<PortReception>(from, recording_);
 }
 
 bool PortReader::Send(const std::vector<std::uint8_t>& bytes, std::string& error) {
@@ -152,6 +154,16 @@ PortFigures PortReader::Figures(TimePoint now, const TmcWording& wording) {
     std::lock_guard lock(mutex_);
     reception_->Tick(now);
     return reception_->Figures(now, wording);
+}
+
+std::string PortReader::Csv() const {
+    std::lock_guard lock(mutex_);
+    return history::ToCsv(reception_->History().Records());
+}
+
+std::string PortReader::Gpx(std::string_view creator) const {
+    std::lock_guard lock(mutex_);
+    return history::ToGpx(reception_->History().Records(), creator);
 }
 
 std::string PortReader::Lost() const {

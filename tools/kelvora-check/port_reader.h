@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,7 +22,7 @@ namespace kelvora::check {
 
 class PortReader {
 public:
-    PortReader(std::string port, std::string device);
+    PortReader(std::string port, std::string device, RunRecording recording = {});
     PortReader(const PortReader&) = delete;
     PortReader& operator=(const PortReader&) = delete;
     // Stops the thread and closes the port, which removes its lock file.
@@ -47,6 +48,9 @@ public:
 
     // The figures at now, after letting satellites age out.
     [[nodiscard]] PortFigures Figures(TimePoint now, const TmcWording& wording);
+    // The reporting cycles counted so far as CSV and as GPX (see exports.h).
+    [[nodiscard]] std::string Csv() const;
+    [[nodiscard]] std::string Gpx(std::string_view creator) const;
     // Why reading stopped before the run ended, or an empty text.
     [[nodiscard]] std::string Lost() const;
     // When reading stopped before the run ended; set whenever Lost() says why.
@@ -62,6 +66,7 @@ private:
 
     std::string port_;
     std::string device_;
+    RunRecording recording_;
     PortHandle handle_ = kNoPort;
     int ownStopFd_ = -1;
     TimePoint countFrom_{};

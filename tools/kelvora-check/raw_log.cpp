@@ -34,11 +34,12 @@ std::string FileNamePart(const std::string& text) {
 
 } // namespace
 
-std::string RawLog::FileName(const std::string& port, const std::string& serial) {
+std::string RawLog::FileName(const std::string& port, const std::string& serial,
+                             std::string_view extension) {
     std::string name = FileNamePart(port);
     if (!serial.empty())
         name += "-" + FileNamePart(serial);
-    return name + ".log";
+    return name + std::string(extension);
 }
 
 bool RawLog::Open(const std::string& dir, const std::string& port, const std::string& serial,

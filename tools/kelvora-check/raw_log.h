@@ -41,7 +41,9 @@ public:
     [[nodiscard]] static std::string TimeStamp(std::chrono::system_clock::time_point at);
     // The file name of a port's log: "COM1.log", "dev_pts_4.log", "COM1-SN1234.log". Every
     // character but letters, digits, '.', '-' and '_' becomes '_', and a leading '.' too.
-    [[nodiscard]] static std::string FileName(const std::string& port, const std::string& serial);
+    // The file name of a port's log, or of its exports with another extension.
+    [[nodiscard]] static std::string FileName(const std::string& port, const std::string& serial,
+                                              std::string_view extension = ".log");
 
 private:
     static constexpr std::size_t kFlushBytes = 64 * 1024;
