@@ -18,6 +18,7 @@ test_packages=(
     dpkg-dev file
     stress-ng
     minicom picocom
+    libxml2-utils
 )
 
 case "${1:-}" in
