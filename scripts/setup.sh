@@ -18,6 +18,7 @@ test_packages=(
     dpkg-dev file
     stress-ng
     minicom picocom
+    qt6-charts-dev libqt6opengl6-dev libqcustomplot-dev
 )
 
 case "${1:-}" in
