@@ -252,7 +252,8 @@ QRectF TimeChart::plotArea() const {
 
 QRectF TimeChart::bandRect() const {
     const QFontMetricsF metrics(font());
-    const double rowHeight = std::max(8.0, metrics.height() * 0.6);
+    // Each row as high as its label, so that "Fix" and "Quality" stand beside their rows.
+    const double rowHeight = metrics.height();
     const double left = metrics.horizontalAdvance(QStringLiteral("0000.0")) + 8;
     const double top = height() - 2 * metrics.height() - 8 - 2 * rowHeight;
     return {left, top, width() - left - 12, 2 * rowHeight};
