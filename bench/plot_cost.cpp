@@ -85,6 +85,14 @@ void measureViews(const std::vector<std::vector<double>>& series,
     chart.SetData(data);
     QImage image(kChartSize, QImage::Format_ARGB32_Premultiplied);
     print("qpainter.chart.thinned_ms", medianMs([&] { chart.render(&image); }));
+    // A new sample each second: the series are handed over again (moved in, copied beforehand)
+    // and thinned again.
+    std::vector<TimeChartData> copies(kRuns + 1, data);
+    print("qpainter.chart.new_data_ms", medianMs([&] {
+              chart.SetData(std::move(copies.back()));
+              copies.pop_back();
+              chart.render(&image);
+          }));
 
     print("qpainter.chart.every_point_ms", medianMs([&] {
               QPainter painter(&image);
@@ -130,7 +138,7 @@ void measureQtCharts(const std::vector<std::vector<double>>& series,
     QChartView view(chart);
     view.resize(kChartSize);
     QImage image(kChartSize, QImage::Format_ARGB32_Premultiplied);
-    print("qtcharts.chart_ms", medianMs([&] { view.render(&image); }));
+    print("qtcharts.chart_ms", medianMs([&] { view.QWidget::render(&image); }));
 
     QChart* scatterChart = new QChart;
     auto* scatter = new QScatterSeries;
@@ -141,7 +149,7 @@ void measureQtCharts(const std::vector<std::vector<double>>& series,
     QChartView scatterView(scatterChart);
     scatterView.resize(800, 500);
     QImage scatterImage(QSize(800, 500), QImage::Format_ARGB32_Premultiplied);
-    print("qtcharts.scatter_ms", medianMs([&] { scatterView.render(&scatterImage); }));
+    print("qtcharts.scatter_ms", medianMs([&] { scatterView.QWidget::render(&scatterImage); }));
 }
 #endif
 

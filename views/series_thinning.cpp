@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kelvora::views {
 
@@ -66,6 +67,9 @@ std::vector<PlotRun> ThinForColumns(std::span<const SeriesSample> samples, doubl
     PlotRun run;
     ColumnBucket bucket;
     long bucketColumn = 0;
+    // The column is worked out again only once a sample passes the end of the current one:
+    // a day holds a hundred samples per column, and a division for each is most of the cost.
+    double bucketEnd = -std::numeric_limits<double>::infinity();
     std::optional<double> previousTime;
     const auto closeRun = [&] {
         bucket.FlushInto(run);
@@ -80,12 +84,16 @@ std::vector<PlotRun> ThinForColumns(std::span<const SeriesSample> samples, doubl
         previousTime = it->time;
         if (!it->value)
             continue;
-        // Samples before and after the window fall into columns of their own, one each.
-        const long column = static_cast<long>(
-            std::clamp(std::floor((it->time - from) / perColumn), -1.0, double(columns)));
-        if (column != bucketColumn)
-            bucket.FlushInto(run);
-        bucketColumn = column;
+        if (it->time >= bucketEnd) {
+            // Samples before and after the window fall into columns of their own, one each.
+            const long column = static_cast<long>(
+                std::clamp(std::floor((it->time - from) / perColumn), -1.0, double(columns)));
+            if (column != bucketColumn)
+                bucket.FlushInto(run);
+            bucketColumn = column;
+            bucketEnd = column >= columns ? std::numeric_limits<double>::infinity()
+                                          : from + (column + 1) * perColumn;
+        }
         bucket.Add(static_cast<std::size_t>(it - samples.begin()), {it->time, *it->value});
     }
     closeRun();

@@ -154,7 +154,9 @@ void SignalMap::paintLegend(QPainter& painter) const {
         painter.drawText(QPointF(bar.right() + 6, y + metrics.ascent() / 2 - 1),
                          tr("%1 dB-Hz").arg(snr));
     }
-    painter.drawText(QPointF(bar.left(), bar.top() - metrics.descent() - 4), tr("Mean SNR"));
+    // Above the top label, which stands half its height over the bar.
+    painter.drawText(QPointF(bar.left(), bar.top() - metrics.ascent() / 2 - metrics.descent() - 6),
+                     tr("Mean SNR"));
 }
 
 } // namespace kelvora::views

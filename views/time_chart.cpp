@@ -165,6 +165,7 @@ TimeChart::TimeChart(QWidget* parent) : QWidget(parent) {
 
 void TimeChart::SetData(TimeChartData data) {
     data_ = std::move(data);
+    ++dataVersion_;
     if (!zoomed_)
         applyRange();
     update();
@@ -251,7 +252,8 @@ QRectF TimeChart::plotArea() const {
 
 QRectF TimeChart::bandRect() const {
     const QFontMetricsF metrics(font());
-    const double rowHeight = std::max(8.0, metrics.height() * 0.6);
+    // Each row as high as its label, so that "Fix" and "Quality" stand beside their rows.
+    const double rowHeight = metrics.height();
     const double left = metrics.horizontalAdvance(QStringLiteral("0000.0")) + 8;
     const double top = height() - 2 * metrics.height() - 8 - 2 * rowHeight;
     return {left, top, width() - left - 12, 2 * rowHeight};
@@ -268,33 +270,41 @@ QRectF TimeChart::PanelRect(std::size_t panel) const {
             std::max(1.0, strip - titleHeight - 6)};
 }
 
-double TimeChart::timeAtX(double x) const {
+TimeChart::TimeScale TimeChart::timeScale() const {
     const QRectF area = plotArea();
-    return shownFrom_ + (x - area.left()) / area.width() * (shownTo_ - shownFrom_);
+    return {area.left(), area.width(), shownFrom_, shownTo_ - shownFrom_};
 }
 
-double TimeChart::xAtTime(double time) const {
-    const QRectF area = plotArea();
-    return area.left() + (time - shownFrom_) / (shownTo_ - shownFrom_) * area.width();
+int TimeChart::columns() const {
+    return std::max(1, static_cast<int>(std::ceil(plotArea().width())));
 }
 
 std::vector<PlotRun> TimeChart::Runs(std::size_t panel, std::size_t series) const {
     if (panel >= data_.panels.size() || series >= data_.panels[panel].series.size())
         return {};
-    const int columns = std::max(1, static_cast<int>(std::ceil(plotArea().width())));
-    return ThinForColumns(data_.panels[panel].series[series].samples, shownFrom_, shownTo_, columns,
-                          data_.joinWithin);
+    return panelRuns(panel)[series];
 }
 
-std::vector<std::vector<PlotRun>> TimeChart::panelRuns(std::size_t panel) const {
-    std::vector<std::vector<PlotRun>> runs;
-    if (panel < data_.panels.size())
-        for (std::size_t s = 0; s < data_.panels[panel].series.size(); ++s)
-            runs.push_back(Runs(panel, s));
-    return runs;
+const std::vector<std::vector<PlotRun>>& TimeChart::panelRuns(std::size_t panel) const {
+    const int width = columns();
+    const bool current = thinned_ && thinned_->dataVersion == dataVersion_ &&
+                         thinned_->from == shownFrom_ && thinned_->to == shownTo_ &&
+                         thinned_->columns == width;
+    if (!current) {
+        thinned_ = ThinnedRuns{dataVersion_, shownFrom_, shownTo_, width, {}};
+        for (const ChartPanel& each : data_.panels) {
+            std::vector<std::vector<PlotRun>>& runs = thinned_->panels.emplace_back();
+            for (const ChartSeries& series : each.series)
+                runs.push_back(
+                    ThinForColumns(series.samples, shownFrom_, shownTo_, width, data_.joinWithin));
+        }
+    }
+    return thinned_->panels.at(panel);
 }
 
 std::pair<double, double> TimeChart::ValueAxis(std::size_t panel) const {
+    if (panel >= data_.panels.size())
+        return axisFor({});
     return axisFor(panelRuns(panel));
 }
 
@@ -323,20 +333,20 @@ QColor TimeChart::seriesColour(std::size_t panel, std::size_t series) const {
 void TimeChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Base));
+    const TimeScale scale = timeScale();
     for (std::size_t panel = 0; panel < data_.panels.size(); ++panel)
-        paintPanel(painter, panel);
-    paintBand(painter);
-    paintTimeAxis(painter);
+        paintPanel(painter, panel, scale);
+    paintBand(painter, scale);
+    paintTimeAxis(painter, scale);
 }
 
-void TimeChart::paintPanel(QPainter& painter, std::size_t panel) const {
+void TimeChart::paintPanel(QPainter& painter, std::size_t panel, const TimeScale& scale) const {
     const QRectF box = PanelRect(panel);
     const QFontMetricsF metrics(font());
     const QColor text = palette().color(QPalette::Text);
     QColor grid = text;
     grid.setAlpha(50);
-    // Thinned once for the axis and the lines alike.
-    const std::vector<std::vector<PlotRun>> runs = panelRuns(panel);
+    const std::vector<std::vector<PlotRun>>& runs = panelRuns(panel);
     const auto [low, high] = axisFor(runs);
     const auto yAt = [&](double value) {
         return box.bottom() - (value - low) / (high - low) * box.height();
@@ -378,21 +388,21 @@ void TimeChart::paintPanel(QPainter& painter, std::size_t panel) const {
         painter.setPen(QPen(seriesColour(panel, s), 0));
         for (const PlotRun& run : runs[s]) {
             if (run.size() == 1) {
-                const QPointF at(xAtTime(run.front().x), yAt(run.front().y));
+                const QPointF at(scale.X(run.front().x), yAt(run.front().y));
                 painter.drawPoint(at);
                 continue;
             }
             QPolygonF line;
             line.reserve(static_cast<qsizetype>(run.size()));
             for (const PlotXY& point : run)
-                line << QPointF(xAtTime(point.x), yAt(point.y));
+                line << QPointF(scale.X(point.x), yAt(point.y));
             painter.drawPolyline(line);
         }
     }
     painter.restore();
 }
 
-void TimeChart::paintBand(QPainter& painter) const {
+void TimeChart::paintBand(QPainter& painter, const TimeScale& scale) const {
     const QRectF band = bandRect();
     const double rowHeight = band.height() / 2;
     painter.save();
@@ -401,8 +411,8 @@ void TimeChart::paintBand(QPainter& painter) const {
     for (const FixSpan& span : FixSpans(data_.fixes, data_.joinWithin)) {
         if (span.to < shownFrom_ || span.from > shownTo_)
             continue;
-        const double left = xAtTime(span.from);
-        const double width = std::max(1.0, xAtTime(span.to) - left);
+        const double left = scale.X(span.from);
+        const double width = std::max(1.0, scale.X(span.to) - left);
         if (span.dimension)
             painter.fillRect(QRectF(left, band.top(), width, rowHeight),
                              DimensionColour(*span.dimension));
@@ -450,7 +460,7 @@ void TimeChart::paintBand(QPainter& painter) const {
     }
 }
 
-void TimeChart::paintTimeAxis(QPainter& painter) const {
+void TimeChart::paintTimeAxis(QPainter& painter, const TimeScale& scale) const {
     const QRectF band = bandRect();
     const QFontMetricsF metrics(font());
     const double span = shownTo_ - shownFrom_;
@@ -460,7 +470,7 @@ void TimeChart::paintTimeAxis(QPainter& painter) const {
     grid.setAlpha(50);
     const QRectF area = plotArea();
     for (double t = std::ceil(shownFrom_ / step) * step; t <= shownTo_; t += step) {
-        const double x = xAtTime(t);
+        const double x = scale.X(t);
         painter.setPen(grid);
         painter.drawLine(QPointF(x, area.top()), QPointF(x, band.bottom() + 3));
         painter.setPen(palette().color(QPalette::Text));
@@ -488,7 +498,7 @@ void TimeChart::wheelEvent(QWheelEvent* event) {
     const double steps = event->angleDelta().y() / 120.0;
     if (steps == 0)
         return;
-    ZoomAt(std::pow(0.8, steps), timeAtX(event->position().x()));
+    ZoomAt(std::pow(0.8, steps), timeScale().Time(event->position().x()));
     event->accept();
 }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -111,18 +112,40 @@ private:
     [[nodiscard]] QRectF bandRect() const;
     [[nodiscard]] double runStart() const;
     [[nodiscard]] double runEnd() const;
-    [[nodiscard]] double timeAtX(double x) const;
-    [[nodiscard]] double xAtTime(double time) const;
-    [[nodiscard]] std::vector<std::vector<PlotRun>> panelRuns(std::size_t panel) const;
+    // Maps times to x and back for the plot area as it is now; taken once per paint, since
+    // the plot area depends on font metrics that cost text shaping to find.
+    struct TimeScale {
+        double left = 0;
+        double width = 1;
+        double from = 0;
+        double span = 1;
+        [[nodiscard]] double X(double time) const { return left + (time - from) / span * width; }
+        [[nodiscard]] double Time(double x) const { return from + (x - left) / width * span; }
+    };
+    [[nodiscard]] TimeScale timeScale() const;
+    [[nodiscard]] int columns() const;
+    // The runs of every series of `panel`, thinned again only when the data, the window shown or
+    // the plot's width changed since the last time.
+    [[nodiscard]] const std::vector<std::vector<PlotRun>>& panelRuns(std::size_t panel) const;
     [[nodiscard]] static std::pair<double, double>
     axisFor(const std::vector<std::vector<PlotRun>>& runs);
     [[nodiscard]] QColor seriesColour(std::size_t panel, std::size_t series) const;
     void applyRange();
-    void paintPanel(QPainter& painter, std::size_t panel) const;
-    void paintBand(QPainter& painter) const;
-    void paintTimeAxis(QPainter& painter) const;
+    void paintPanel(QPainter& painter, std::size_t panel, const TimeScale& scale) const;
+    void paintBand(QPainter& painter, const TimeScale& scale) const;
+    void paintTimeAxis(QPainter& painter, const TimeScale& scale) const;
+
+    struct ThinnedRuns {
+        std::uint64_t dataVersion = 0;
+        double from = 0;
+        double to = 0;
+        int columns = 0;
+        std::vector<std::vector<std::vector<PlotRun>>> panels; // panel, series, run
+    };
 
     TimeChartData data_;
+    std::uint64_t dataVersion_ = 0;
+    mutable std::optional<ThinnedRuns> thinned_;
     Range range_ = Range::WholeRun;
     bool zoomed_ = false;
     double shownFrom_ = 0;

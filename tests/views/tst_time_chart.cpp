@@ -35,6 +35,7 @@ private slots:
     void fixSpans_data();
     void fixSpans();
     void drawsWhatThinningGivesForItsWidth();
+    void runsFollowNewDataAndTheWindow();
     void copiesItselfAsAnImage();
 };
 
@@ -151,6 +152,29 @@ void TestTimeChart::drawsWhatThinningGivesForItsWidth() {
     const auto [low, high] = chart.ValueAxis(0);
     QCOMPARE(low, 0.0);
     QVERIFY(high >= 39.0);
+}
+
+// The thinned runs are kept between paints: each change of the data or of the window shown must
+// still reach what is drawn.
+void TestTimeChart::runsFollowNewDataAndTheWindow() {
+    TimeChart chart;
+    chart.resize(800, 400);
+    TimeChartData data = run(3600);
+    chart.SetData(data);
+    QCOMPARE(chart.Runs(0, 0).front().front(), (PlotXY{0, 30}));
+
+    for (SeriesSample& sample : data.panels[0].series[0].samples)
+        *sample.value += 5;
+    chart.SetData(data);
+    QCOMPARE(chart.Runs(0, 0).front().front(), (PlotXY{0, 35}));
+
+    chart.ZoomAt(0.1, 1800);
+    QVERIFY(chart.Runs(0, 0).front().front().x >= chart.ShownFrom() - 1);
+    QVERIFY(chart.Runs(0, 0).front().front().x > 1000);
+    const double zoomedStart = chart.Runs(0, 0).front().front().x;
+
+    chart.PanBy(60);
+    QCOMPARE(chart.Runs(0, 0).front().front().x, zoomedStart + 60);
 }
 
 void TestTimeChart::copiesItselfAsAnImage() {
