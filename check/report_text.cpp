@@ -75,13 +75,15 @@ std::string ShareText(const PortFigures& f, std::string_view name) {
 void AppendPosition(std::string& out, const PortFigures& f) {
     const history::PositionStatistics& p = f.position;
     const std::uint64_t fixes = p.fixes2d + p.fixes3d;
+    // An unknown spread already says how many fixes there were.
     if (ValueOfFigure(f, "cep95").known)
         out += "  Position: CEP50 " + MetresText(f, "cep50") + ", CEP95 " + MetresText(f, "cep95") +
-               ", 2DRMS " + MetresText(f, "2drms");
+               ", 2DRMS " + MetresText(f, "2drms") +
+               Format(" around the %s (%llu fixes)", f.aroundReference ? "reference" : "mean",
+                      static_cast<unsigned long long>(fixes));
     else
-        out += "  Position: " + MetresText(f, "cep95");
-    out += Format(" around the %s (%llu fixes)", f.aroundReference ? "reference" : "mean",
-                  static_cast<unsigned long long>(fixes));
+        out += "  Position: " + MetresText(f, "cep95") + " around the " +
+               (f.aroundReference ? "reference" : "mean");
     if (f.aroundReference)
         out += ", mean " + MetresText(f, "offset") + " off";
     out += "; 3D " + ShareText(f, "availability.3d") + ", 2D or 3D " +
