@@ -93,6 +93,19 @@ void AppendPosition(std::string& out, const PortFigures& f) {
                MetresText(f, "alt.spread95") + "\n";
 }
 
+// The TTFF trials, when there were any.
+void AppendTrials(std::string& out, const PortFigures& f) {
+    if (!f.ttff.run)
+        return;
+    const auto text = [&f](std::string_view name) {
+        return FormatValue(FigureKind::Duration, ValueOfFigure(f, name));
+    };
+    out += Format("  TTFF trials: %zu with a 3D fix, %zu timed out; 3D min ", f.ttff.finished,
+                  f.ttff.timeouts) +
+           text("ttff.min") + ", median " + text("ttff.median") + ", max " + text("ttff.max") +
+           "; 2D median " + text("ttff2d.median") + "\n";
+}
+
 // A figure's value as written, a reason why it is unknown, or "-".
 std::string ValueOrReason(const PortFigures& f, std::string_view name, FigureKind kind) {
     const FigureValue value = ValueOfFigure(f, name);
@@ -175,6 +188,7 @@ std::string TextReport(const RunReport& run) {
             AppendSentences(out, f);
             AppendGnss(out, f);
             AppendPosition(out, f);
+            AppendTrials(out, f);
             AppendRds(out, f);
         }
         AppendResults(out, port);
