@@ -124,7 +124,7 @@ std::string_view ValueShape(FigureKind kind) {
     case FigureKind::Rate:
         return "a rate (a number, optionally with /s)";
     case FigureKind::Metres:
-        return "metres (a number, optionally with m)";
+        return "metres (a number not below 0 but for an altitude, optionally with m)";
     case FigureKind::Share:
         return "a share (0 to 1, or a percentage such as 90%)";
     case FigureKind::Duration:
@@ -157,6 +157,9 @@ bool ReadValue(std::string_view text, Expectation& e) {
     case FigureKind::Metres:
         RemoveSuffix(text, "m");
         number = ParseNumber(text);
+        // Distances are never negative; an altitude below mean sea level is.
+        if (number && *number < 0.0 && !e.name.starts_with("alt.mean"))
+            number.reset();
         break;
     case FigureKind::Share:
         number = ParseShare(text);

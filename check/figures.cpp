@@ -185,6 +185,36 @@ FigureValue Offset(const PortFigures& f) {
     return {false, 0.0, "unknown (no fix)"};
 }
 
+// A time of the TTFF trials; unknown without trials, or when none found such a fix.
+FigureValue TrialTime(const PortFigures& f, const std::optional<std::chrono::milliseconds>& time) {
+    if (!f.ttff.run)
+        return {false, 0.0, "unknown (no TTFF trials)"};
+    if (!time)
+        return {false, 0.0, "unknown (no trial found the fix)"};
+    return Known(static_cast<double>(time->count()));
+}
+
+FigureValue TrialCount(const PortFigures& f, std::size_t count) {
+    return f.ttff.run ? Known(static_cast<double>(count))
+                      : FigureValue{false, 0.0, "unknown (no TTFF trials)"};
+}
+
+void AddTrialRules(std::vector<FigureRule>& rules) {
+    rules.push_back({"ttff.min", FigureKind::Duration,
+                     [](const PortFigures& f) { return TrialTime(f, f.ttff.threeD.min); }, false});
+    rules.push_back({"ttff.median", FigureKind::Duration,
+                     [](const PortFigures& f) { return TrialTime(f, f.ttff.threeD.median); },
+                     false});
+    rules.push_back({"ttff.max", FigureKind::Duration,
+                     [](const PortFigures& f) { return TrialTime(f, f.ttff.threeD.max); }, false});
+    rules.push_back({"ttff2d.median", FigureKind::Duration,
+                     [](const PortFigures& f) { return TrialTime(f, f.ttff.twoD.median); }, false});
+    rules.push_back({"ttff.trials", FigureKind::Count,
+                     [](const PortFigures& f) { return TrialCount(f, f.ttff.finished); }, false});
+    rules.push_back({"ttff.timeouts", FigureKind::Count,
+                     [](const PortFigures& f) { return TrialCount(f, f.ttff.timeouts); }, false});
+}
+
 void AddRunRules(std::vector<FigureRule>& rules) {
     const auto fixes = [](const PortFigures& f) { return f.position.fixes2d + f.position.fixes3d; };
     rules.push_back({"cep50", FigureKind::Metres,
@@ -247,6 +277,7 @@ const std::vector<FigureRule>& Rules() {
         AddSentenceRules(all);
         AddGnssRules(all);
         AddRunRules(all);
+        AddTrialRules(all);
         AddRdsRules(all);
         return all;
     }();

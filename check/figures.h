@@ -7,6 +7,7 @@
 #include "gnss_status.h"
 #include "rds_status.h"
 #include "statistics.h"
+#include "ttff_trials.h"
 #include "unit_validity.h"
 
 #include <array>
@@ -42,6 +43,16 @@ struct FigureSpread {
     FigureValue min;
     FigureValue max;
     FigureValue mean;
+};
+
+// The TTFF trials of a port (--ttff-trials): the times to the first 3D and 2D fix over the
+// trials that found one, and how the trials ended.
+struct TtffTrialFigures {
+    bool run = false;         // any trial began
+    std::size_t finished = 0; // ended with a 3D fix
+    std::size_t timeouts = 0;
+    history::TtffFigures threeD;
+    history::TtffFigures twoD;
 };
 
 struct PortFigures {
@@ -91,6 +102,7 @@ struct PortFigures {
     history::PositionStatistics position;
     history::Availability availability;
     bool aroundReference = false;
+    TtffTrialFigures ttff;
 
     // Per SpreadFigureNames(), the spread over the run; empty until RunSpread::FillIn.
     std::vector<FigureSpread> overRun;

@@ -34,9 +34,26 @@ std::size_t HistoryCapacityFor(std::chrono::milliseconds duration) {
     return std::clamp(wanted, kMinHistoryCycles, history::History::kDayAtOneHertz);
 }
 
+namespace {
+
+TtffTrialFigures TtffTrialFiguresOf(const history::TtffTrials& trials) {
+    TtffTrialFigures t;
+    for (const history::Trial& trial : trials.Trials()) {
+        t.finished += trial.outcome == history::Trial::Outcome::Fixed ? 1U : 0U;
+        t.timeouts += trial.outcome == history::Trial::Outcome::TimedOut ? 1U : 0U;
+    }
+    t.run = !trials.Trials().empty();
+    t.threeD = trials.FiguresOf(gnss::FixDimension::ThreeD);
+    t.twoD = trials.FiguresOf(gnss::FixDimension::TwoD);
+    return t;
+}
+
+} // namespace
+
 PortReception::PortReception(TimePoint opened, const RunRecording& recording)
     : opened_(opened), status_(opened), reference_(recording.reference),
-      history_(std::make_unique<history::History>(recording.historyCycles)), recorder_(*history_) {
+      history_(std::make_unique<history::History>(recording.historyCycles)), recorder_(*history_),
+      trials_(recording.ttffTimeout) {
     ResetBuffers(splitter_);
     status_.Reset(opened);
 }
@@ -73,6 +90,8 @@ void PortReception::HandleLine(TimePoint now) {
     const std::uint32_t cycles = status_.Gnss().CyclesBegun();
     status_.FeedNmeaLine(line, now);
     recorder_.Observe(status_.Gnss(), now);
+    if (trials_.Running())
+        trials_.Observe(status_.Gnss().CurrentFix().dimension, now);
     if (status_.Gnss().CyclesBegun() > cycles)
         rates_.CycleBegan(now);
     CountLine(JudgeLine(line), now);
@@ -120,6 +139,17 @@ void PortReception::HandleFrame(TimePoint now) {
 void PortReception::Tick(TimePoint now) {
     status_.Tick(now);
     recorder_.Observe(status_.Gnss(), now);
+    if (trials_.Running())
+        trials_.Observe(status_.Gnss().CurrentFix().dimension, now);
+}
+
+void PortReception::MarkTrialStart(TimePoint now, history::StartKind kind) {
+    trials_.MarkStart(now, kind);
+}
+
+void PortReception::ResetHistory() {
+    history_->Reset();
+    recorder_.Reset();
 }
 
 PortFigures PortReception::Figures(TimePoint now, const TmcWording& wording) const {
@@ -142,6 +172,7 @@ PortFigures PortReception::Figures(TimePoint now, const TmcWording& wording) con
     f.position = history::PositionStatisticsOf(history_->Records(), reference_);
     f.availability = history::AvailabilityOf(history_->Records());
     f.aroundReference = reference_.has_value();
+    f.ttff = TtffTrialFiguresOf(trials_);
     if (lastGsv_) {
         f.satellites.since = std::chrono::duration_cast<std::chrono::milliseconds>(now - *lastGsv_);
         f.satellites.current = now - *lastGsv_ <= gnss::kSatelliteLifetime;

@@ -18,6 +18,7 @@
 #include "recorder.h"
 #include "stream_splitter.h"
 #include "tmc_table.h"
+#include "ttff_trials.h"
 
 #include <array>
 #include <chrono>
@@ -43,6 +44,8 @@ struct RunRecording {
     std::size_t historyCycles = kMinHistoryCycles;
     // The point the position spread is measured from; around the mean of the fixes without.
     std::optional<history::Reference> reference;
+    // How long a TTFF trial waits for its 3D fix.
+    std::chrono::milliseconds ttffTimeout = history::kTrialTimeout;
 };
 
 class PortReception {
@@ -57,6 +60,13 @@ public:
 
     // The figures at `now`; the TMC messages in words when the wording has a list or table.
     [[nodiscard]] PortFigures Figures(TimePoint now, const TmcWording& wording) const;
+
+    // A reset command went out at now: a TTFF trial begins, which the fix dimension of every
+    // unit fed and every tick after it ends.
+    void MarkTrialStart(TimePoint now, history::StartKind kind);
+    [[nodiscard]] bool TrialRunning() const { return trials_.Running(); }
+    // Forgets the reporting cycles so far, so that the figures over the run count from now.
+    void ResetHistory();
 
     // The reporting cycles so far, oldest first, for the CSV and GPX exports.
     [[nodiscard]] const history::History& History() const { return *history_; }
@@ -84,6 +94,7 @@ private:
     std::optional<history::Reference> reference_;
     std::unique_ptr<history::History> history_; // on the heap: recorder_ points to it
     history::Recorder recorder_;
+    history::TtffTrials trials_;
 };
 
 } // namespace kelvora::check

@@ -208,6 +208,20 @@ std::string PositionJson(const PortFigures& f) {
     return o.Text();
 }
 
+// The TTFF trials in seconds, null while unknown; null when no trial ran.
+std::string TrialsJson(const PortFigures& f) {
+    if (!f.ttff.run)
+        return "null";
+    JsonObject o;
+    o.Add("trials", JsonNumber(static_cast<double>(f.ttff.finished)))
+        .Add("timeouts", JsonNumber(static_cast<double>(f.ttff.timeouts)));
+    for (const std::string_view name : {"ttff.min", "ttff.median", "ttff.max", "ttff2d.median"}) {
+        const FigureValue value = ValueOfFigure(f, name);
+        o.Add(name, value.known ? JsonNumber(value.number / 1000.0) : "null");
+    }
+    return o.Text();
+}
+
 // Each followed figure's minimum, maximum and mean over the run, null when unknown; a fix
 // dimension or quality as its word and without a mean, a duration in seconds. null when the
 // run was not followed.
@@ -270,6 +284,7 @@ std::string PortJson(const PortReport& port, bool interrupted) {
             .Add("tmc_messages", JsonArray(messages))
             .Add("gnss", GnssJson(f))
             .Add("position", PositionJson(f))
+            .Add("ttff_trials", TrialsJson(f))
             .Add("rds", RdsJson(f))
             .Add("over_run", OverRunJson(f));
     }

@@ -75,13 +75,15 @@ std::string ShareText(const PortFigures& f, std::string_view name) {
 void AppendPosition(std::string& out, const PortFigures& f) {
     const history::PositionStatistics& p = f.position;
     const std::uint64_t fixes = p.fixes2d + p.fixes3d;
+    // An unknown spread already says how many fixes there were.
     if (ValueOfFigure(f, "cep95").known)
         out += "  Position: CEP50 " + MetresText(f, "cep50") + ", CEP95 " + MetresText(f, "cep95") +
-               ", 2DRMS " + MetresText(f, "2drms");
+               ", 2DRMS " + MetresText(f, "2drms") +
+               Format(" around the %s (%llu fixes)", f.aroundReference ? "reference" : "mean",
+                      static_cast<unsigned long long>(fixes));
     else
-        out += "  Position: " + MetresText(f, "cep95");
-    out += Format(" around the %s (%llu fixes)", f.aroundReference ? "reference" : "mean",
-                  static_cast<unsigned long long>(fixes));
+        out += "  Position: " + MetresText(f, "cep95") + " around the " +
+               (f.aroundReference ? "reference" : "mean");
     if (f.aroundReference)
         out += ", mean " + MetresText(f, "offset") + " off";
     out += "; 3D " + ShareText(f, "availability.3d") + ", 2D or 3D " +
@@ -89,6 +91,19 @@ void AppendPosition(std::string& out, const PortFigures& f) {
     if (ValueOfFigure(f, "alt.mean").known)
         out += "            altitude mean " + MetresText(f, "alt.mean") + ", 95 % within " +
                MetresText(f, "alt.spread95") + "\n";
+}
+
+// The TTFF trials, when there were any.
+void AppendTrials(std::string& out, const PortFigures& f) {
+    if (!f.ttff.run)
+        return;
+    const auto text = [&f](std::string_view name) {
+        return FormatValue(FigureKind::Duration, ValueOfFigure(f, name));
+    };
+    out += Format("  TTFF trials: %zu with a 3D fix, %zu timed out; 3D min ", f.ttff.finished,
+                  f.ttff.timeouts) +
+           text("ttff.min") + ", median " + text("ttff.median") + ", max " + text("ttff.max") +
+           "; 2D median " + text("ttff2d.median") + "\n";
 }
 
 // A figure's value as written, a reason why it is unknown, or "-".
@@ -173,6 +188,7 @@ std::string TextReport(const RunReport& run) {
             AppendSentences(out, f);
             AppendGnss(out, f);
             AppendPosition(out, f);
+            AppendTrials(out, f);
             AppendRds(out, f);
         }
         AppendResults(out, port);

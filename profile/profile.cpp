@@ -23,15 +23,18 @@ struct Key {
 };
 
 // The keys a profile knows, each named as its option without "--".
-constexpr std::array<Key, 9> kKeys = {{{"baud", Shape::Integer},
-                                       {"for", Shape::Text},
-                                       {"settle", Shape::Text},
-                                       {"until-pass", Shape::Flag},
-                                       {"expect", Shape::Texts},
-                                       {"send", Shape::Commands},
-                                       {"event-list", Shape::Path},
-                                       {"location-table", Shape::Path},
-                                       {"reference", Shape::Text}}};
+constexpr std::array<Key, 12> kKeys = {{{"baud", Shape::Integer},
+                                        {"for", Shape::Text},
+                                        {"settle", Shape::Text},
+                                        {"until-pass", Shape::Flag},
+                                        {"expect", Shape::Texts},
+                                        {"send", Shape::Commands},
+                                        {"event-list", Shape::Path},
+                                        {"location-table", Shape::Path},
+                                        {"reference", Shape::Text},
+                                        {"ttff-trials", Shape::Integer},
+                                        {"reset-command", Shape::Text},
+                                        {"ttff-timeout", Shape::Text}}};
 
 // The commands of "send", each an inline table with one of these keys.
 constexpr std::array<Key, 3> kCommandKeys = {

@@ -83,6 +83,10 @@ PortFigures SampleFigures() {
     f.radioText = "WDR 2 - Der Sender  ";
     f.radioTextComplete = true;
     f.rdsGroups = {true, 11.4, {}};
+    f.position.fixes3d = 30;
+    f.position.cep95 = 10.0;
+    f.position.altitudeMean = 34.0;
+    f.availability = {30, 0.9, 1.0};
     return f;
 }
 
@@ -127,6 +131,11 @@ void TestCheckExpectation::evaluates_data() {
     QTest::newRow("ttff seconds") << "ttff<=60s" << true << "42.0s";
     QTest::newRow("ttff minutes") << "ttff<0.5m" << false << "42.0s";
     QTest::newRow("ttff milliseconds") << "ttff==42000ms" << true << "42.0s";
+    QTest::newRow("metres with m") << "cep95<=10m" << true << "10.0m";
+    QTest::newRow("metres without unit") << "cep95<10" << false << "10.0m";
+    QTest::newRow("altitude below sea level") << "alt.mean>=-1m" << true << "34.0m";
+    QTest::newRow("share as percentage") << "availability.3d>=90%" << true << "90.0%";
+    QTest::newRow("share as fraction") << "availability.3d>0.9" << false << "90.0%";
     QTest::newRow("pi hex") << "pi==D392" << true << "D392";
     QTest::newRow("pi lower case 0x") << "pi==0xd392" << true << "D392";
     QTest::newRow("pi other") << "pi!=D391" << true << "D392";
@@ -228,6 +237,10 @@ void TestCheckExpectation::refuses_data() {
                                      << "a text in double quotes";
     QTest::newRow("not a number") << "hdop<=nan"
                                   << "'nan' is not a number";
+    QTest::newRow("share above 100 %") << "availability.3d<=150%"
+                                       << "a share (0 to 1";
+    QTest::newRow("negative distance") << "cep95<=-1m"
+                                       << "metres (a number not below 0";
     QTest::newRow("mean of a dimension") << "fix.mean>=2d"
                                          << "unknown figure 'fix.mean'";
     QTest::newRow("spread of a text") << "ps.min==\"A\""

@@ -15,6 +15,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
@@ -173,6 +175,7 @@ private slots:
     void fixLostInTheMiddleFailsItsMinimum();
     void positionOverTheRun_data();
     void positionOverTheRun();
+    void ttffTrialsMatchTheSimulatorsFixes();
 };
 
 void TestCheckProcess::passesAndWritesJunit() {
@@ -644,6 +647,36 @@ void TestCheckProcess::positionOverTheRun() {
     validate.start(xmllint, {"--noout", "--schema", QStringLiteral(GPX_SCHEMA), gpx});
     QVERIFY(validate.waitForFinished(10000));
     QVERIFY2(validate.exitCode() == 0, validate.readAllStandardError().constData());
+}
+
+// Two cold starts of 3 s: the check's times agree with the ones the simulator tells for its
+// own fixes. The simulator reports a fix at the time tag of its cycle, the check when it reads
+// the cycle, up to a read pause and a cycle's sentences later; hence 0.6 s of slack.
+void TestCheckProcess::ttffTrialsMatchTheSimulatorsFixes() {
+    Simulator sim({"--stand-still", "--ttff-cold", "3"});
+    const Outcome o = RunCheck({"--port", "COM1", "--ttff-trials", "2", "--reset-command", "cold",
+                                "--for", "3s", "--expect", "ttff.max<=6s", "--json"},
+                               {sim.Path()});
+    QCOMPARE(o.exitCode, 0);
+    const QJsonObject trials = QJsonDocument::fromJson(o.out.toUtf8())
+                                   .object()["ports"]
+                                   .toArray()[0]
+                                   .toObject()["ttff_trials"]
+                                   .toObject();
+    QCOMPARE(trials["trials"].toInt(-1), 2);
+    QCOMPARE(trials["timeouts"].toInt(-1), 0);
+    QList<double> simulated;
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray line = sim.WaitForLine("FIX 3d after ", 5000);
+        QVERIFY2(!line.isEmpty(), "the simulator told no 3D fix");
+        simulated << line.mid(13).split(' ').first().toDouble();
+    }
+    std::sort(simulated.begin(), simulated.end());
+    // Of an even count, the lower middle one.
+    const double median = trials["ttff.median"].toDouble(-1.0);
+    QVERIFY2(
+        std::abs(median - simulated[0]) <= 0.6,
+        qPrintable(QStringLiteral("check %1 s, simulator %2 s").arg(median).arg(simulated[0])));
 }
 
 QTEST_GUILESS_MAIN(TestCheckProcess)

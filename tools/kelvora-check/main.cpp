@@ -106,6 +106,8 @@ struct Port {
     PortWaiting waiting{std::chrono::milliseconds(0), 0, TimePoint()};
     TimePoint countFrom{};
     TimePoint end{};
+    int trialsLeft = 0;       // TTFF trials still to begin
+    bool inTrials = false;    // its TTFF trials run; its end is set once they are over
     bool done = false;        // judged for good, its port closed
     bool toldWaiting = false; // the wait of this try is told on standard error
     RunSpread spread;         // its figures over the run, sampled once a second
@@ -130,7 +132,8 @@ void OpenPort(Port& port, const Options& options, int stopFd) {
     }
     port.report.device = *device;
     // Sized for the run, not for a day: a ten-minute check keeps ten minutes per port.
-    const RunRecording recording{HistoryCapacityFor(options.duration), options.reference};
+    const RunRecording recording{HistoryCapacityFor(options.duration), options.reference,
+                                 options.ttffTimeout};
     auto reader = std::make_unique<PortReader>(port.report.port, *device, recording);
     std::string error;
     const RawLog* keptLog = nullptr;
@@ -156,6 +159,8 @@ void OpenPort(Port& port, const Options& options, int stopFd) {
     }
     port.countFrom = Clock::now() + options.settle;
     port.end = port.countFrom + options.duration;
+    port.trialsLeft = options.ttffTrials;
+    port.inTrials = options.ttffTrials > 0;
     reader->CountFrom(port.countFrom);
     reader->Start(stopFd);
     port.reader = std::move(reader);
@@ -275,6 +280,26 @@ void HandleLost(Port& port, const Options& options, const TmcWording& wording, T
     port.toldWaiting = false;
 }
 
+// The TTFF trials after the settle time, one after the other, each once the previous one has
+// its 3D fix or timed out; then the run of --for, whose figures over the run count from there.
+void StepTrials(Port& port, const Options& options, const TmcWording& wording, TimePoint now) {
+    if (now < port.countFrom || port.reader->TrialRunning(now))
+        return;
+    if (port.trialsLeft > 0) {
+        --port.trialsLeft;
+        std::string error;
+        if (!port.reader->StartTrial(options.resetCommand, options.resetKind, error)) {
+            port.report.error = error;
+            FinishPort(port, options, wording);
+        }
+        return;
+    }
+    port.inTrials = false;
+    port.reader->ResetHistory();
+    port.spread = RunSpread();
+    port.end = now + options.duration;
+}
+
 // One port's step in the run: opened when due, reopened when lost, finished at its end or,
 // with --until-pass, as soon as every expectation holds.
 void StepPort(Port& port, const Options& options, const TmcWording& wording, int stopFd,
@@ -288,6 +313,10 @@ void StepPort(Port& port, const Options& options, const TmcWording& wording, int
     }
     if (!port.reader->Lost().empty()) {
         HandleLost(port, options, wording, now);
+        return;
+    }
+    if (port.inTrials) {
+        StepTrials(port, options, wording, now);
         return;
     }
     if (now >= port.end) {
@@ -343,7 +372,7 @@ bool AllDone(const std::vector<Port>& ports) {
 TimePoint EarliestEnd(const std::vector<Port>& ports) {
     TimePoint earliest = TimePoint::max();
     for (const Port& port : ports) {
-        if (port.reader)
+        if (port.reader && !port.inTrials)
             earliest = std::min(earliest, port.end);
     }
     return earliest;

@@ -170,6 +170,47 @@ std::string SetRetries(Options& o, std::string_view value) {
     return {};
 }
 
+// The most trials a port takes before its run; each may wait for a cold start.
+constexpr int kMaxTtffTrials = 1000;
+
+std::string SetTtffTrials(Options& o, std::string_view value) {
+    int trials = -1;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), trials);
+    if (value.empty() || error != std::errc{} || end != value.data() + value.size() || trials < 1 ||
+        trials > kMaxTtffTrials)
+        return Invalid("--ttff-trials", value, "1 to 1000");
+    o.ttffTrials = trials;
+    return {};
+}
+
+// MediaTek's PMTK restarts, which many receivers take: 101 hot, 102 warm, 103 cold (keeps
+// nothing); anything else is a sentence ($ or ! first) or hex bytes, as the send options take.
+std::string SetResetCommand(Options& o, std::string_view value) {
+    constexpr std::array<
+        std::pair<std::string_view, std::pair<std::string_view, history::StartKind>>, 3>
+        kNamed = {{{"cold", {"$PMTK103", history::StartKind::Cold}},
+                   {"warm", {"$PMTK102", history::StartKind::Warm}},
+                   {"hot", {"$PMTK101", history::StartKind::Hot}}}};
+    Options converted;
+    std::string error;
+    o.resetKind = history::StartKind::Manual;
+    if (const auto named = std::find_if(kNamed.begin(), kNamed.end(),
+                                        [value](const auto& n) { return n.first == value; });
+        named != kNamed.end()) {
+        error = AddNmeaCommand(converted, named->second.first);
+        o.resetKind = named->second.second;
+    } else if (value.starts_with('$') || value.starts_with('!')) {
+        error = AddNmeaCommand(converted, value);
+    } else {
+        error = AddHexCommand(converted, value);
+    }
+    if (!error.empty())
+        return Invalid("--reset-command", value,
+                       "cold, warm, hot, hex bytes or an NMEA sentence without *checksum");
+    o.resetCommand = std::move(converted.commands.front());
+    return {};
+}
+
 const std::vector<OptionRule>& Rules() {
     static const std::vector<OptionRule> rules = {
         {"--port", true,
@@ -229,6 +270,12 @@ const std::vector<OptionRule>& Rules() {
          }},
         {"--retries", true, SetRetries},
         {"--reference", true, SetReference},
+        {"--ttff-trials", true, SetTtffTrials},
+        {"--reset-command", true, SetResetCommand},
+        {"--ttff-timeout", true,
+         [](Options& o, std::string_view v) {
+             return SetStationDuration(o.ttffTimeout, "--ttff-timeout", v);
+         }},
         {"--json-lines", false,
          [](Options& o, std::string_view) {
              o.jsonLines = true;
@@ -249,6 +296,8 @@ const OptionRule* FindRule(std::string_view name) {
 std::string CheckCombination(const Options& o) {
     if (o.ports.empty())
         return "no --port given";
+    if (o.ttffTrials > 0 && o.resetCommand.empty())
+        return "--ttff-trials needs --reset-command";
     if (o.untilPass && o.expectations.empty())
         return "--until-pass needs at least one --expect";
     for (std::size_t i = 0; i < o.serials.size(); ++i) {
@@ -362,6 +411,11 @@ RDS status. Each port is read by its own reader and gets its own verdict.
                          (DIR/<port>-<serial>.csv with --serial)
   --gpx DIR              write each port's fixes as a GPX 1.1 track to DIR/<port>.gpx
   --reference LAT,LON[,ALT]  measure cep50, cep95, 2drms and offset from this point
+  --ttff-trials N        before the run, N times: send the reset command and time the first
+                         2D and 3D fix (ttff.min, ttff.median, ttff.max, ttff2d.median)
+  --reset-command CMD    cold, warm, hot ($PMTK103, $PMTK102, $PMTK101), an NMEA sentence
+                         or hex bytes
+  --ttff-timeout D       how long a trial waits for its 3D fix (default 120s)
                          (degrees, WGS-84; metres) instead of the fixes' mean
   --event-list FILE      word the TMC messages with this event list
   --location-table DIR   word the TMC messages with this location table

@@ -6,6 +6,7 @@
 #include "expectation.h"
 #include "profile.h"
 #include "statistics.h"
+#include "ttff_trials.h"
 
 #include <chrono>
 #include <cstdint>
@@ -55,6 +56,12 @@ struct Options {
     bool jsonLines = false;
     // The point cep50, cep95, 2drms and offset are measured from; the fixes' mean without.
     std::optional<history::Reference> reference;
+    // TTFF trials before the run: this many times the reset command, each followed by the
+    // wait for a 3D fix, up to the timeout.
+    int ttffTrials = 0;
+    std::vector<std::uint8_t> resetCommand;
+    history::StartKind resetKind = history::StartKind::Manual;
+    std::chrono::milliseconds ttffTimeout{120000};
 };
 
 struct ParsedOptions {

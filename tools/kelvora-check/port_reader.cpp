@@ -82,6 +82,26 @@ bool PortReader::Send(const std::vector<std::uint8_t>& bytes, std::string& error
     return true;
 }
 
+bool PortReader::StartTrial(const std::vector<std::uint8_t>& bytes, history::StartKind kind,
+                            std::string& error) {
+    if (!Send(bytes, error))
+        return false;
+    std::lock_guard lock(mutex_);
+    reception_->MarkTrialStart(Clock::now(), kind);
+    return true;
+}
+
+bool PortReader::TrialRunning(TimePoint now) {
+    std::lock_guard lock(mutex_);
+    reception_->Tick(now);
+    return reception_->TrialRunning();
+}
+
+void PortReader::ResetHistory() {
+    std::lock_guard lock(mutex_);
+    reception_->ResetHistory();
+}
+
 void PortReader::Start(int stopFd) {
     ownStopFd_ = eventfd(0, EFD_CLOEXEC);
     thread_ = std::thread([this, stopFd] { Run(stopFd); });

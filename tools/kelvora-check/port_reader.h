@@ -46,6 +46,14 @@ public:
     // Start.
     void CountFrom(TimePoint from);
 
+    // Sends a reset command and begins a TTFF trial when it went out.
+    bool StartTrial(const std::vector<std::uint8_t>& bytes, history::StartKind kind,
+                    std::string& error);
+    // Whether the trial still waits for its 3D fix at now (its timeout is looked at too).
+    [[nodiscard]] bool TrialRunning(TimePoint now);
+    // Forgets the reporting cycles counted so far: the figures over the run count from now.
+    void ResetHistory();
+
     // The figures at now, after letting satellites age out.
     [[nodiscard]] PortFigures Figures(TimePoint now, const TmcWording& wording);
     // The reporting cycles counted so far as CSV and as GPX (see exports.h).
