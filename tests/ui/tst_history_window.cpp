@@ -8,8 +8,10 @@
 #include "receiver_history.h"
 #include "receiver_status.h"
 #include "simulator_process.h"
+#include "status_window.h"
 #include "window_fixture.h"
 
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSettings>
@@ -176,6 +178,25 @@ private slots:
         // The mark belongs to its field: another send field sends without a trial.
         f.click("SendButton3");
         QCOMPARE(static_cast<int>(f.form1->GetReceiverHistory().Trials().Trials().size()), trials);
+    }
+
+    void theStatusWindowsMenuOpensIt() {
+        WindowFixture f;
+        f.form1->ShowStatusWindow();
+        auto* status = f.form1->findChild<StatusWindow*>();
+        QVERIFY(!f.form1->GetHistoryController());
+        auto answer = answerNext<QMenu>(QStringLiteral("StatusMenu"), [](QMenu& menu) {
+            for (QAction* action : menu.actions())
+                if (action->text() == QStringLiteral("Receiver History…"))
+                    action->trigger();
+            menu.close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                status->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(status, &event);
+        QVERIFY(answer->seen);
+        QVERIFY(f.form1->GetHistoryController());
+        QVERIFY(f.form1->GetHistoryController()->Window()->isVisible());
     }
 
     // The simulator standing still: the history records its cycles and the deviation map shows
