@@ -247,6 +247,8 @@ void TForm1::ShowStatusWindow() {
         StatusForm->setFont(font());
         // Its own shortcut brings it back in front of the main window.
         StatusForm->addAction(StatusAction);
+        StatusForm->addAction(HistoryAction);
+        StatusForm->AddMenuAction(HistoryAction);
     }
     StatusForm->show();
     StatusForm->raise();

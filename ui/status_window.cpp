@@ -450,9 +450,14 @@ void StatusWindow::CopyRdsTexts() const {
 
 void StatusWindow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    menu.setObjectName(QStringLiteral("StatusMenu"));
     menu.addAction(tr("Copy Position"), this, &StatusWindow::CopyPosition);
     menu.addAction(tr("Copy Altitude (m)"), this, &StatusWindow::CopyAltitude);
     menu.addAction(tr("Copy RDS Texts"), this, &StatusWindow::CopyRdsTexts);
+    if (!menuActions_.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(menuActions_);
+    }
     menu.exec(event->globalPos());
 }
 

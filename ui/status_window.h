@@ -46,6 +46,8 @@ public:
     void CopyAltitude() const;
     // PS, RadioText and clock time, one per line.
     void CopyRdsTexts() const;
+    // Adds an action of another window to the context menu, after the window's own.
+    void AddMenuAction(QAction* action) { menuActions_.append(action); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,6 +56,8 @@ protected:
 
 private:
     using TimePoint = ReceiverStatus::TimePoint;
+
+    QList<QAction*> menuActions_;
 
     // A value label and its value as the model last gave it, before what ageing adds; empty
     // while unknown.
