@@ -81,7 +81,10 @@ void HistoryAllocationsTest::dayFitsWithoutAllocating() {
     const long grown = residentFull - residentBefore;
     qInfo("sizeof(CycleRecord) %zu bytes, store of a day %zu bytes, resident growth %ld bytes",
           sizeof(history::CycleRecord), sizeof(history::CycleRecord) * history.Capacity(), grown);
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer's red zones and shadow memory add to what the store itself takes.
     QVERIFY2(grown <= 50'000'000, qPrintable(QString::number(grown)));
+#endif
 }
 
 QTEST_APPLESS_MAIN(HistoryAllocationsTest)

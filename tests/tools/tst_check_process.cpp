@@ -607,11 +607,12 @@ void TestCheckProcess::positionOverTheRun_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("printed"); // patterns for the result lines
     // Standing still, the simulator wanders 2.5 m (one sigma) east and north: CEP95 is a few
-    // metres, and over 20 cycles are needed for it to be known at all.
+    // metres, and over 20 cycles are needed for it to be known at all. The first cycle read
+    // may be 2D, when the check starts reading between a cycle's GSA and its GGA.
     QTest::newRow("standing still")
         << QStringList{"--stand-still"} << "22s" << 0
         << QStringList{R"(held    cep95<=10m  \(value \d\.\dm\))",
-                       R"(held    availability.3d>=0.9  \(value 100\.0%\))"};
+                       R"(held    availability.3d>=0.9  \(value (9\d|100)\.\d%\))"};
     QTest::newRow("no fix")
         << QStringList{"--no-fix"} << "4s" << 1
         << QStringList{
