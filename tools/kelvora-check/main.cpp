@@ -31,6 +31,7 @@ namespace {
 
 using namespace kelvora;
 using namespace kelvora::check;
+using namespace kelvora::files;
 
 const int kUsageError = ExitCodeOf(RunEnd::Usage);
 // How often the run looks at its ports: for --until-pass, the progress line and lost ports.

@@ -45,7 +45,7 @@ std::string RawLog::FileName(const std::string& port, const std::string& serial,
 bool RawLog::Open(const std::string& dir, const std::string& port, const std::string& serial,
                   const std::string& device, std::uint32_t baud, std::string& error) {
     path_ = dir + "/" + FileName(port, serial);
-    fd_ = OpenRegularFileForAppending(path_, error);
+    fd_ = files::OpenRegularFileForAppending(path_, error);
     if (fd_ < 0) {
         error = path_ + ": " + error;
         return false;

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kelvora::check {
+namespace kelvora::files {
 namespace {
 
 constexpr const char* kNotRegular = "not a regular file (a device, FIFO, socket or directory)";
@@ -59,9 +59,7 @@ mode_t ReportMode(const std::string& path) {
     return 0666 & ~mask;
 }
 
-} // namespace
-
-int OpenRegularFileForAppending(const std::string& path, std::string& error) {
+int OpenRegularFile(const std::string& path, int flags, std::string& error) {
     const int pathFd = PathOnlyDescriptor(path, error);
     if (pathFd < 0)
         return -1;
@@ -74,7 +72,37 @@ int OpenRegularFileForAppending(const std::string& path, std::string& error) {
     // Reopened through the descriptor, so that what is opened is the file just looked at even
     // if the name was changed meanwhile.
     const std::string self = "/proc/self/fd/" + std::to_string(pathFd);
-    const int fd = ::open(self.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_APPEND);
+    const int fd = ::open(self.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags);
+    if (fd < 0)
+        error = std::strerror(errno);
+    ::close(pathFd);
+    return fd;
+}
+
+} // namespace
+
+int OpenRegularFileForAppending(const std::string& path, std::string& error) {
+    return OpenRegularFile(path, O_APPEND, error);
+}
+
+int OpenRegularFileForWriting(const std::string& path, std::string& error) {
+    return OpenRegularFile(path, O_TRUNC, error);
+}
+
+int OpenRegularFileForReading(const std::string& path, std::string& error) {
+    const int pathFd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (pathFd < 0) {
+        error = std::strerror(errno);
+        return -1;
+    }
+    struct stat info {};
+    if (fstat(pathFd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(pathFd);
+        error = kNotRegular;
+        return -1;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(pathFd);
+    const int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         error = std::strerror(errno);
     ::close(pathFd);
@@ -141,4 +169,4 @@ bool ReplaceFile(const std::string& path, std::string_view text, std::string& er
     return true;
 }
 
-} // namespace kelvora::check
+} // namespace kelvora::files
