@@ -19,6 +19,7 @@ test_packages=(
     stress-ng
     minicom picocom
     libxml2-utils
+    tshark
     qt6-charts-dev libqt6opengl6-dev libqcustomplot-dev
 )
 

@@ -6,6 +6,7 @@
 #include "session_reader.h"
 #include "session_writer.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -134,6 +135,7 @@ private slots:
     void onlyRegularFilesWritten_data();
     void onlyRegularFilesWritten();
     void fileSizeLimitStopsTheRecordingAndKeepsWhatWasWritten();
+    void wiresharkReadsTheFile();
 };
 
 void SessionFileTest::writtenAndReadBack() {
@@ -410,6 +412,28 @@ void SessionFileTest::fileSizeLimitStopsTheRecordingAndKeepsWhatWasWritten() {
     QCOMPARE(seen.size(), std::size_t(1));
     QCOMPARE(seen[0].Text, "kept");
     QCOMPARE(reader->Status(), Reader::End::CutOff);
+}
+
+// tshark, Wireshark's reader on the command line, sees each chunk with its port, direction (by
+// interface), time and bytes.
+void SessionFileTest::wiresharkReadsTheFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("for-wireshark.pcapng");
+    std::string error;
+    auto writer = Writer::Create(path.toStdString(), Info(), error);
+    QVERIFY2(writer, error.c_str());
+    writer->Add(Direction::Received, 250'000, Text("$GPGSA*00\r\n"));
+    writer->Add(Direction::Sent, 1'500'000, Text("\xFF\x46\x05\x78\x46"));
+    QVERIFY(writer->Close(error));
+    QProcess tshark;
+    tshark.start("tshark", {"-r", path, "-T", "fields", "-e", "frame.interface_id", "-e",
+                            "frame.interface_name", "-e", "frame.time_epoch", "-e", "data"});
+    QVERIFY2(tshark.waitForFinished(30000), "tshark (scripts/setup.sh test installs it)");
+    QCOMPARE(tshark.exitCode(), 0);
+    const QStringList rows =
+        QString::fromUtf8(tshark.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows, QStringList({"0\tCOM3\t1797000000.373456000\t2447504753412a30300d0a",
+                                "1\tCOM3\t1797000001.623456000\tff46057846"}));
 }
 
 QTEST_GUILESS_MAIN(SessionFileTest)
