@@ -59,8 +59,10 @@ mode_t ReportMode(const std::string& path) {
     return 0666 & ~mask;
 }
 
-int OpenRegularFile(const std::string& path, int flags, std::string& error) {
-    const int pathFd = PathOnlyDescriptor(path, error);
+// Opens the file that pathFd (an O_PATH descriptor, closed here) stands for with `flags`, if it
+// is a regular file. Reopened through the descriptor, so that what is opened is the file just
+// looked at even if the name was changed meanwhile.
+int ReopenRegular(int pathFd, int flags, std::string& error) {
     if (pathFd < 0)
         return -1;
     struct stat info {};
@@ -69,10 +71,8 @@ int OpenRegularFile(const std::string& path, int flags, std::string& error) {
         error = kNotRegular;
         return -1;
     }
-    // Reopened through the descriptor, so that what is opened is the file just looked at even
-    // if the name was changed meanwhile.
     const std::string self = "/proc/self/fd/" + std::to_string(pathFd);
-    const int fd = ::open(self.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags);
+    const int fd = ::open(self.c_str(), flags | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         error = std::strerror(errno);
     ::close(pathFd);
@@ -82,31 +82,18 @@ int OpenRegularFile(const std::string& path, int flags, std::string& error) {
 } // namespace
 
 int OpenRegularFileForAppending(const std::string& path, std::string& error) {
-    return OpenRegularFile(path, O_APPEND, error);
+    return ReopenRegular(PathOnlyDescriptor(path, error), O_WRONLY | O_APPEND, error);
 }
 
 int OpenRegularFileForWriting(const std::string& path, std::string& error) {
-    return OpenRegularFile(path, O_TRUNC, error);
+    return ReopenRegular(PathOnlyDescriptor(path, error), O_WRONLY | O_TRUNC, error);
 }
 
 int OpenRegularFileForReading(const std::string& path, std::string& error) {
     const int pathFd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (pathFd < 0) {
+    if (pathFd < 0)
         error = std::strerror(errno);
-        return -1;
-    }
-    struct stat info {};
-    if (fstat(pathFd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(pathFd);
-        error = kNotRegular;
-        return -1;
-    }
-    const std::string self = "/proc/self/fd/" + std::to_string(pathFd);
-    const int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        error = std::strerror(errno);
-    ::close(pathFd);
-    return fd;
+    return ReopenRegular(pathFd, O_RDONLY, error);
 }
 
 std::string RefusedLogDirectory(const std::string& dir) {

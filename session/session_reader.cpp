@@ -207,6 +207,23 @@ bool Reader::NextBlock(Block& block) {
     return true;
 }
 
+template <class Visit>
+bool Reader::ForEachOption(std::span<const std::uint8_t> body, std::size_t from, Visit visit) {
+    for (std::size_t at = from; at + 4 <= body.size();) {
+        const std::uint16_t code = Half(body, at);
+        const std::uint16_t length = Half(body, at + 2);
+        const std::uint64_t place = blockStart_ + 8 + at;
+        if (code == pcapng::kOptEnd)
+            break;
+        if (at + 4 + length > body.size())
+            return Fail(End::Damaged, place, "an option runs past its block");
+        if (!visit(code, body.subspan(at + 4, length), place))
+            return false;
+        at += 4 + ((length + 3u) & ~3u);
+    }
+    return true;
+}
+
 bool Reader::ReadSectionHeader(const Block& block) {
     const auto& body = block.Body;
     if (body.size() < 16)
@@ -215,30 +232,27 @@ bool Reader::ReadSectionHeader(const Block& block) {
         return Fail(End::Damaged, blockStart_,
                     "pcapng version " + std::to_string(Half(body, 4)) + " is not 1");
     bool marked = false;
-    for (std::size_t at = 16; at + 4 <= body.size();) {
-        const std::uint16_t code = Half(body, at);
-        const std::uint16_t length = Half(body, at + 2);
-        if (code == pcapng::kOptEnd)
-            break;
-        if (at + 4 + length > body.size())
-            return Fail(End::Damaged, blockStart_ + 8 + at, "an option runs past its block");
-        const std::string_view value = TextOf(body.subspan(at + 4, length));
-        if (code == pcapng::kShbUserAppl)
-            info_.Program = std::string(value);
-        if (code == pcapng::kOptComment && value.substr(0, kSessionMark.size()) == kSessionMark) {
+    const bool read =
+        ForEachOption(body, 16, [&](std::uint16_t code, auto value, std::uint64_t at) {
+            const std::string_view text = TextOf(value);
+            if (code == pcapng::kShbUserAppl)
+                info_.Program = std::string(text);
+            if (code != pcapng::kOptComment || text.substr(0, kSessionMark.size()) != kSessionMark)
+                return true;
             marked = true;
-            if (!ParseNumber(ValueOf(value, "format"), info_.FormatVersion) ||
-                !ParseNumber(ValueOf(value, "start_us"), info_.StartMicros))
-                return Fail(End::Damaged, blockStart_ + 8 + at,
+            if (!ParseNumber(ValueOf(text, "format"), info_.FormatVersion) ||
+                !ParseNumber(ValueOf(text, "start_us"), info_.StartMicros))
+                return Fail(End::Damaged, at,
                             "the session comment lacks a format or start_us number");
             if (info_.FormatVersion > kFormatVersion)
-                return Fail(End::Damaged, blockStart_ + 8 + at,
+                return Fail(End::Damaged, at,
                             "session format " + std::to_string(info_.FormatVersion) +
                                 " is newer than the " + std::to_string(kFormatVersion) +
                                 " this program reads");
-        }
-        at += 4 + ((length + 3u) & ~3u);
-    }
+            return true;
+        });
+    if (!read)
+        return false;
     if (!marked)
         return Fail(End::Damaged, blockStart_,
                     "a pcapng file, but not a recorded session: its section header has no"
@@ -264,26 +278,20 @@ bool Reader::ReadInterface(const Block& block) {
     std::string name;
     std::string comment;
     std::uint64_t speed = 0;
-    for (std::size_t at = 8; at + 4 <= body.size();) {
-        const std::uint16_t code = Half(body, at);
-        const std::uint16_t length = Half(body, at + 2);
-        if (code == pcapng::kOptEnd)
-            break;
-        if (at + 4 + length > body.size())
-            return Fail(End::Damaged, blockStart_ + 8 + at, "an option runs past its block");
-        const auto value = body.subspan(at + 4, length);
+    const bool read = ForEachOption(body, 8, [&](std::uint16_t code, auto value, std::uint64_t at) {
         if (code == pcapng::kIfName)
             name = TextOf(value);
         if (code == pcapng::kOptComment)
             comment = TextOf(value);
-        if (code == pcapng::kIfSpeed && length == 8)
+        if (code == pcapng::kIfSpeed && value.size() == 8)
             speed =
                 std::uint64_t{Word(value, swapped_ ? 0 : 4)} << 32 | Word(value, swapped_ ? 4 : 0);
-        if (code == pcapng::kIfTsResol && (length != 1 || value[0] != 6))
-            return Fail(End::Damaged, blockStart_ + 8 + at,
-                        "the interface's times are not in microseconds");
-        at += 4 + ((length + 3u) & ~3u);
-    }
+        if (code == pcapng::kIfTsResol && (value.size() != 1 || value[0] != 6))
+            return Fail(End::Damaged, at, "the interface's times are not in microseconds");
+        return true;
+    });
+    if (!read)
+        return false;
     const std::string_view direction = ValueOf(comment, "direction");
     if (direction == "received")
         interface.Dir = Direction::Received;

@@ -70,6 +70,10 @@ private:
     [[nodiscard]] std::uint64_t BytesLeft() const;
     [[nodiscard]] std::uint32_t Word(std::span<const std::uint8_t> bytes, std::size_t at) const;
     [[nodiscard]] std::uint16_t Half(std::span<const std::uint8_t> bytes, std::size_t at) const;
+    // Calls visit(code, value, file offset) for each option of body from `from` on, until the
+    // end option; false when an option breaks its block or visit says false.
+    template <class Visit>
+    bool ForEachOption(std::span<const std::uint8_t> body, std::size_t from, Visit visit);
     bool ReadSectionHeader(const Block& block);
     bool ReadInterface(const Block& block);
     bool ReadPacket(const Block& block, Chunk& chunk);
