@@ -50,19 +50,6 @@ SignalSample::SignalSample(const gnss::SignalReport& report)
                : kUnknown8),
       used_(report.used ? static_cast<std::uint8_t>(*report.used) : kUnknown8) {}
 
-std::optional<int> SignalSample::Elevation() const {
-    return elevation_ == kUnknown8 ? std::nullopt : std::optional<int>(elevation_);
-}
-std::optional<int> SignalSample::Azimuth() const {
-    return azimuth_ == kUnknown16 ? std::nullopt : std::optional<int>(azimuth_);
-}
-std::optional<int> SignalSample::Snr() const {
-    return snr_ == kUnknown8 ? std::nullopt : std::optional<int>(snr_);
-}
-std::optional<bool> SignalSample::Used() const {
-    return used_ == kUnknown8 ? std::nullopt : std::optional<bool>(used_ == 1);
-}
-
 CycleRecord::CycleRecord() {
     used_.fill(kUnknown8);
     inView_.fill(kUnknown8);

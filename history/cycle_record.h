@@ -29,10 +29,19 @@ public:
     [[nodiscard]] gnss::System System() const { return system_; }
     [[nodiscard]] int Svid() const { return svid_; }
     [[nodiscard]] int Signal() const { return signal_; } // NMEA 4.10 signal id, 0 when none
-    [[nodiscard]] std::optional<int> Elevation() const;  // degrees, 0..90
-    [[nodiscard]] std::optional<int> Azimuth() const;    // degrees, 0..359
-    [[nodiscard]] std::optional<int> Snr() const;        // dB-Hz
-    [[nodiscard]] std::optional<bool> Used() const;
+    // Inline: the views read some four million of these for a day of records.
+    [[nodiscard]] std::optional<int> Elevation() const { // degrees, 0..90
+        return elevation_ == kUnknown8 ? std::nullopt : std::optional<int>(elevation_);
+    }
+    [[nodiscard]] std::optional<int> Azimuth() const { // degrees, 0..359
+        return azimuth_ == kUnknown16 ? std::nullopt : std::optional<int>(azimuth_);
+    }
+    [[nodiscard]] std::optional<int> Snr() const { // dB-Hz
+        return snr_ == kUnknown8 ? std::nullopt : std::optional<int>(snr_);
+    }
+    [[nodiscard]] std::optional<bool> Used() const {
+        return used_ == kUnknown8 ? std::nullopt : std::optional<bool>(used_ == 1);
+    }
 
 private:
     static constexpr std::uint8_t kUnknown8 = 0xFF;

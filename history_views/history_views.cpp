@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <map>
+#include <utility>
 
 namespace kelvora::history_views {
 
@@ -23,33 +23,6 @@ std::optional<double> optionalDouble(std::optional<int> value) {
     return value ? std::optional<double>(*value) : std::nullopt;
 }
 
-// The strongest signal of the satellite in this cycle.
-std::optional<int> snrOf(const CycleRecord& record, const SatelliteKey& key) {
-    std::optional<int> best;
-    for (std::size_t i = 0; i < record.SignalCount(); ++i) {
-        const history::SignalSample& signal = record.SignalAt(i);
-        if (signal.System() != key.system || signal.Svid() != key.svid)
-            continue;
-        if (const auto snr = signal.Snr(); snr && (!best || *snr > *best))
-            best = snr;
-    }
-    return best;
-}
-
-std::optional<double> meanUsedSnr(const CycleRecord& record) {
-    int sum = 0;
-    int count = 0;
-    for (std::size_t i = 0; i < record.SignalCount(); ++i) {
-        const history::SignalSample& signal = record.SignalAt(i);
-        const auto snr = signal.Snr();
-        if (snr && signal.Used().value_or(false)) {
-            sum += *snr;
-            ++count;
-        }
-    }
-    return count ? std::optional<double>(double(sum) / count) : std::nullopt;
-}
-
 // Thinned records lie further apart than one cycle; the line still joins them.
 double joinWithin(std::span<const CycleRecord> records) {
     std::uint32_t cycles = 1;
@@ -58,84 +31,56 @@ double joinWithin(std::span<const CycleRecord> records) {
     return 2.5 * cycles;
 }
 
-template <class ValueOf>
-views::ChartSeries seriesOf(QString name, std::span<const CycleRecord> records,
-                            const std::vector<double>& times, ValueOf valueOf) {
-    views::ChartSeries series{std::move(name), QColor(), {}};
-    series.samples.reserve(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i)
-        series.samples.push_back({times[i], valueOf(records[i])});
-    return series;
-}
+// A satellite's place in tables indexed by system and number (0 to 255, as a signal sample keeps
+// it), in the order of SatelliteKey.
+constexpr std::size_t kNumbers = 256;
 
-views::ChartPanel snrPanel(std::span<const CycleRecord> records, const std::vector<double>& times,
-                           std::span<const SatelliteKey> satellites) {
-    views::ChartPanel panel{QStringLiteral("SNR (dB-Hz)"), {}};
-    for (const SatelliteKey& key : satellites) {
-        const QString name = QStringLiteral("%1 %2").arg(nameOf(Name(key.system))).arg(key.svid);
-        panel.series.push_back(seriesOf(name, records, times, [&key](const CycleRecord& record) {
-            return optionalDouble(snrOf(record, key));
-        }));
-    }
-    panel.series.push_back(seriesOf(QStringLiteral("Mean of used"), records, times, meanUsedSnr));
-    return panel;
-}
-
-views::ChartPanel satellitePanel(std::span<const CycleRecord> records,
-                                 const std::vector<double>& times) {
-    views::ChartPanel panel{QStringLiteral("Satellites"), {}};
-    for (const gnss::System system : gnss::kSystems) {
-        const bool seen = std::any_of(records.begin(), records.end(), [system](const auto& r) {
-            return r.InView(system).value_or(0) > 0 || r.Used(system).value_or(0) > 0;
-        });
-        if (!seen)
-            continue;
-        const QString name = nameOf(Name(system));
-        panel.series.push_back(seriesOf(
-            name + QStringLiteral(" used"), records, times,
-            [system](const CycleRecord& record) { return optionalDouble(record.Used(system)); }));
-        panel.series.push_back(seriesOf(
-            name + QStringLiteral(" in view"), records, times,
-            [system](const CycleRecord& record) { return optionalDouble(record.InView(system)); }));
-    }
-    return panel;
-}
-
-views::ChartPanel dopPanel(std::span<const CycleRecord> records, const std::vector<double>& times) {
-    views::ChartPanel panel{QStringLiteral("DOP"), {}};
-    panel.series.push_back(seriesOf(QStringLiteral("HDOP"), records, times,
-                                    [](const CycleRecord& record) { return record.Hdop(); }));
-    panel.series.push_back(seriesOf(QStringLiteral("PDOP"), records, times,
-                                    [](const CycleRecord& record) { return record.Pdop(); }));
-    return panel;
+std::size_t indexOf(gnss::System system, int svid) {
+    return static_cast<std::size_t>(system) * kNumbers + static_cast<std::size_t>(svid);
 }
 
 } // namespace
 
 std::vector<SatelliteKey> StrongestSatellites(std::span<const CycleRecord> records,
                                               std::size_t count) {
+    // Flat tables rather than maps: a day holds some four million signals.
     struct Sum {
         double snr = 0;
         double cycles = 0;
     };
-    std::map<SatelliteKey, Sum> sums;
+    std::vector<Sum> sums(gnss::kSystemCount * kNumbers);
+    std::vector<int> best(sums.size());
+    std::vector<std::size_t> bestIn(sums.size(), 0); // 1 + the record it is the best of
+    std::vector<std::size_t> seen;
+    seen.reserve(CycleRecord::kMaxSignals);
+    std::size_t number = 0;
     for (const CycleRecord& record : records) {
-        std::map<SatelliteKey, int> best;
+        ++number;
+        seen.clear();
         for (std::size_t i = 0; i < record.SignalCount(); ++i) {
             const history::SignalSample& signal = record.SignalAt(i);
-            if (const auto snr = signal.Snr()) {
-                int& strongest = best[{signal.System(), signal.Svid()}];
-                strongest = std::max(strongest, *snr);
+            const auto snr = signal.Snr();
+            if (!snr)
+                continue;
+            const std::size_t index = indexOf(signal.System(), signal.Svid());
+            if (bestIn[index] != number) {
+                bestIn[index] = number;
+                best[index] = *snr;
+                seen.push_back(index);
+            } else {
+                best[index] = std::max(best[index], *snr);
             }
         }
-        for (const auto& [key, snr] : best) {
-            sums[key].snr += double(snr) * record.Cycles();
-            sums[key].cycles += record.Cycles();
+        for (const std::size_t index : seen) {
+            sums[index].snr += double(best[index]) * record.Cycles();
+            sums[index].cycles += record.Cycles();
         }
     }
     std::vector<std::pair<double, SatelliteKey>> means;
-    for (const auto& [key, sum] : sums)
-        means.emplace_back(sum.snr / sum.cycles, key);
+    for (std::size_t index = 0; index < sums.size(); ++index)
+        if (sums[index].cycles > 0)
+            means.emplace_back(sums[index].snr / sums[index].cycles,
+                               SatelliteKey{gnss::System(index / kNumbers), int(index % kNumbers)});
     std::stable_sort(means.begin(), means.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<SatelliteKey> keys;
@@ -144,21 +89,94 @@ std::vector<SatelliteKey> StrongestSatellites(std::span<const CycleRecord> recor
     return keys;
 }
 
+// One pass over the records for all series: a day of records is 50 MB, which a pass per series
+// would read some twenty times.
 views::TimeChartData ChartDataOf(std::span<const CycleRecord> records,
                                  std::span<const SatelliteKey> satellites) {
     views::TimeChartData data;
     if (records.empty())
         return data;
-    std::vector<double> times;
-    times.reserve(records.size());
-    for (const CycleRecord& record : records)
-        times.push_back(secondsBetween(records.front().Time(), record.Time()));
-    data.panels.push_back(snrPanel(records, times, satellites));
-    data.panels.push_back(satellitePanel(records, times));
-    data.panels.push_back(dopPanel(records, times));
+    const auto series = [&records](QString name) {
+        views::ChartSeries line{std::move(name), QColor(), {}};
+        line.samples.reserve(records.size());
+        return line;
+    };
+
+    views::ChartPanel snr{QStringLiteral("SNR (dB-Hz)"), {}};
+    for (const SatelliteKey& key : satellites)
+        snr.series.push_back(
+            series(QStringLiteral("%1 %2").arg(nameOf(Name(key.system))).arg(key.svid)));
+    snr.series.push_back(series(QStringLiteral("Mean of used")));
+
+    views::ChartPanel counts{QStringLiteral("Satellites"), {}};
+    std::vector<gnss::System> shown; // the systems seen: a series each of used and in view
+    for (const gnss::System system : gnss::kSystems) {
+        const bool seen = std::any_of(records.begin(), records.end(), [system](const auto& r) {
+            return r.InView(system).value_or(0) > 0 || r.Used(system).value_or(0) > 0;
+        });
+        if (!seen)
+            continue;
+        shown.push_back(system);
+        const QString name = nameOf(Name(system));
+        counts.series.push_back(series(name + QStringLiteral(" used")));
+        counts.series.push_back(series(name + QStringLiteral(" in view")));
+    }
+
+    views::ChartPanel dop{QStringLiteral("DOP"), {}};
+    dop.series.push_back(series(QStringLiteral("HDOP")));
+    dop.series.push_back(series(QStringLiteral("PDOP")));
     data.fixes.reserve(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i)
-        data.fixes.push_back({times[i], records[i].Dimension(), records[i].Quality()});
+
+    // Which of the satellites a signal is of, by indexOf; the first of any that are named twice.
+    std::vector<int> wanted(gnss::kSystemCount * kNumbers, -1);
+    std::vector<std::size_t> firstNamed(satellites.size());
+    for (std::size_t k = 0; k < satellites.size(); ++k) {
+        firstNamed[k] = k;
+        if (satellites[k].svid < 0 || std::size_t(satellites[k].svid) >= kNumbers)
+            continue; // no signal has such a number
+        int& first = wanted[indexOf(satellites[k].system, satellites[k].svid)];
+        if (first >= 0)
+            firstNamed[k] = std::size_t(first);
+        else
+            first = int(k);
+    }
+    std::vector<std::optional<int>> strongest(satellites.size());
+    const gnss::TimePoint first = records.front().Time();
+    for (const CycleRecord& record : records) {
+        const double time = secondsBetween(first, record.Time());
+        // A satellite's SNR in the cycle is that of its strongest signal.
+        std::fill(strongest.begin(), strongest.end(), std::nullopt);
+        int usedSum = 0;
+        int usedCount = 0;
+        for (std::size_t i = 0; i < record.SignalCount(); ++i) {
+            const history::SignalSample& signal = record.SignalAt(i);
+            const auto level = signal.Snr();
+            if (!level)
+                continue;
+            if (signal.Used().value_or(false)) {
+                usedSum += *level;
+                ++usedCount;
+            }
+            if (const int k = wanted[indexOf(signal.System(), signal.Svid())];
+                k >= 0 && (!strongest[std::size_t(k)] || *level > *strongest[std::size_t(k)]))
+                strongest[std::size_t(k)] = level;
+        }
+        for (std::size_t k = 0; k < satellites.size(); ++k)
+            snr.series[k].samples.push_back({time, optionalDouble(strongest[firstNamed[k]])});
+        snr.series.back().samples.push_back(
+            {time, usedCount ? std::optional<double>(double(usedSum) / usedCount) : std::nullopt});
+        for (std::size_t s = 0; s < shown.size(); ++s) {
+            counts.series[2 * s].samples.push_back({time, optionalDouble(record.Used(shown[s]))});
+            counts.series[2 * s + 1].samples.push_back(
+                {time, optionalDouble(record.InView(shown[s]))});
+        }
+        dop.series[0].samples.push_back({time, record.Hdop()});
+        dop.series[1].samples.push_back({time, record.Pdop()});
+        data.fixes.push_back({time, record.Dimension(), record.Quality()});
+    }
+    data.panels.push_back(std::move(snr));
+    data.panels.push_back(std::move(counts));
+    data.panels.push_back(std::move(dop));
     data.joinWithin = joinWithin(records);
     return data;
 }

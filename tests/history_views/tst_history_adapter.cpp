@@ -2,6 +2,7 @@
 #include "history_views.h"
 
 #include <QTest>
+#include <array>
 
 using namespace history_test;
 using namespace kelvora;
@@ -37,6 +38,7 @@ class TestHistoryAdapter : public QObject {
 private slots:
     void strongestSatellitesByMeanSnrAndStrongestSignal();
     void chartSeriesKeepUnknownsAndTimes();
+    void chartSnrSeriesFollowEachChosenSatellite();
     void deviationAroundMeanOrReference_data();
     void deviationAroundMeanOrReference();
     void signalMapCellsRowByElevation();
@@ -86,6 +88,40 @@ void TestHistoryAdapter::chartSeriesKeepUnknownsAndTimes() {
     QCOMPARE(data.fixes.size(), std::size_t(3));
     QCOMPARE(data.fixes[1].dimension, std::optional(gnss::FixDimension::ThreeD));
     QCOMPARE(data.fixes[0].dimension, std::optional(gnss::FixDimension::NoFix));
+}
+
+// Each SNR series follows its own satellite, told apart by system and number, at its strongest
+// signal; a satellite chosen twice gets the same line twice, one never seen an unknown line.
+void TestHistoryAdapter::chartSnrSeriesFollowEachChosenSatellite() {
+    std::vector<history::CycleRecord> records{Fix(At(10s), 0, 0), Fix(At(11s), 0, 0)};
+    records[0].AddSignal(Signal(gnss::System::Gps, 5, 30, true));
+    records[0].AddSignal(Signal(gnss::System::Galileo, 5, 41, true));
+    records[0].AddSignal(Signal(gnss::System::Gps, 5, 44, true, 8)); // GPS 5's second signal
+    records[0].AddSignal(Signal(gnss::System::Gps, 6, 25, false));
+    records[1].AddSignal(Signal(gnss::System::Gps, 6, 27, true));
+    records[1].AddSignal(Signal(gnss::System::Gps, 5, std::nullopt, false));
+    const std::vector<SatelliteKey> chosen{{gnss::System::Galileo, 5},
+                                           {gnss::System::Gps, 5},
+                                           {gnss::System::Gps, 6},
+                                           {gnss::System::Galileo, 5},
+                                           {gnss::System::BeiDou, 5}};
+    const views::TimeChartData data = history_views::ChartDataOf(records, chosen);
+    const std::vector<views::ChartSeries>& series = data.panels.at(0).series;
+    QCOMPARE(series.size(), chosen.size() + 1); // and the mean of the used
+    const std::vector<std::array<std::optional<double>, 2>> expected{{41, std::nullopt},
+                                                                     {44, std::nullopt},
+                                                                     {25, 27},
+                                                                     {41, std::nullopt},
+                                                                     {std::nullopt, std::nullopt}};
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        QCOMPARE(series[k].samples.size(), std::size_t(2));
+        for (std::size_t i = 0; i < 2; ++i)
+            QVERIFY2(
+                series[k].samples[i].value == expected[k][i],
+                qPrintable(
+                    QStringLiteral("series %1 (%2), cycle %3").arg(k).arg(series[k].name).arg(i)));
+    }
+    QCOMPARE(series[3].name, QStringLiteral("Galileo 5"));
 }
 
 void TestHistoryAdapter::deviationAroundMeanOrReference_data() {
