@@ -28,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 [[nodiscard]] double ProcessCpuSeconds();
 // Resident set size of the process, in bytes.
 [[nodiscard]] std::int64_t ResidentBytes();
+// The machine's load average over 1, 5 and 15 minutes, as /proc/loadavg gives it.
+[[nodiscard]] std::string LoadAverage();
 
 [[nodiscard]] double Median(std::vector<double> values);
 // The value below which the given share (0..1) of the values lies, nearest rank.

@@ -415,6 +415,36 @@ int main(int argc, char** argv) {
                (goneSaid ? ", its box answered" : ", no box came"),
            gone, false, 3, opt(gone, 2, " %"), "<= 3 %");
 
+    t.Section("The receiver history");
+    auto historyShare = r.Median("history.cycle.history_percent");
+    t.Goal("History with every view closed: recorder and store per 1 Hz cycle (" +
+               opt(r.Median("history.cycle.lines_per_cycle"), 0, " lines, ") +
+               opt(r.Median("history.cycle.history_us"), 1, " us a cycle; ") +
+               opt(r.Median("history.cycle.without_us"), 1, " us without, ") +
+               opt(r.Median("history.cycle.with_us"), 1, " us with") + ")",
+           historyShare, false, 0.5, opt(historyShare, 4, " %"), "<= 0.5 % of one core");
+    auto withHistory = r.Median("cpu.live_history.percent");
+    t.Goal("Simulator live at 38400 baud with the Receiver History window shown on its charts",
+           withHistory, false, 2, opt(withHistory, 2, " %"), "<= 2 % of one core");
+    auto paints = r.Max("cpu.live_history.chart_paints_most_in_a_second");
+    t.Goal("The same: chart repaints within any one second (" +
+               opt(r.Median("cpu.live_history.chart_paints_per_second"), 2, " a second") +
+               " on average)",
+           paints, false, 2, opt(paints, 0, ""), "<= 2");
+    const std::string day = grouped(r.Median("history.load.records").value_or(NAN)) + " cycles, " +
+                            opt(r.Median("history.load.in_view"), 0, " satellites in view");
+    for (const auto& [key, name] :
+         {std::pair{"over_time", "Over time"}, std::pair{"deviation", "Deviation"},
+          std::pair{"signal_map", "Signal map"}}) {
+        auto ms = r.Median(std::string("history.load.") + key + "_ms_max");
+        t.Goal(std::string("History of ") + day + ": window shown on " + name +
+                   " until its first paint (slowest)",
+               ms, false, 1000, opt(ms, 0, " ms"), "<= 1000 ms");
+    }
+    t.Figure("The same history shown on Over time: processor time of one refresh with new data "
+             "and the repaint, which a new cycle brings once a second",
+             opt(r.Median("history.load.refresh_cpu_ms"), 0, " ms"));
+
     t.Section("Waiting times");
     auto closeMax = r.Max("close.ms");
     t.Goal("\"Close\" during an unpaced flood until Closed (max of " +

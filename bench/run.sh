@@ -18,7 +18,8 @@ changed="$(git --no-optional-locks status --porcelain --untracked-files=no 2>/de
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVORA_BENCH=ON >/dev/null
 # Two jobs at most: the machine is shared. Build output goes to stderr, the table to stdout.
 cmake --build "$build" -j 2 --target kelvora kelvora-receiver-sim kelvora-bench-pure \
-    kelvora-bench-window kelvora-bench-table kelvora-bench-location-table kelvora-bench-readloop >&2
+    kelvora-bench-window kelvora-bench-table kelvora-bench-location-table kelvora-bench-readloop \
+    kelvora-bench-history >&2
 
 out=$build/bench-out
 rm -rf "$out"
@@ -39,11 +40,11 @@ export KELVORA_SIM=$build/tools/receiver-sim/kelvora-receiver-sim
 if [ "${BENCH_QUICK:-0}" = 1 ]; then
     nmea_units=3000 frame_units=5000 mix_units=4000 reps=1
     latency_units=60 cpu_seconds=3 close_reps=3 startups=2 pane_lines=200000
-    min_time=0.1 peer_rounds=1 peer_quick=1
+    min_time=0.1 peer_rounds=1 peer_quick=1 history_cycles=2000 history_day=7200
 else
     nmea_units=30000 frame_units=50000 mix_units=40000 reps=5
     latency_units=300 cpu_seconds=10 close_reps=10 startups=5 pane_lines=1000000
-    min_time=0.5 peer_rounds=3 peer_quick=
+    min_time=0.5 peer_rounds=3 peer_quick= history_cycles=20000 history_day=86400
 fi
 
 step() {
@@ -78,6 +79,12 @@ for mode in live idle gone; do
 done
 step "processor time: live, status window shown" "$window" cpu --mode live --status status \
     --seconds $cpu_seconds --warmup 2
+step "processor time: live, history window shown on its charts" "$window" cpu --mode live \
+    --status history --seconds $cpu_seconds --warmup 2
+step "history: cost per cycle with every view closed" "$build/bench/kelvora-bench-history" \
+    cycle --cycles $history_cycles --rounds $((reps + 2)) --systems three
+step "history: $history_day cycles into the history window" "$build/bench/kelvora-bench-history" \
+    load --cycles $history_day --reps $((reps + 2)) --systems all
 step "close while flooding" "$window" close --reps $close_reps --flood-ms 500
 step "location table load" "$build/bench/kelvora-bench-location-table" --locations 60000 \
     --reps 7 --work "$out"
