@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 namespace kelvora {
 
@@ -27,6 +28,8 @@ HistoryController::HistoryController(ReceiverHistory& history, QWidget* owner)
         history_.MarkStart(history::StartKind::Manual, gnss::Clock::now());
         Refresh();
     });
+    connect(window_->Tabs(), &QTabWidget::currentChanged, this,
+            [this] { RunHandler(window_, [this] { Refresh(); }); });
     window_->installEventFilter(this);
     addControls();
 }
@@ -70,24 +73,42 @@ void HistoryController::Show() {
 }
 
 void HistoryController::Refresh() {
-    const std::uint64_t version = history_.Version();
-    if (drawnVersion_ == version)
+    const int tab = window_->Tabs()->currentIndex();
+    if (tab < 0 || std::size_t(tab) >= drawnVersions_.size())
         return;
-    drawnVersion_ = version;
+    const std::uint64_t version = history_.Version();
+    if (drawnVersions_[std::size_t(tab)] == version)
+        return;
+    drawnVersions_[std::size_t(tab)] = version;
     ++refreshes_;
+    refreshTab(tab);
+}
+
+void HistoryController::refreshTab(int tab) {
     const history::History& cycles = history_.Cycles();
     const auto records = cycles.Records();
-    const auto satellites =
-        history_views::StrongestSatellites(records, history_views::kStrongestSatellites);
-    window_->SetTimeChart(history_views::ChartDataOf(records, satellites));
-    window_->SetDeviation(history_views::DeviationDataOf(records, reference_, version));
-    window_->SetSignalMap(history_views::SignalMapDataOf(cycles.Signals()));
-    window_->SetTtffTrials(history_views::TtffTrialsOf(history_.Trials().Trials()));
+    switch (tab) {
+    case views::HistoryWindow::kOverTimeTab:
+        window_->SetTimeChart(history_views::ChartDataOf(
+            records,
+            history_views::StrongestSatellites(records, history_views::kStrongestSatellites)));
+        break;
+    case views::HistoryWindow::kDeviationTab:
+        window_->SetDeviation(
+            history_views::DeviationDataOf(records, reference_, history_.Version()));
+        break;
+    case views::HistoryWindow::kSignalMapTab:
+        window_->SetSignalMap(history_views::SignalMapDataOf(cycles.Signals()));
+        break;
+    default:
+        window_->SetTtffTrials(history_views::TtffTrialsOf(history_.Trials().Trials()));
+        break;
+    }
 }
 
 void HistoryController::SetReference(std::optional<history::Reference> reference) {
     reference_ = reference;
-    drawnVersion_.reset();
+    drawnVersions_[views::HistoryWindow::kDeviationTab].reset();
     Refresh();
 }
 

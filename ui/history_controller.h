@@ -2,22 +2,22 @@
 
 // Shows a session's ReceiverHistory in the Receiver History window: hands the views their data
 // through the adapter, at most twice a second and only when the history changed, and adds the
-// window's own actions (reset, reference, exports).
+// window's own actions (reset, reference, exports). Only the tab shown is given new data: each
+// view's data is built from the whole history, which at a day of cycles costs tens of
+// milliseconds a view; a tab that comes to the front gets its data then.
 
+#include "history_window.h"
 #include "receiver_history.h"
 #include "statistics.h"
 
 #include <QObject>
 #include <QTimer>
+#include <array>
 #include <optional>
 
 class QPushButton;
 
 namespace kelvora {
-
-namespace views {
-class HistoryWindow;
-}
 
 class HistoryController : public QObject {
     Q_OBJECT
@@ -29,9 +29,9 @@ public:
 
     void Show();
     [[nodiscard]] views::HistoryWindow* Window() const { return window_; }
-    // Hands the views the history as it is now, if it changed since the last time.
+    // Hands the tab shown the history as it is now, if it changed since that tab last had it.
     void Refresh();
-    // How often the views were given new data.
+    // How often a view was given new data.
     [[nodiscard]] int Refreshes() const { return refreshes_; }
 
     // The point the deviation is measured from; none: the mean of the fixes.
@@ -53,7 +53,10 @@ private:
     ReceiverHistory& history_;
     views::HistoryWindow* window_;
     QTimer timer_;
-    std::optional<std::uint64_t> drawnVersion_;
+    void refreshTab(int tab);
+
+    // The history's version that each tab was last given; none: never, or out of date.
+    std::array<std::optional<std::uint64_t>, views::HistoryWindow::kTabCount> drawnVersions_;
     std::optional<history::Reference> reference_;
     int refreshes_ = 0;
 };

@@ -17,6 +17,9 @@ namespace kelvora::views {
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
+    // The tabs, in their order.
+    enum TabIndex : int { kOverTimeTab, kDeviationTab, kSignalMapTab, kTimeToFixTab, kTabCount };
+
     explicit HistoryWindow(QWidget* parent = nullptr);
 
     void SetTimeChart(TimeChartData data) { chart_->SetData(std::move(data)); }

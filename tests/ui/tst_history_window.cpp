@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <chrono>
 
@@ -104,6 +105,7 @@ private slots:
         QWidget owner;
         HistoryController controller(history, &owner);
         views::HistoryWindow* window = controller.Window();
+        window->Tabs()->setCurrentIndex(views::HistoryWindow::kDeviationTab);
 
         controller.Refresh();
         QCOMPARE(controller.Refreshes(), 1);
@@ -123,6 +125,15 @@ private slots:
         history.MarkStart(history::StartKind::Manual, ReceiverStatus::Clock::now());
         controller.Refresh();
         QCOMPARE(controller.Refreshes(), 3);
+
+        // A tab behind the one shown is not given data until it comes to the front, and then
+        // only once for the history as it is.
+        QVERIFY(window->Chart()->Data().fixes.empty());
+        window->Tabs()->setCurrentIndex(views::HistoryWindow::kOverTimeTab);
+        QCOMPARE(controller.Refreshes(), 4);
+        QCOMPARE(window->Chart()->Data().fixes.size(), 3u);
+        window->Tabs()->setCurrentIndex(views::HistoryWindow::kDeviationTab);
+        QCOMPARE(controller.Refreshes(), 4);
     }
 
     void resetHistoryEmptiesIt() {
@@ -130,6 +141,7 @@ private slots:
         Feeder feeder(history);
         QWidget owner;
         HistoryController controller(history, &owner);
+        controller.Window()->Tabs()->setCurrentIndex(views::HistoryWindow::kDeviationTab);
         feeder.feed(6);
         history.MarkStart(history::StartKind::Cold, ReceiverStatus::Clock::now());
         controller.Refresh();
@@ -211,6 +223,7 @@ private slots:
         QVERIFY(serveUntil([&] { return history.Cycles().Records().size() >= 3; }, 8000));
         f.form1->ShowHistoryWindow();
         views::HistoryWindow* window = f.form1->GetHistoryController()->Window();
+        window->Tabs()->setCurrentIndex(views::HistoryWindow::kDeviationTab);
         QVERIFY(serveUntil([&] { return !window->Deviation()->Data().points.empty(); }, 2000));
 
         field->setText(QStringLiteral("$PMTK103"));
