@@ -368,8 +368,9 @@ int measureLoad(const Arguments& args) {
         emitSpread(std::string("history.load.") + tabNames[tab] + "_cpu_ms", firstPaintCpuMs[tab]);
     }
 
-    // Shown on Over time with the whole day: a refresh that makes every view's data anew (as
-    // a new cycle does) and the chart's repaint.
+    // Shown on Over time with the whole day: a refresh after a change of the history (a trial's
+    // start here; a new cycle costs the same, since the tab's data is made anew from the whole
+    // history) and the chart's repaint.
     QWidget owner;
     auto* controller = new HistoryController(history, &owner);
     views::HistoryWindow& window = *controller->Window();
@@ -385,7 +386,8 @@ int measureLoad(const Arguments& args) {
         paints.Restart();
         const double cpuBefore = threadCpuSeconds();
         const Clock::time_point start = Clock::now();
-        controller->SetReference(std::nullopt); // the views get their data anew
+        history.MarkStart(history::StartKind::Manual, Clock::now());
+        controller->Refresh();
         if (!waitForPaint(paints, 60'000))
             return 1;
         refreshMs.push_back(MillisecondsBetween(start, Clock::now()));
@@ -393,6 +395,23 @@ int measureLoad(const Arguments& args) {
     }
     emitSpread("history.load.refresh_ms", refreshMs);
     emitSpread("history.load.refresh_cpu_ms", refreshCpuMs);
+
+    // The window left open on Over time with the day, the history changing once a second as at
+    // 1 Hz: the processor time that its timer's refreshes and the repaints take.
+    const long long shownSeconds = args.Number("--shown-seconds", 20);
+    paints.Restart();
+    const int refreshesBefore = controller->Refreshes();
+    const double cpuBefore = threadCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    for (long long second = 0; second < shownSeconds; ++second) {
+        history.MarkStart(history::StartKind::Manual, Clock::now());
+        SpinFor(1000);
+    }
+    const double seconds = SecondsBetween(start, Clock::now());
+    Emit("history.load.shown_percent", 100 * (threadCpuSeconds() - cpuBefore) / seconds);
+    Emit("history.load.shown_refreshes_per_second",
+         (controller->Refreshes() - refreshesBefore) / seconds);
+    Emit("history.load.shown_paints_per_second", paints.Count() / seconds);
     return 0;
 }
 

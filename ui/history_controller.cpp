@@ -15,15 +15,26 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <ctime>
 
 namespace kelvora {
+namespace {
+
+// Processor time rather than wall time: a busy machine must not stretch the budget's waits.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+} // namespace
 
 HistoryController::HistoryController(ReceiverHistory& history, QWidget* owner)
     : QObject(owner), history_(history), window_(new views::HistoryWindow(owner)) {
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
     timer_.setInterval(kRefreshMs);
     connect(&timer_, &QTimer::timeout, this,
-            [this] { RunHandler(window_, [this] { Refresh(); }); });
+            [this] { RunHandler(window_, [this] { refreshWithinBudget(); }); });
     connect(window_, &views::HistoryWindow::markStartRequested, this, [this] {
         history_.MarkStart(history::StartKind::Manual, gnss::Clock::now());
         Refresh();
@@ -81,7 +92,15 @@ void HistoryController::Refresh() {
         return;
     drawnVersions_[std::size_t(tab)] = version;
     ++refreshes_;
+    const double cpuBefore = ThreadCpuSeconds();
     refreshTab(tab);
+    budgetWaitMs_ = static_cast<qint64>((ThreadCpuSeconds() - cpuBefore) * 1000 / kRefreshShare);
+    sinceRefresh_.start();
+}
+
+void HistoryController::refreshWithinBudget() {
+    if (!sinceRefresh_.isValid() || sinceRefresh_.elapsed() >= budgetWaitMs_)
+        Refresh();
 }
 
 void HistoryController::refreshTab(int tab) {
