@@ -2,6 +2,8 @@
 
 #include "decoder.h"
 
+#include "event_list.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -10,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -98,3 +101,29 @@ inline kelvora::alertc::TimePoint Feed(kelvora::alertc::Decoder& decoder,
     }
     return at - kGroupInterval;
 }
+
+// The sample event list, and two events that a message needs for its quantifier and its
+// cancellation, with properties in the ISO 14819-2 manner: 2, queuing traffic with a speed
+// quantifier (type 4) of update class 1, and 2047, a cancellation event without a class.
+class SampleEvents {
+public:
+    SampleEvents() {
+        kelvora::LoadNotes notes;
+        events_ = kelvora::EventList::Load(KELVORA_SAMPLE_DIR "/events.txt", notes);
+        if (!events_) {
+            qFatal("%s", notes.error.c_str());
+        }
+        kelvora::EventProperties queuing = events_->Properties(108);
+        queuing.quantifierType = 4;
+        events_->Set(2, "queuing traffic (with average speeds (Q))");
+        events_->SetProperties(2, queuing);
+        kelvora::EventProperties cancellation;
+        cancellation.nature = kelvora::EventNature::Cancellation;
+        events_->Set(2047, "message cancelled");
+        events_->SetProperties(2047, cancellation);
+    }
+    [[nodiscard]] const kelvora::EventList* Get() const { return &*events_; }
+
+private:
+    std::optional<kelvora::EventList> events_;
+};

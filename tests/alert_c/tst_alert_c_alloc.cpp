@@ -6,8 +6,6 @@
 
 #include <QTest>
 
-using kelvora::EventList;
-using kelvora::LoadNotes;
 using kelvora::alertc::Decoder;
 using kelvora::alertc::TimePoint;
 
@@ -52,15 +50,13 @@ private slots:
 };
 
 void TestAlertCAlloc::feedsWithoutAllocating() {
-    LoadNotes notes;
-    const auto events = EventList::Load(KELVORA_SAMPLE_DIR "/events.txt", notes);
-    QVERIFY(events);
+    const SampleEvents events;
     std::vector<std::vector<TmcGroup>> rounds;
     for (int round = 0; round < 6; ++round) {
         rounds.push_back(ServiceRound(round));
     }
     Decoder decoder;
-    decoder.SetEventList(&*events);
+    decoder.SetEventList(events.Get());
     TimePoint at{};
     const auto feedRound = [&](const std::vector<TmcGroup>& groups) {
         for (const TmcGroup& group : groups) {

@@ -18,10 +18,8 @@ using std::chrono::minutes;
 
 namespace {
 
-const QString kSample = QStringLiteral(KELVORA_SAMPLE_DIR);
-
-// Sample locations on the A 3 and events of the sample list, whose update classes are: 101
-// and 108 level of service (1), 701 roadworks (11); 2047 cancels; 5 is not in the list.
+// Sample locations on the A 3 and events of SampleEvents, whose update classes are: 101 and 108
+// level of service (1), 701 roadworks (11); 2047 cancels; 5 is not in the list.
 constexpr std::uint16_t kLeverkusen = 12013;
 constexpr std::uint16_t kOpladen = 12014;
 
@@ -49,21 +47,6 @@ std::vector<TmcGroup> FromHex(const QStringList& hex) {
 std::vector<TmcGroup> FourGroupMessage() {
     return MultiGroup(3, kLeverkusen, true, 1, 101, {{9, 108}, {9, 701}, {11, 12020}, {2, 4}});
 }
-
-class SampleEvents {
-public:
-    SampleEvents() {
-        LoadNotes notes;
-        events_ = EventList::Load((kSample + "/events.txt").toStdString(), notes);
-        if (!events_) {
-            qFatal("%s", notes.error.c_str());
-        }
-    }
-    [[nodiscard]] const EventList* Get() const { return &*events_; }
-
-private:
-    std::optional<EventList> events_;
-};
 
 } // namespace
 

@@ -84,12 +84,13 @@ void TestAlertCWords::times() {
 }
 
 void TestAlertCWords::multiGroupMessageInWords() {
+    const SampleEvents sample;
+    const EventList* events = sample.Get();
     LoadNotes notes;
-    const auto events = EventList::Load((kSample + "/events.txt").toStdString(), notes);
     const auto locations = LocationTable::Load((kSample + "/locations").toStdString(), notes);
-    QVERIFY(events && locations);
+    QVERIFY(locations);
     Decoder decoder;
-    decoder.SetEventList(&*events);
+    decoder.SetEventList(events);
     // Queuing traffic with a 5-bit quantifier (type 4, speed), duration 4 (2 h), control code 0
     // (urgency up), length 4 km, stop time 16:00, a second event and a diversion.
     Feed(decoder, MultiGroup(2, 12013, true, 1, 2,
@@ -97,7 +98,7 @@ void TestAlertCWords::multiGroupMessageInWords() {
 
     QCOMPARE(decoder.Messages().size(), std::size_t{1});
     const MessageDescription words =
-        DescribeMessage(decoder.Messages()[0].message, {&*events, &*locations});
+        DescribeMessage(decoder.Messages()[0].message, {events, &*locations});
     QCOMPARE(QString::fromStdString(words.events),
              QString("queuing traffic (with average speeds of up to 20 km/h), roadworks"));
     QCOMPARE(QString::fromStdString(words.duration), QString("for 2 hours"));
