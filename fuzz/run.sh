@@ -14,7 +14,7 @@ fi
 fuzz_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$fuzz_dir")
 build=$root/build-fuzz
-targets=(fuzz_receive_stream fuzz_commands fuzz_frequency fuzz_tmc_wording fuzz_status fuzz_profile fuzz_session_reader)
+targets=(fuzz_receive_stream fuzz_commands fuzz_frequency fuzz_tmc_wording fuzz_alert_c fuzz_status fuzz_profile fuzz_session_reader)
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvora-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -40,7 +40,7 @@ mkdir -p "$crashes"
 
 # Streams need room for a line or frame that fills its 4095-byte buffer, and more.
 declare -A max_len=([fuzz_receive_stream]=12000 [fuzz_commands]=600 [fuzz_frequency]=64
-    [fuzz_tmc_wording]=8000 [fuzz_status]=4000 [fuzz_profile]=4000
+    [fuzz_tmc_wording]=8000 [fuzz_alert_c]=4000 [fuzz_status]=4000 [fuzz_profile]=4000
     [fuzz_session_reader]=4000)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}

@@ -27,6 +27,14 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
+// Leading blanks, but never the separator: a tab-separated line's empty fields stay fields.
+std::string_view TrimFront(std::string_view text, char separator) {
+    while (!text.empty() && text.front() != separator && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
 } // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
@@ -222,7 +230,7 @@ std::string QuotedField(std::string_view& text) {
 void SplitQuotedFields(std::string_view line, char separator, std::vector<std::string>& fields) {
     fields.clear();
     while (true) {
-        line = Trim(line);
+        line = TrimFront(line, separator);
         std::string field;
         if (!line.empty() && line.front() == '"') {
             line.remove_prefix(1);
