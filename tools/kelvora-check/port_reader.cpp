@@ -79,7 +79,19 @@ bool PortReader::Send(const std::vector<std::uint8_t>& bytes, std::string& error
     }
     if (log_)
         log_->Record("tx", bytes, std::chrono::system_clock::now());
+    Record(session::Direction::Sent, bytes);
     return true;
+}
+
+TimePoint PortReader::Record(session::Direction dir, std::span<const std::uint8_t> bytes) {
+    if (session_ == nullptr)
+        return Clock::now();
+    std::lock_guard lock(sessionMutex_);
+    const TimePoint now = Clock::now();
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(now - sessionStart_).count();
+    session_->Add(dir, micros, bytes);
+    return now;
 }
 
 bool PortReader::StartTrial(const std::vector<std::uint8_t>& bytes, history::StartKind kind,
@@ -143,7 +155,8 @@ bool PortReader::ReadOnce() {
         const ssize_t n = ::read(handle_, buffer.data(), buffer.size());
         if (n > 0) {
             const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(n));
-            if (const TimePoint now = Clock::now(); now >= countFrom_) {
+            if (const TimePoint now = Record(session::Direction::Received, bytes);
+                now >= countFrom_) {
                 std::lock_guard lock(mutex_);
                 reception_->Feed(bytes, now);
             }
