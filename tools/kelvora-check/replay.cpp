@@ -79,8 +79,8 @@ public:
             return {};
         reception_.Tick(t);
         if (!inTrials_ || trialsLeft_ == 0)
-            return "a reset command was sent at " + SessionSeconds(t) + ", after the " +
-                   std::to_string(options_.ttffTrials) + " TTFF trials asked for";
+            return "a reset command was sent at " + SessionSeconds(t) + ", beyond --ttff-trials " +
+                   std::to_string(options_.ttffTrials);
         if (reception_.TrialRunning())
             return "a reset command was sent at " + SessionSeconds(t) + " while trial " +
                    std::to_string(options_.ttffTrials - trialsLeft_) +
@@ -90,12 +90,17 @@ public:
         return {};
     }
 
+    // Why the run could not begin after its trials; empty when it did or had none.
+    [[nodiscard]] std::string Unfinished() const {
+        if (!inTrials_)
+            return {};
+        return "the recording ends during the TTFF trials, after " +
+               std::to_string(options_.ttffTrials - trialsLeft_) + " of " +
+               std::to_string(options_.ttffTrials) + " resets";
+    }
+
     // The figures and verdict at the run's end, or at last, the time of the last chunk read.
     void Finish(TimePoint last, PortReport& report) {
-        if (inTrials_ && report.error.empty())
-            report.error = "the recording ends during the TTFF trials, after " +
-                           std::to_string(options_.ttffTrials - trialsLeft_) + " of " +
-                           std::to_string(options_.ttffTrials) + " resets";
         Judge(stop_.value_or(std::max(last, kBase)), report);
     }
 
@@ -201,6 +206,9 @@ ReplayedPort Replay(const std::string& path, session::Reader& recording, const O
         report.error = path + ": damaged at " + recording.Problem();
     if (recording.Status() == session::Reader::End::CutOff)
         report.replay->cutOff = recording.Problem();
+    if (const std::string unfinished = run.Unfinished();
+        !unfinished.empty() && report.error.empty())
+        report.error = path + ": " + unfinished;
     run.Finish(last, report);
     if (!options.csvDir.empty())
         replayed.csv = history::ToCsv(run.Reception().History().Records());
