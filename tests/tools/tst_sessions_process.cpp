@@ -188,6 +188,7 @@ void TestSessionsProcess::replayGivesTheLiveFigures_data() {
     QTest::newRow("whole") << "";
     QTest::newRow("cut off") << "cut";
     QTest::newRow("damaged") << "damaged";
+    QTest::newRow("a time centuries later") << "forged";
 }
 
 void TestSessionsProcess::replayGivesTheLiveFigures() {
@@ -204,6 +205,8 @@ void TestSessionsProcess::replayGivesTheLiveFigures() {
         file.truncate(block + 10);
     if (damage == "damaged")
         file[next - 4] = static_cast<char>(file[next - 4] + 4);
+    if (damage == "forged")
+        file[block + 15] = 0x7F; // the top byte of the time's high word
     const QString path = dir_.filePath("replayed.pcapng");
     QVERIFY(WriteFile(path, file));
 
@@ -214,11 +217,13 @@ void TestSessionsProcess::replayGivesTheLiveFigures() {
     QCOMPARE(port["replay"]["file"].toString(), path);
     QCOMPARE(port["replay"]["recorded_from"].toString(), "COM1");
     QCOMPARE(port["port"].toString(), "COM1 in replayed.pcapng");
-    if (damage == "damaged") {
+    if (damage == "damaged" || damage == "forged") {
         QVERIFY2(replay.exitCode == 3, qPrintable(replay.out + replay.err));
         const QString error = port["error"].toString();
-        QVERIFY2(error.startsWith(path + ": damaged at byte " + QString::number(block) + ": "),
-                 qPrintable(error));
+        const QString says = damage == "damaged"
+                                 ? ": damaged at byte " + QString::number(block) + ": "
+                                 : ": a chunk is timed ";
+        QVERIFY2(error.startsWith(path + says), qPrintable(error));
         QVERIFY(port["bytes"].toDouble() > 0);
         QVERIFY(port["bytes"].toDouble() < recorded["bytes"].toDouble());
         return;

@@ -18,6 +18,9 @@ constexpr std::chrono::milliseconds kTick{250};
 constexpr std::chrono::seconds kSecond{1};
 // Any fixed point serves: every figure depends on differences of times only.
 const TimePoint kBase = TimePoint(std::chrono::hours(24));
+// Far beyond any recording, and far within what the clock's nanoseconds hold (292 years): a
+// later chunk comes from a damaged or forged file.
+constexpr std::int64_t kLongestSessionMicros = std::int64_t{3650} * 86'400'000'000;
 
 TimePoint At(std::int64_t micros) {
     return kBase + std::chrono::microseconds(micros);
@@ -189,6 +192,11 @@ ReplayedPort Replay(const std::string& path, session::Reader& recording, const O
     session::Chunk chunk;
     TimePoint last = kBase;
     while (recording.Next(chunk)) {
+        if (chunk.Micros > kLongestSessionMicros) {
+            report.error = path + ": a chunk is timed " + std::to_string(chunk.Micros / 1'000'000) +
+                           " s after the start, beyond the ten years a replay takes";
+            break;
+        }
         const TimePoint t = At(chunk.Micros);
         if (!run.RunUntil(t))
             break;

@@ -26,6 +26,10 @@ constexpr std::chrono::nanoseconds kGroupPeriod{208'000'000'000 / 2375};
 constexpr int kReplayPiecesPerSecond = 100;
 constexpr std::size_t kUnpacedReplayPiece = 4096;
 
+// Far beyond any recording, and far within what the clock's nanoseconds hold (292 years): a
+// later chunk comes from a damaged or forged file.
+constexpr std::int64_t kLongestSessionMicros = std::int64_t{3650} * 86'400'000'000;
+
 // How often the master is asked again whether someone has opened the slave side.
 constexpr std::chrono::milliseconds kListenerCheck{20};
 
@@ -367,6 +371,14 @@ void Simulator::RunSessionReplay(session::Reader& session) {
     while (session.Next(chunk)) {
         if (chunk.Dir != session::Direction::Received) {
             continue;
+        }
+        if (chunk.Micros > kLongestSessionMicros) {
+            std::fprintf(stderr,
+                         "kelvora-receiver-sim: %s: a chunk is timed %lld s after the start, "
+                         "beyond the ten years a replay takes; replayed up to there\n",
+                         options_.replayPath.c_str(),
+                         static_cast<long long>(chunk.Micros / 1'000'000));
+            break;
         }
         const std::string_view bytes(reinterpret_cast<const char*>(chunk.Bytes.data()),
                                      chunk.Bytes.size());
