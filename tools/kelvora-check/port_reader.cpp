@@ -77,20 +77,21 @@ bool PortReader::Send(const std::vector<std::uint8_t>& bytes, std::string& error
                 std::to_string(count) + " bytes written)";
         return false;
     }
-    if (log_)
-        log_->Record("tx", bytes, std::chrono::system_clock::now());
     Record(session::Direction::Sent, bytes);
     return true;
 }
 
 TimePoint PortReader::Record(session::Direction dir, std::span<const std::uint8_t> bytes) {
-    if (session_ == nullptr)
-        return Clock::now();
-    std::lock_guard lock(sessionMutex_);
+    std::lock_guard lock(recordMutex_);
     const TimePoint now = Clock::now();
-    const auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(now - sessionStart_).count();
-    session_->Add(dir, micros, bytes);
+    if (log_)
+        log_->Record(dir == session::Direction::Received ? "rx" : "tx", bytes,
+                     std::chrono::system_clock::now());
+    if (session_ != nullptr) {
+        const auto micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(now - sessionStart_).count();
+        session_->Add(dir, micros, bytes);
+    }
     return now;
 }
 
@@ -145,6 +146,7 @@ void PortReader::Run(int stopFd) {
         // A stop that comes during the pause is seen by the next poll.
         std::this_thread::sleep_for(kGatherPause);
     }
+    std::lock_guard lock(recordMutex_);
     if (log_)
         log_->Flush();
 }
@@ -160,8 +162,6 @@ bool PortReader::ReadOnce() {
                 std::lock_guard lock(mutex_);
                 reception_->Feed(bytes, now);
             }
-            if (log_)
-                log_->Record("rx", bytes, std::chrono::system_clock::now());
             if (static_cast<std::size_t>(n) < buffer.size())
                 return true;
             continue;

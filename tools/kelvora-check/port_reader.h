@@ -34,7 +34,8 @@ public:
     bool Open(std::uint32_t baud, std::string& error);
     // Sends one command, and records it in the log and the session.
     bool Send(const std::vector<std::uint8_t>& bytes, std::string& error);
-    // Keeps the raw bytes in the log from now on; the reader thread owns it once started.
+    // Keeps the raw bytes in the log from now on; once started, the reader thread and Send take
+    // turns at it (see Record).
     void KeepLog(std::unique_ptr<RawLog> log) { log_ = std::move(log); }
     // Records what is read and sent from now on into the session, timed since start. The
     // writer is the caller's: it outlives the reader, and goes on when the port is opened
@@ -79,9 +80,9 @@ private:
     void Run(int stopFd);
     // Handles one read's bytes; false when the device is gone.
     bool ReadOnce();
-    // Adds bytes to the session at now, which it returns. The time is taken under a lock of its
-    // own, so that the reader thread and a command sent meanwhile add their chunks in the
-    // order of their times.
+    // Keeps bytes in the raw log and the session at now, which it returns. Under a lock of its
+    // own: the reader thread and a command sent meanwhile (a TTFF trial's reset) take turns,
+    // and add their chunks to the session in the order of their times.
     TimePoint Record(session::Direction dir, std::span<const std::uint8_t> bytes);
 
     std::string port_;
@@ -93,7 +94,7 @@ private:
     std::unique_ptr<RawLog> log_;
     session::Writer* session_ = nullptr;
     TimePoint sessionStart_{};
-    std::mutex sessionMutex_;
+    std::mutex recordMutex_; // over log_ and session_ once the thread runs
     std::thread thread_;
 
     mutable std::mutex mutex_;
