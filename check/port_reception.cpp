@@ -153,6 +153,17 @@ void PortReception::ResetHistory() {
 }
 
 PortFigures PortReception::Figures(TimePoint now, const TmcWording& wording) const {
+    PortFigures f = SampledFigures(now);
+    f.position = history::PositionStatisticsOf(history_->Records(), reference_);
+    f.availability = history::AvailabilityOf(history_->Records());
+    if (wording.events != nullptr || wording.locations != nullptr) {
+        for (std::int32_t place = 1; place <= tmc_.GetCount(); ++place)
+            f.tmcMessages.push_back(MessageSentence(tmc_.Message(place), wording));
+    }
+    return f;
+}
+
+PortFigures PortReception::SampledFigures(TimePoint now) const {
     PortFigures f;
     f.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - opened_);
     f.bytes = bytes_;
@@ -169,8 +180,6 @@ PortFigures PortReception::Figures(TimePoint now, const TmcWording& wording) con
     f.tmc = tmc_.GetCount();
     f.gnss = model.Summarize(now);
     f.fix = model.CurrentFix();
-    f.position = history::PositionStatisticsOf(history_->Records(), reference_);
-    f.availability = history::AvailabilityOf(history_->Records());
     f.aroundReference = reference_.has_value();
     f.ttff = TtffTrialFiguresOf(trials_);
     if (lastGsv_) {
@@ -207,10 +216,6 @@ PortFigures PortReception::Figures(TimePoint now, const TmcWording& wording) con
     else
         f.rdsGroups.text = firstGroup_ ? "unknown (less than a second of RDS groups)"
                                        : "unknown (no RDS group yet)";
-    if (wording.events != nullptr || wording.locations != nullptr) {
-        for (std::int32_t place = 1; place <= tmc_.GetCount(); ++place)
-            f.tmcMessages.push_back(MessageSentence(tmc_.Message(place), wording));
-    }
     return f;
 }
 

@@ -60,6 +60,10 @@ public:
 
     // The figures at `now`; the TMC messages in words when the wording has a list or table.
     [[nodiscard]] PortFigures Figures(TimePoint now, const TmcWording& wording) const;
+    // The figures a sample of the run follows (see RunSpread), without those taken over the
+    // whole history (position spread, availability) or the TMC messages in words: cheap enough
+    // to take every second of a day's recording replayed in seconds.
+    [[nodiscard]] PortFigures SampledFigures(TimePoint now) const;
 
     // A reset command went out at now: a TTFF trial begins, which the fix dimension of every
     // unit fed and every tick after it ends.

@@ -30,6 +30,16 @@ struct ExpectationResult {
     std::string unknownBecause;
 };
 
+// Where a replayed port's bytes come from: a recorded session.
+struct ReplayOrigin {
+    std::string file;       // as given with --replay
+    std::string port;       // the port's name when it was recorded
+    std::string device;     // the device it was recorded from
+    std::string recordedAt; // ISO 8601 UTC, when the recording began
+    std::string program;    // the program that recorded it, with its version
+    std::string cutOff;     // "byte N: ..." when the file ends inside a block; else empty
+};
+
 struct PortReport {
     std::string port;   // as given: a COM name or a device path
     std::string device; // the device path it stands for; empty when there is none
@@ -43,6 +53,8 @@ struct PortReport {
     // How often the port was opened or tried, the first time included: more than one when a
     // port error was retried (--retries); the figures are those of the last time.
     int tries = 1;
+    // Set when the figures are those of a recorded session replayed, not of a port read.
+    std::optional<ReplayOrigin> replay;
 };
 
 struct Interruption {

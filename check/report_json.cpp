@@ -261,6 +261,20 @@ std::string ResultsJson(const PortReport& port) {
     return JsonArray(results);
 }
 
+std::string ReplayJson(const PortReport& port) {
+    if (!port.replay)
+        return "null";
+    const ReplayOrigin& r = *port.replay;
+    return JsonObject()
+        .Add("file", JsonString(r.file))
+        .Add("recorded_at", JsonString(r.recordedAt))
+        .Add("recorded_from", JsonString(r.port))
+        .Add("recorded_device", JsonTextOrNull(r.device))
+        .Add("recorded_by", JsonTextOrNull(r.program))
+        .Add("cut_off", JsonTextOrNull(r.cutOff))
+        .Text();
+}
+
 std::string PortJson(const PortReport& port, bool interrupted) {
     JsonObject o;
     o.Add("port", JsonString(port.port))
@@ -270,6 +284,7 @@ std::string PortJson(const PortReport& port, bool interrupted) {
         .Add("error", JsonTextOrNull(port.error))
         .Add("interrupted", interrupted ? "true" : "false");
     o.Add("tries", JsonNumber(port.tries));
+    o.Add("replay", ReplayJson(port));
     if (port.opened) {
         const PortFigures& f = port.figures;
         std::vector<std::string> messages;

@@ -151,6 +151,15 @@ std::string Property(std::string_view name, std::string_view value) {
     return "      <property" + Attribute("name", name) + Attribute("value", value) + "/>\n";
 }
 
+// Where a replayed port's figures come from; nothing for a port read.
+std::string ReplayProperties(const PortReport& port) {
+    if (!port.replay)
+        return {};
+    const ReplayOrigin& r = *port.replay;
+    return Property("replay", r.file) + Property("recorded_at", r.recordedAt) +
+           Property("recorded_from", r.port) + Property("recorded_device", r.device);
+}
+
 } // namespace
 
 std::string JunitReport(const RunReport& run) {
@@ -170,7 +179,8 @@ std::string JunitReport(const RunReport& run) {
                   Property("serial", port.serial) + Property("version", run.version) +
                   Property("ended", ended) +
                   Property("interrupted", run.interrupted ? "true" : "false") +
-                  Property("tries", std::to_string(port.tries)) + "    </properties>\n";
+                  Property("tries", std::to_string(port.tries)) + ReplayProperties(port) +
+                  "    </properties>\n";
         const std::string classname = ClassName(port.port);
         for (const TestCase& c : cases)
             suites += CaseXml(c, classname, time);

@@ -178,6 +178,13 @@ std::string TextReport(const RunReport& run) {
         out += "\n";
         if (!port.error.empty())
             out += "  port error: " + port.error + "\n";
+        if (port.replay) {
+            const ReplayOrigin& r = *port.replay;
+            out += "  replay of " + r.file + " recorded at " + r.recordedAt + " from " + r.port +
+                   (r.device.empty() ? std::string() : " (" + r.device + ")") + "\n";
+            if (!r.cutOff.empty())
+                out += "  " + r.cutOff + "; replayed up to the cut\n";
+        }
         if (port.tries > 1)
             out += Format("  tries: %d (opened again after a port error)\n", port.tries);
         if (port.opened) {

@@ -160,6 +160,7 @@ private slots:
     void progressKeepsPortAndVerdict();
     void progressSumsUpPortsBeyondTheRows();
     void lostStationIsNoValueInAnyReport();
+    void replayedPortSaysWhereItCameFrom();
 };
 
 void TestCheckReports::worstEndDecides_data() {
@@ -485,6 +486,41 @@ void TestCheckReports::lostStationIsNoValueInAnyReport() {
     QVERIFY2(text.contains("FAILED  pi==D392  (value lost (4.0s ago))"), qPrintable(text));
     const QString progress = QString::fromStdString(ProgressLine(run.ports[0], 200));
     QVERIFY2(progress.contains("PI -"), qPrintable(progress));
+}
+
+void TestCheckReports::replayedPortSaysWhereItCameFrom() {
+    RunReport run = SampleRun();
+    run.ports[0].replay = ReplayOrigin{"runs/COM1 \"<1>\".pcapng",
+                                       "COM1",
+                                       "/dev/ttyUSB0",
+                                       "2026-12-18T06:58:41.697976Z",
+                                       "kelvora-check 0.6",
+                                       "byte 4536: the file ends inside a block of 152 bytes"};
+
+    const QString text = QString::fromStdString(TextReport(run));
+    QVERIFY2(text.contains("  replay of runs/COM1 \"<1>\".pcapng recorded at "
+                           "2026-12-18T06:58:41.697976Z from COM1 (/dev/ttyUSB0)\n"
+                           "  byte 4536: the file ends inside a block of 152 bytes; replayed up "
+                           "to the cut\n"),
+             qPrintable(text));
+
+    const QJsonObject root =
+        QJsonDocument::fromJson(QByteArray::fromStdString(JsonReport(run))).object();
+    const QJsonObject replay = root["ports"][0]["replay"].toObject();
+    QCOMPARE(replay["file"].toString(), "runs/COM1 \"<1>\".pcapng");
+    QCOMPARE(replay["recorded_at"].toString(), "2026-12-18T06:58:41.697976Z");
+    QCOMPARE(replay["recorded_from"].toString(), "COM1");
+    QCOMPARE(replay["recorded_device"].toString(), "/dev/ttyUSB0");
+    QCOMPARE(replay["recorded_by"].toString(), "kelvora-check 0.6");
+    QVERIFY(replay["cut_off"].toString().startsWith("byte 4536: "));
+    QVERIFY(root["ports"][1]["replay"].isNull());
+
+    const std::string junit = JunitReport(run);
+    QVERIFY2(ParseJunit(junit).error.isEmpty(), junit.c_str());
+    QVERIFY(junit.find(
+                "<property name=\"replay\" value=\"runs/COM1 &quot;&lt;1&gt;&quot;.pcapng\"/>") !=
+            std::string::npos);
+    QVERIFY(junit.find("<property name=\"recorded_from\" value=\"COM1\"/>") != std::string::npos);
 }
 
 QTEST_GUILESS_MAIN(TestCheckReports)

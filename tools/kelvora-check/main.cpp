@@ -8,8 +8,11 @@
 #include "port_waiting.h"
 #include "progress.h"
 #include "regular_file.h"
+#include "replay.h"
 #include "report.h"
 #include "run_spread.h"
+#include "session_reader.h"
+#include "session_writer.h"
 
 #include "event_list.h"
 #include "location_table.h"
@@ -100,8 +103,13 @@ sigset_t BlockEndingSignals() {
 
 struct Port {
     PortReport report;
-    std::unique_ptr<PortReader> reader; // null when the port could not be opened
-    const RawLog* log = nullptr;        // owned by the reader; null without --log-dir
+    // Its session with --record-dir, from its first opening on; before the reader, which adds
+    // to it, so that it goes after the reader.
+    std::unique_ptr<session::Writer> recording;
+    std::string recordingPath;
+    std::optional<TimePoint> recordingStart; // set at the first commands
+    std::unique_ptr<PortReader> reader;      // null when the port could not be opened
+    const RawLog* log = nullptr;             // owned by the reader; null without --log-dir
     // When it is opened (--wait-for-port, --retries); its figures count from countFrom, after
     // the settle time, and it is read until end.
     PortWaiting waiting{std::chrono::milliseconds(0), 0, TimePoint()};
@@ -125,6 +133,49 @@ std::string SerialOf(const Options& options, const std::string& port) {
     return {};
 }
 
+// Begins the port's session file at its first opening; it goes on when the port is opened
+// again. The start written in its header is the wall-clock time of its creation, which its
+// header's sync may put some milliseconds before the time its chunks count from.
+bool StartRecording(Port& port, const Options& options, const std::string& device,
+                    std::string& error) {
+    if (port.recording)
+        return true;
+    session::SessionInfo info;
+    info.Port = port.report.port;
+    info.Device = device;
+    info.BaudRate = options.baud;
+    info.LineSettings = "8N1, no flow control, DTR and RTS off";
+    info.StartMicros = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    info.Program = "kelvora-check " KELVORA_VERSION;
+    port.recordingPath =
+        options.recordDir + "/" + RawLog::FileName(port.report.port, port.report.serial, ".pcapng");
+    port.recording = session::Writer::Create(port.recordingPath, info, error);
+    if (!port.recording)
+        error = port.recordingPath + ": " + error;
+    return port.recording != nullptr;
+}
+
+// Why the port's recording stopped, or an empty text.
+std::string RecordingFailure(const Port& port) {
+    if (!port.recording)
+        return {};
+    const std::string error = port.recording->Error();
+    return error.empty() ? error : "recording " + port.recordingPath + " stopped: " + error;
+}
+
+// Writes out and closes the port's session; a failure then is a port error, judged again.
+void CloseRecording(Port& port, const Options& options) {
+    if (!port.recording)
+        return;
+    std::string error;
+    if (!port.recording->Close(error) && port.report.error.empty()) {
+        port.report.error = "recording " + port.recordingPath + " stopped: " + error;
+        JudgePort(port.report, options.expectations);
+    }
+}
+
 void OpenPort(Port& port, const Options& options, int stopFd) {
     const std::optional<std::string> device = DeviceOf(port.report.port);
     if (!device) {
@@ -142,6 +193,10 @@ void OpenPort(Port& port, const Options& options, int stopFd) {
         port.report.error = "cannot open " + *device + ": " + error;
         return;
     }
+    if (!options.recordDir.empty() && !StartRecording(port, options, *device, error)) {
+        port.report.error = "cannot record: " + error;
+        return;
+    }
     if (!options.logDir.empty()) {
         auto log = std::make_unique<RawLog>();
         if (!log->Open(options.logDir, port.report.port, port.report.serial, *device, options.baud,
@@ -151,6 +206,13 @@ void OpenPort(Port& port, const Options& options, int stopFd) {
         }
         keptLog = log.get();
         reader->KeepLog(std::move(log));
+    }
+    // The session's time counts from here, as the reception does after the commands: the
+    // replay's time to first fix is then the live run's within their sending time.
+    if (port.recording) {
+        if (!port.recordingStart)
+            port.recordingStart = Clock::now();
+        reader->KeepRecording(port.recording.get(), *port.recordingStart);
     }
     for (const std::vector<std::uint8_t>& command : options.commands) {
         if (!reader->Send(command, error)) {
@@ -183,6 +245,8 @@ void TakeFigures(Port& port, const TmcWording& wording, TimePoint now) {
     report.figures = port.reader->Figures(at, wording);
     if (port.log != nullptr && report.error.empty())
         report.error = port.log->Failure();
+    if (report.error.empty())
+        report.error = RecordingFailure(port);
 }
 
 // Judges the figures taken, with their spread over the run.
@@ -230,6 +294,7 @@ void FinishPort(Port& port, const Options& options, const TmcWording& wording) {
     JudgeOpenPort(port, options, wording, Clock::now());
     KeepExports(port, options);
     ClosePort(port);
+    CloseRecording(port, options);
     port.done = true;
 }
 
@@ -515,16 +580,45 @@ int WriteReports(RunReport& run, const Options& options, const std::string& juni
     return ExitCodeOf(end);
 }
 
+// Replays every recording, one port each, and writes the reports as a live run does. A
+// recording that cannot be opened as a session is a usage error, found before any replay.
+int ReplayRecordings(const Options& options, const Wording& wording,
+                     const std::string& junitTarget) {
+    std::vector<std::unique_ptr<session::Reader>> recordings;
+    for (const std::string& path : options.replays) {
+        std::string error;
+        recordings.push_back(session::Reader::Open(path, error));
+        if (!recordings.back())
+            return UsageError("--replay " + error);
+    }
+    RunReport run;
+    run.station = HostName();
+    run.started = std::chrono::system_clock::now();
+    run.version = KELVORA_VERSION;
+    std::vector<Port> ports(recordings.size());
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        ReplayedPort replayed = Replay(options.replays[i], *recordings[i], options, wording.View());
+        if (const std::string& cut = replayed.report.replay->cutOff; !cut.empty())
+            std::fprintf(stderr, "kelvora-check: warning: %s: %s; replayed up to the cut\n",
+                         options.replays[i].c_str(), cut.c_str());
+        ports[i].report = std::move(replayed.report);
+        ports[i].csv = std::move(replayed.csv);
+        ports[i].gpx = std::move(replayed.gpx);
+    }
+    if (const std::string error = WriteExports(ports, options); !error.empty())
+        run.outputError = error;
+    run.ports = Reports(ports);
+    JsonLinesWriter lines;
+    return WriteReports(run, options, junitTarget, lines);
+}
+
 int Check(const Options& options) {
     Wording wording;
     if (const std::string error = LoadWording(options, wording); !error.empty())
         return UsageError(error);
-    if (!options.logDir.empty()) {
-        if (const std::string why = RefusedLogDirectory(options.logDir); !why.empty())
-            return UsageError("--log-dir " + options.logDir + ": " + why);
-    }
     for (const auto& [option, dir] :
-         {std::pair{"--csv", &options.csvDir}, std::pair{"--gpx", &options.gpxDir}}) {
+         {std::pair{"--log-dir", &options.logDir}, std::pair{"--record-dir", &options.recordDir},
+          std::pair{"--csv", &options.csvDir}, std::pair{"--gpx", &options.gpxDir}}) {
         if (dir->empty())
             continue;
         if (const std::string why = RefusedLogDirectory(*dir); !why.empty())
@@ -539,6 +633,8 @@ int Check(const Options& options) {
             return UsageError("--junit " + options.junitPath + ": " + target.error);
         junitTarget = target.path;
     }
+    if (!options.replays.empty())
+        return ReplayRecordings(options, wording, junitTarget);
     RunReport run;
     run.station = HostName();
     run.started = std::chrono::system_clock::now();
@@ -573,6 +669,7 @@ int Check(const Options& options) {
         if (port.reader)
             KeepExports(port, options);
         ClosePort(port);
+        CloseRecording(port, options);
     }
     if (const std::string error = WriteExports(ports, options); !error.empty())
         run.outputError = error;

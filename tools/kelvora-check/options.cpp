@@ -82,6 +82,7 @@ std::string SetDuration(Options& o, std::string_view value) {
     if (!duration)
         return Invalid("--for", value, "a duration such as 10s, 500ms, 2m or 1h");
     o.duration = *duration;
+    o.durationGiven = true;
     return {};
 }
 
@@ -239,6 +240,13 @@ const std::vector<OptionRule>& Rules() {
          [](Options& o, std::string_view v) { return SetText(o.junitPath, "--junit", v); }},
         {"--log-dir", true,
          [](Options& o, std::string_view v) { return SetText(o.logDir, "--log-dir", v); }},
+        {"--record-dir", true,
+         [](Options& o, std::string_view v) { return SetText(o.recordDir, "--record-dir", v); }},
+        {"--replay", true,
+         [](Options& o, std::string_view v) {
+             o.replays.emplace_back();
+             return SetText(o.replays.back(), "--replay", v);
+         }},
         {"--csv", true,
          [](Options& o, std::string_view v) { return SetText(o.csvDir, "--csv", v); }},
         {"--gpx", true,
@@ -293,9 +301,55 @@ const OptionRule* FindRule(std::string_view name) {
     return nullptr;
 }
 
+// Options that concern reading a port, and why a replay, which reads a recording, has no use
+// for them.
+struct PortOnly {
+    std::string_view option;
+    std::string_view why;
+};
+constexpr std::array<PortOnly, 12> kPortOnly = {{
+    {"--port", "a run reads ports or replays recordings, not both"},
+    {"--baud", "a replay opens no port; the recording holds the bytes as they arrived"},
+    {"--send-hex", "a replay sends nothing; the recording holds what was sent"},
+    {"--send-nmea", "a replay sends nothing; the recording holds what was sent"},
+    {"--freq", "a replay sends nothing; the recording holds what was sent"},
+    {"--wait-for-port", "a replay has no port to wait for"},
+    {"--retries", "a replay has no port to open again"},
+    {"--settle", "a replay counts from the start of the recording"},
+    {"--serial", "a replayed port is named after its recording"},
+    {"--log-dir", "the recording already holds the bytes"},
+    {"--record-dir", "the recording already holds the bytes"},
+    {"--json-lines", "it streams ports while they are read; use --json for a replay"},
+}};
+
+// A profile describes a product, and its port settings are left aside in a replay; the same
+// options given on the command line are a usage error.
+void LeavePortSettingsAside(Options& o) {
+    const Options plain;
+    o.ports.clear();
+    o.baud = plain.baud;
+    o.commands.clear();
+    o.waitForPort = plain.waitForPort;
+    o.retries = plain.retries;
+    o.settle = plain.settle;
+    o.serials.clear();
+    o.logDir.clear();
+    o.recordDir.clear();
+    o.jsonLines = false;
+}
+
+std::string CheckReplay(const std::vector<std::string_view>& given) {
+    for (const PortOnly& rule : kPortOnly) {
+        if (std::find(given.begin(), given.end(), rule.option) != given.end())
+            return std::string(rule.option) +
+                   " cannot be used with --replay: " + std::string(rule.why);
+    }
+    return {};
+}
+
 std::string CheckCombination(const Options& o) {
-    if (o.ports.empty())
-        return "no --port given";
+    if (o.ports.empty() && o.replays.empty())
+        return "no --port or --replay given";
     if (o.ttffTrials > 0 && o.resetCommand.empty())
         return "--ttff-trials needs --reset-command";
     if (o.untilPass && o.expectations.empty())
@@ -317,7 +371,9 @@ std::string CheckCombination(const Options& o) {
 namespace {
 
 // Applies the arguments to o; a usage error, or an empty text.
-std::string ApplyArguments(std::span<const std::string_view> arguments, Options& o) {
+// The names of the options applied go to given.
+std::string ApplyArguments(std::span<const std::string_view> arguments, Options& o,
+                           std::vector<std::string_view>& given) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         // "--name=value" is taken as "--name value".
         std::string_view name = arguments[i];
@@ -338,6 +394,7 @@ std::string ApplyArguments(std::span<const std::string_view> arguments, Options&
                                                           : std::string_view();
         if (std::string error = rule->apply(o, value); !error.empty())
             return error;
+        given.push_back(rule->name);
         if (o.help || o.version)
             return {};
     }
@@ -363,7 +420,8 @@ std::string ApplyProfile(const profile::ProfileRead& read, const std::string& pa
 ParsedOptions ParseOptions(std::span<const std::string_view> arguments,
                            const ProfileLoader& loadProfile) {
     ParsedOptions parsed;
-    parsed.error = ApplyArguments(arguments, parsed.options);
+    std::vector<std::string_view> given;
+    parsed.error = ApplyArguments(arguments, parsed.options, given);
     if (!parsed.error.empty() || parsed.options.help || parsed.options.version)
         return parsed;
     if (!parsed.options.profile.empty()) {
@@ -371,8 +429,15 @@ ParsedOptions ParseOptions(std::span<const std::string_view> arguments,
         const std::string path = parsed.options.profile;
         parsed.options = Options();
         parsed.error = ApplyProfile(loadProfile(path), path, parsed.options);
+        given.clear();
         if (parsed.error.empty())
-            parsed.error = ApplyArguments(arguments, parsed.options);
+            parsed.error = ApplyArguments(arguments, parsed.options, given);
+        if (!parsed.error.empty())
+            return parsed;
+    }
+    if (!parsed.options.replays.empty()) {
+        parsed.error = CheckReplay(given);
+        LeavePortSettingsAside(parsed.options);
         if (!parsed.error.empty())
             return parsed;
     }
@@ -382,6 +447,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> arguments,
 
 std::string_view HelpText() {
     return R"(Usage: kelvora-check --port PORT [--port PORT]... [options]
+       kelvora-check --replay FILE [--replay FILE]... [options]
 
 Reads GPS receivers with an FM tuner (RDS, TMC) on serial ports and judges them in numbers:
 sentence statistics and rates, receiver frames, PI code and station, TMC messages, GNSS and
@@ -407,16 +473,24 @@ RDS status. Each port is read by its own reader and gets its own verdict.
                          for reading the port and one per expectation
   --log-dir DIR          keep the raw bytes of each port with time stamps in DIR/<port>.log
                          (DIR/<port>-<serial>.log with --serial)
+  --record-dir DIR       record each port's session, the bytes both ways with their times,
+                         as pcapng in DIR/<port>.pcapng (DIR/<port>-<serial>.pcapng with
+                         --serial), which --replay and Wireshark read
+  --replay FILE          judge a recorded session instead of a port: its received bytes at
+                         their recorded times, as fast as the file reads; repeatable, one
+                         port per file. --for limits the session time (default: all of it);
+                         --ttff-trials times the recorded resets. Options for ports are
+                         refused, and a profile's are left aside
   --csv DIR              write each port's reporting cycles as CSV to DIR/<port>.csv
                          (DIR/<port>-<serial>.csv with --serial)
   --gpx DIR              write each port's fixes as a GPX 1.1 track to DIR/<port>.gpx
   --reference LAT,LON[,ALT]  measure cep50, cep95, 2drms and offset from this point
+                         (degrees, WGS-84; metres) instead of the fixes' mean
   --ttff-trials N        before the run, N times: send the reset command and time the first
                          2D and 3D fix (ttff.min, ttff.median, ttff.max, ttff2d.median)
   --reset-command CMD    cold, warm, hot ($PMTK103, $PMTK102, $PMTK101), an NMEA sentence
                          or hex bytes
   --ttff-timeout D       how long a trial waits for its 3D fix (default 120s)
-                         (degrees, WGS-84; metres) instead of the fixes' mean
   --event-list FILE      word the TMC messages with this event list
   --location-table DIR   word the TMC messages with this location table
   --profile FILE         take the product's options from a TOML profile first; options on
@@ -438,7 +512,8 @@ Exit status (when several apply, the first of 4, 2, 3, 1 is taken):
   2  interrupted: SIGINT (Ctrl+C), SIGTERM or SIGHUP ended the run early; the reports say
      so, with the verdict so far
   3  a port or output error: a port could not be opened or configured or was lost, a raw
-     log stopped, or a report could not be written
+     log or recording stopped, a replayed recording is damaged, or a report could not be
+     written
   4  a usage error: an option, expression or file named on the command line
 )";
 }

@@ -31,12 +31,19 @@ struct Options {
     // The commands to send once a port is open, in the order given, as their bytes.
     std::vector<std::vector<std::uint8_t>> commands;
     std::chrono::milliseconds duration{10000};
+    // --for was given (here or in the profile): a replay reads the whole recording without it.
+    bool durationGiven = false;
     bool untilPass = false;
     std::vector<Expectation> expectations;
     std::vector<UnitSerial> serials;
     bool json = false;
     std::string junitPath;
     std::string logDir;
+    // Where each port's session is recorded as pcapng, one file per port named like its raw
+    // log; empty for none.
+    std::string recordDir;
+    // Recorded sessions to replay instead of reading ports, in the order given.
+    std::vector<std::string> replays;
     // Where each port's reporting cycles go as CSV and GPX, one file per port named like its
     // raw log; empty for none.
     std::string csvDir;

@@ -77,9 +77,22 @@ bool PortReader::Send(const std::vector<std::uint8_t>& bytes, std::string& error
                 std::to_string(count) + " bytes written)";
         return false;
     }
-    if (log_)
-        log_->Record("tx", bytes, std::chrono::system_clock::now());
+    Record(session::Direction::Sent, bytes);
     return true;
+}
+
+TimePoint PortReader::Record(session::Direction dir, std::span<const std::uint8_t> bytes) {
+    std::lock_guard lock(recordMutex_);
+    const TimePoint now = Clock::now();
+    if (log_)
+        log_->Record(dir == session::Direction::Received ? "rx" : "tx", bytes,
+                     std::chrono::system_clock::now());
+    if (session_ != nullptr) {
+        const auto micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(now - sessionStart_).count();
+        session_->Add(dir, micros, bytes);
+    }
+    return now;
 }
 
 bool PortReader::StartTrial(const std::vector<std::uint8_t>& bytes, history::StartKind kind,
@@ -133,6 +146,7 @@ void PortReader::Run(int stopFd) {
         // A stop that comes during the pause is seen by the next poll.
         std::this_thread::sleep_for(kGatherPause);
     }
+    std::lock_guard lock(recordMutex_);
     if (log_)
         log_->Flush();
 }
@@ -143,12 +157,11 @@ bool PortReader::ReadOnce() {
         const ssize_t n = ::read(handle_, buffer.data(), buffer.size());
         if (n > 0) {
             const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(n));
-            if (const TimePoint now = Clock::now(); now >= countFrom_) {
+            if (const TimePoint now = Record(session::Direction::Received, bytes);
+                now >= countFrom_) {
                 std::lock_guard lock(mutex_);
                 reception_->Feed(bytes, now);
             }
-            if (log_)
-                log_->Record("rx", bytes, std::chrono::system_clock::now());
             if (static_cast<std::size_t>(n) < buffer.size())
                 return true;
             continue;

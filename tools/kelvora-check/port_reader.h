@@ -7,6 +7,7 @@
 #include "port_reception.h"
 #include "raw_log.h"
 #include "serial_os.h"
+#include "session_writer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,10 +32,18 @@ public:
     // Opens and configures the port: 8N1 at baud, no flow control, DTR and RTS off, anything
     // received before discarded.
     bool Open(std::uint32_t baud, std::string& error);
-    // Sends one command, and records it in the log.
+    // Sends one command, and records it in the log and the session.
     bool Send(const std::vector<std::uint8_t>& bytes, std::string& error);
-    // Keeps the raw bytes in the log from now on; the reader thread owns it once started.
+    // Keeps the raw bytes in the log from now on; once started, the reader thread and Send take
+    // turns at it (see Record).
     void KeepLog(std::unique_ptr<RawLog> log) { log_ = std::move(log); }
+    // Records what is read and sent from now on into the session, timed since start. The
+    // writer is the caller's: it outlives the reader, and goes on when the port is opened
+    // again.
+    void KeepRecording(session::Writer* recording, TimePoint start) {
+        session_ = recording;
+        sessionStart_ = start;
+    }
     // Starts reading; the thread ends when stopFd becomes readable, Stop is called or the
     // device goes away.
     void Start(int stopFd);
@@ -71,6 +80,10 @@ private:
     void Run(int stopFd);
     // Handles one read's bytes; false when the device is gone.
     bool ReadOnce();
+    // Keeps bytes in the raw log and the session at now, which it returns. Under a lock of its
+    // own: the reader thread and a command sent meanwhile (a TTFF trial's reset) take turns,
+    // and add their chunks to the session in the order of their times.
+    TimePoint Record(session::Direction dir, std::span<const std::uint8_t> bytes);
 
     std::string port_;
     std::string device_;
@@ -79,6 +92,9 @@ private:
     int ownStopFd_ = -1;
     TimePoint countFrom_{};
     std::unique_ptr<RawLog> log_;
+    session::Writer* session_ = nullptr;
+    TimePoint sessionStart_{};
+    std::mutex recordMutex_; // over log_ and session_ once the thread runs
     std::thread thread_;
 
     mutable std::mutex mutex_;

@@ -29,6 +29,37 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// The first bytes of every pcapng file: the section header's block type, the same in either
+// byte order (draft-ietf-opsawg-pcapng, section 4.1).
+constexpr std::string_view kPcapngMagic = "\x0A\x0D\x0D\x0A";
+
+bool IsSession(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string start(kPcapngMagic.size(), '\0');
+    return file.read(start.data(), static_cast<std::streamsize>(start.size())) &&
+           start == kPcapngMagic;
+}
+
+// A recorded session is read chunk by chunk as it plays; any other file is sent as it is.
+std::string OpenReplay(const kelvora::Options& options, kelvora::Replay& replay) {
+    const std::string& path = options.replayPath;
+    if (IsSession(path)) {
+        if (options.baudGiven || options.unpaced) {
+            return path + " is a recorded session, which plays at its recorded times: "
+                          "--baud and --unpaced pace raw files";
+        }
+        std::string error;
+        replay.session = kelvora::session::Reader::Open(path, error);
+        return replay.session ? std::string() : error;
+    }
+    auto bytes = ReadWholeFile(path);
+    if (!bytes) {
+        return "cannot read " + path;
+    }
+    replay.raw = std::move(*bytes);
+    return {};
+}
+
 std::uint32_t SeedFromClock() {
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
     return static_cast<std::uint32_t>(ticks) ^ (static_cast<std::uint32_t>(getpid()) << 16);
@@ -50,13 +81,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::string replay;
+    Replay replay;
     if (!options.replayPath.empty()) {
-        auto bytes = ReadWholeFile(options.replayPath);
-        if (!bytes) {
-            return Fail("cannot read " + options.replayPath, kUsageError);
+        if (const std::string error = OpenReplay(options, replay); !error.empty()) {
+            return Fail(error, kUsageError);
         }
-        replay = std::move(*bytes);
     }
     std::FILE* trace = nullptr;
     if (!options.tracePath.empty()) {

@@ -411,7 +411,13 @@ Options:
                        (GPGGA, GPGSA, GPGSV, GPRMC, GPVTG; a fix at all times unless
                        --no-fix) and groups 0A and 8A
   --replay FILE        send the bytes of FILE unchanged at the baud rate, never dropping
-                       any; then print "REPLAY_DONE bytes=N" on stdout and stay idle
+                       any; then print "REPLAY_DONE bytes=N" on stdout and stay idle.
+                       A session recorded as pcapng (kelvora-check --record-dir; told by
+                       its first bytes) plays at its recorded times instead: each chunk
+                       the receiver sent goes out at its time since the recording began,
+                       counted from the replay's start; what the tool sent is left out.
+                       A damaged or cut-off session plays up to the damage, which stderr
+                       names. --baud and --unpaced pace raw files only
   --seed N             seed of every random choice (default: clock and process id)
   --trace FILE         write one line per unit sent, flushed at once:
                        "NMEA <sentence without CR LF>", "FRAME <hex bytes>",

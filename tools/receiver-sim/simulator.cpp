@@ -26,6 +26,10 @@ constexpr std::chrono::nanoseconds kGroupPeriod{208'000'000'000 / 2375};
 constexpr int kReplayPiecesPerSecond = 100;
 constexpr std::size_t kUnpacedReplayPiece = 4096;
 
+// Far beyond any recording, and far within what the clock's nanoseconds hold (292 years): a
+// later chunk comes from a damaged or forged file.
+constexpr std::int64_t kLongestSessionMicros = std::int64_t{3650} * 86'400'000'000;
+
 // How often the master is asked again whether someone has opened the slave side.
 constexpr std::chrono::milliseconds kListenerCheck{20};
 
@@ -83,15 +87,17 @@ Simulator::Simulator(const Options& options, std::uint32_t seed, int master, std
     state_.rdsStarted = options.startRds;
 }
 
-void Simulator::Run(std::string_view replayBytes) {
+void Simulator::Run(Replay& replay) {
     triggered_ = !options_.waitForCommand;
     while (!triggered_ && Wait(std::nullopt, false)) {
     }
     if (!quit_) {
         if (options_.flood) {
             RunFlood();
+        } else if (replay.session) {
+            RunSessionReplay(*replay.session);
         } else if (!options_.replayPath.empty()) {
-            RunReplay(replayBytes);
+            RunReplay(replay.raw);
         } else {
             RunLive();
         }
@@ -353,6 +359,44 @@ void Simulator::RunReplay(std::string_view bytes) {
         replayed_ += next.size();
         bytes.remove_prefix(next.size());
     }
+    ReplayDone();
+}
+
+// The bytes the receiver sent, each chunk at its time since the recording began, counted from
+// now; the bytes the tool sent then are left out. A chunk was recorded when its last byte had
+// arrived, so it goes out whole at that time.
+void Simulator::RunSessionReplay(session::Reader& session) {
+    const Clock::time_point start = Clock::now();
+    session::Chunk chunk;
+    while (session.Next(chunk)) {
+        if (chunk.Dir != session::Direction::Received) {
+            continue;
+        }
+        if (chunk.Micros > kLongestSessionMicros) {
+            std::fprintf(stderr,
+                         "kelvora-receiver-sim: %s: a chunk is timed %lld s after the start, "
+                         "beyond the ten years a replay takes; replayed up to there\n",
+                         options_.replayPath.c_str(),
+                         static_cast<long long>(chunk.Micros / 1'000'000));
+            break;
+        }
+        const std::string_view bytes(reinterpret_cast<const char*>(chunk.Bytes.data()),
+                                     chunk.Bytes.size());
+        if (!WaitUntil(start + std::chrono::microseconds(chunk.Micros)) || !WriteAll(bytes)) {
+            return;
+        }
+        replayed_ += bytes.size();
+    }
+    if (session.Status() != session::Reader::End::Complete) {
+        std::fprintf(stderr, "kelvora-receiver-sim: %s: %s %s; replayed up to there\n",
+                     options_.replayPath.c_str(),
+                     session.Status() == session::Reader::End::CutOff ? "cut off at" : "damaged at",
+                     session.Problem().c_str());
+    }
+    ReplayDone();
+}
+
+void Simulator::ReplayDone() {
     std::printf("REPLAY_DONE bytes=%llu\n", static_cast<unsigned long long>(replayed_));
     std::fflush(stdout);
 }

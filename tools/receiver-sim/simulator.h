@@ -4,6 +4,7 @@
 #include "options.h"
 #include "pacer.h"
 #include "random.h"
+#include "session_reader.h"
 #include "units.h"
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,13 @@ namespace kelvora {
 // while the simulator waits. Returns the signal mask to wait with.
 [[nodiscard]] sigset_t PrepareSignals();
 
+// What --replay sends: a recorded session's received chunks at their recorded times, or else
+// a file's bytes as they are, at the baud rate.
+struct Replay {
+    std::unique_ptr<session::Reader> session;
+    std::string raw;
+};
+
 // The receiver behind the master side of the pseudo-terminal.
 class Simulator {
 public:
@@ -29,7 +38,7 @@ public:
 
     // Runs the mode the options chose, then stays idle, until SIGINT or SIGTERM arrives or,
     // when asked to, standard input ends.
-    void Run(std::string_view replayBytes);
+    void Run(Replay& replay);
 
     // The summary printed at exit.
     [[nodiscard]] std::string Summary() const;
@@ -64,6 +73,8 @@ private:
     void RunFlood();
     [[nodiscard]] Unit NextFloodUnit();
     void RunReplay(std::string_view bytes);
+    void RunSessionReplay(session::Reader& session);
+    void ReplayDone();
     bool SendWhole(const Unit& unit);
     bool WriteAll(std::string_view bytes);
 
