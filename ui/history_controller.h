@@ -6,6 +6,7 @@
 
 #include "receiver_history.h"
 #include "statistics.h"
+#include "window_clock.h"
 
 #include <QObject>
 #include <QTimer>
@@ -25,7 +26,8 @@ public:
     static constexpr int kRefreshMs = 500;
 
     // The window is made here, a child window of `owner`.
-    HistoryController(ReceiverHistory& history, QWidget* owner);
+    // clock: the main window's, live or a replay's.
+    HistoryController(ReceiverHistory& history, const WindowClock& clock, QWidget* owner);
 
     void Show();
     [[nodiscard]] views::HistoryWindow* Window() const { return window_; }
@@ -51,6 +53,7 @@ private:
     void askExport(bool gpx);
 
     ReceiverHistory& history_;
+    const WindowClock& clock_;
     views::HistoryWindow* window_;
     QTimer timer_;
     std::optional<std::uint64_t> drawnVersion_;

@@ -102,7 +102,8 @@ private slots:
         ReceiverHistory history;
         Feeder feeder(history);
         QWidget owner;
-        HistoryController controller(history, &owner);
+        const WindowClock liveClock;
+        HistoryController controller(history, liveClock, &owner);
         views::HistoryWindow* window = controller.Window();
 
         controller.Refresh();
@@ -129,7 +130,8 @@ private slots:
         ReceiverHistory history;
         Feeder feeder(history);
         QWidget owner;
-        HistoryController controller(history, &owner);
+        const WindowClock liveClock;
+        HistoryController controller(history, liveClock, &owner);
         feeder.feed(6);
         history.MarkStart(history::StartKind::Cold, ReceiverStatus::Clock::now());
         controller.Refresh();
