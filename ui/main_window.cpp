@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QValidator>
 #include <utility>
@@ -884,7 +885,8 @@ bool TForm1::OpenSession(const QString& path) {
     QString error;
     std::unique_ptr<SessionReplay> replay = SessionReplay::Open(path, *this, this, error);
     if (!replay) {
-        ShowApplicationError(this, QStringLiteral("Cannot replay %1: %2").arg(path, error));
+        // The reason names the file.
+        ShowApplicationError(this, QStringLiteral("Cannot replay %1").arg(error));
         return false;
     }
     if (PortOpen)
@@ -899,9 +901,20 @@ bool TForm1::OpenSession(const QString& path) {
     Player->setGeometry(0, kClientHeight, kClientWidth, PlayerBar::kHeight);
     Player->Follow(Replay.get());
     Player->show();
+    keepPlayerOnScreen();
     showTitle();
     Replay->Start();
     return true;
+}
+
+// The bar makes the window taller: on a low screen the window moves up until the bar shows,
+// even if its top then leaves the screen.
+void TForm1::keepPlayerOnScreen() {
+    if (!isVisible() || !screen())
+        return;
+    const int below = frameGeometry().bottom() - screen()->availableGeometry().bottom();
+    if (below > 0)
+        move(x(), y() - below);
 }
 
 void TForm1::endReplay() {

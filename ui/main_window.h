@@ -156,6 +156,7 @@ private:
     [[nodiscard]] session::SessionInfo portSessionInfo() const;
     void checkRecording();
     void endReplay();
+    void keepPlayerOnScreen();
     void showTitle();
 
     QLabel* Label3 = nullptr;

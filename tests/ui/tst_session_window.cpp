@@ -256,7 +256,8 @@ private slots:
         auto box = answerNextMessageBox("ErrorDisplay");
         QVERIFY(!openSession(f, path));
         QVERIFY(box->shown);
-        QVERIFY2(box->text.startsWith("Cannot replay " + path + ": "), qPrintable(box->text));
+        QVERIFY2(box->text.startsWith("Cannot replay " + path + ": not a recorded session"),
+                 qPrintable(box->text));
         QVERIFY(!f.control("PlayerBar")->isVisible());
         QCOMPARE(f.form1->windowTitle(), QString("Kelvora v0.6"));
     }
