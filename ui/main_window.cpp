@@ -715,12 +715,29 @@ void TForm1::EditFreqExit() {
 }
 
 void TForm1::GpsTimerTimer() {
+    takeStatistics();
+    showStatistics();
+}
+
+void TForm1::takeStatistics() {
     for (std::size_t i = 0; i < GoodLabels.size(); ++i) {
         SentenceCounter& counter = ReadModule.SentenceCounters[i];
-        setCaption(GoodLabels[i], std::to_string(counter.Good));
-        setCaption(ErrorLabels[i], std::to_string(counter.Bad));
-        setCaption(RateLabels[i], std::to_string(counter.Good - counter.Previous));
+        ShownStatistics[i] = {counter.Good, counter.Bad, counter.Good - counter.Previous};
         counter.Previous = counter.Good;
+    }
+    StatisticsPending = true;
+}
+
+// A label that changes lays itself out anew, which costs more than the counting of a few
+// thousand sentences: a replay that feeds at once shows the last tick's figures per step.
+void TForm1::showStatistics() {
+    if (!StatisticsPending)
+        return;
+    StatisticsPending = false;
+    for (std::size_t i = 0; i < GoodLabels.size(); ++i) {
+        setCaption(GoodLabels[i], std::to_string(ShownStatistics[i].Good));
+        setCaption(ErrorLabels[i], std::to_string(ShownStatistics[i].Bad));
+        setCaption(RateLabels[i], std::to_string(ShownStatistics[i].Rate));
     }
 }
 
@@ -900,6 +917,7 @@ bool TForm1::OpenSession(const QString& path) {
     setFixedSize(kClientWidth, kClientHeight + PlayerBar::kHeight);
     Player->setGeometry(0, kClientHeight, kClientWidth, PlayerBar::kHeight);
     Player->Follow(Replay.get());
+    connect(Replay.get(), &SessionReplay::Moved, this, &TForm1::showStatistics);
     Player->show();
     keepPlayerOnScreen();
     showTitle();
@@ -965,7 +983,7 @@ void TForm1::ReplaySecondTick() {
 }
 
 void TForm1::ReplayStatisticsTick() {
-    GpsTimerTimer();
+    takeStatistics();
 }
 
 void TForm1::ReplayReachedEnd(session::Reader::End end, const std::string& problem) {

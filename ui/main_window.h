@@ -156,6 +156,9 @@ private:
     [[nodiscard]] session::SessionInfo portSessionInfo() const;
     void checkRecording();
     void endReplay();
+    // The statistics of a tick of the GPS timer, and showing them in the labels.
+    void takeStatistics();
+    void showStatistics();
     void keepPlayerOnScreen();
     void showTitle();
 
@@ -194,6 +197,13 @@ private:
     std::array<QLabel*, 5> GoodLabels{};
     std::array<QLabel*, 5> ErrorLabels{};
     std::array<QLabel*, 5> RateLabels{};
+    struct Statistic {
+        std::int32_t Good = 0;
+        std::int32_t Bad = 0;
+        std::int32_t Rate = 0;
+    };
+    std::array<Statistic, 5> ShownStatistics{};
+    bool StatisticsPending = false;
     QComboBox* ComboBox1 = nullptr;
     QPushButton* OpenCloseButton = nullptr;
     QPushButton* SettingsButton = nullptr;
