@@ -33,6 +33,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QValidator>
+#include <cstdio>
 #include <utility>
 
 namespace kelvora {
@@ -590,6 +591,7 @@ void TForm1::FormClose() {
     std::string error;
     if (!Recording.Stop(error))
         std::fprintf(stderr, "kelvora: %s\n", error.c_str());
+    Player->Follow(nullptr);
     Replay.reset();
     Comm.reset();
     TmcData.reset();
