@@ -253,9 +253,16 @@ private slots:
         const QString path = dir_.filePath("notes.txt");
         writeFile(path, "<b>not</b> a session\n");
         WindowFixture f(WindowFixture::kPortsAsSet);
+        // Ctrl+O, as a user would open one.
+        f.form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form1.get()));
+        auto chooser = answerNext<QFileDialog>(
+            "OpenSessionChooser", [&](QFileDialog& dialog) { choosePath(dialog, path); });
         auto box = answerNextMessageBox("ErrorDisplay");
-        QVERIFY(!openSession(f, path));
+        QTest::keyClick(f.form1.get(), Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(chooser->seen);
         QVERIFY(box->shown);
+        QVERIFY(!f.form1->GetReplay());
         QVERIFY2(box->text.startsWith("Cannot replay " + path + ": not a recorded session"),
                  qPrintable(box->text));
         QVERIFY(!f.control("PlayerBar")->isVisible());
