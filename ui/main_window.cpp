@@ -830,7 +830,7 @@ session::SessionInfo TForm1::portSessionInfo() const {
     info.Device = DevicePathForPort(info.Port).value_or(std::string());
     info.BaudRate = Comm->GetCommConfig().dcb.BaudRate;
     info.LineSettings = lineSettingsText(Comm->GetCommConfig().dcb);
-    info.Program = kTitle.toStdString();
+    info.Program = "Kelvora " KELVORA_VERSION;
     return info;
 }
 

@@ -380,6 +380,7 @@ private slots:
         QCOMPARE(reader->Info().Device, f.pty.slavePath());
         QCOMPARE(reader->Info().BaudRate, 38400u);
         QCOMPARE(reader->Info().LineSettings, std::string("8N1, no flow control"));
+        QCOMPARE(reader->Info().Program, std::string("Kelvora " KELVORA_VERSION));
         QByteArray received, sent;
         session::Chunk chunk;
         while (reader->Next(chunk))
