@@ -39,6 +39,7 @@
 #include "history_window.h"
 #include "receiver_history.h"
 #include "receiver_status.h"
+#include "window_clock.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -290,6 +291,7 @@ template <typename Function> std::vector<double> cpuTimesMs(long long reps, Func
 }
 
 int measureLoad(const Arguments& args) {
+    const WindowClock liveClock;
     const long long cycles = args.Number("--cycles", static_cast<long long>(86'400));
     const long long reps = args.Number("--reps", 5);
     const QSize windowSize(900, 560);
@@ -347,7 +349,7 @@ int measureLoad(const Arguments& args) {
     for (long long r = 0; r < reps; ++r) {
         for (int tab = 0; tab < 3; ++tab) {
             QWidget owner;
-            auto* controller = new HistoryController(history, &owner);
+            auto* controller = new HistoryController(history, liveClock, &owner);
             views::HistoryWindow& window = *controller->Window();
             window.resize(windowSize);
             window.Tabs()->setCurrentIndex(tab);
@@ -372,7 +374,7 @@ int measureLoad(const Arguments& args) {
     // start here; a new cycle costs the same, since the tab's data is made anew from the whole
     // history) and the chart's repaint.
     QWidget owner;
-    auto* controller = new HistoryController(history, &owner);
+    auto* controller = new HistoryController(history, liveClock, &owner);
     views::HistoryWindow& window = *controller->Window();
     window.resize(windowSize);
     PaintCounter paints(window.Chart());

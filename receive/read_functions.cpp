@@ -1,5 +1,6 @@
 #include "read_functions.h"
 
+#include "read_tap.h"
 #include "receive_view.h"
 #include "receiver_frame.h"
 
@@ -22,13 +23,17 @@ std::span<const std::uint8_t> frameOf(const ReceiveBuffers& b) {
     return {b.FrameBuffer.data(), static_cast<std::size_t>(b.FrameLength)};
 }
 
+void ResetModule() {
+    ReadModule.SentenceCounters = {};
+    ResetBuffers(ReadModule.Buffers);
+}
+
 } // namespace
 
 KelvoraReadFunctions::KelvoraReadFunctions(bool createSuspended, kelvora::PortHandle portHandle,
-                                           ReceiveView& view)
-    : PortHandle(portHandle), view_(view) {
-    ReadModule.SentenceCounters = {};
-    ResetBuffers(ReadModule.Buffers);
+                                           ReceiveView& view, ReadTap* tap)
+    : ReceiveHandlers(view), PortHandle(portHandle), tap_(tap) {
+    ResetModule();
     if (!createSuspended)
         Start();
 }
@@ -47,9 +52,11 @@ void KelvoraReadFunctions::Execute() {
         // A failed read is a read without a byte; a device that has gone ends the reader.
         if (ReadWaitingBytes(PortHandle, input_.data(), kReceiveBufferSize, got) ==
             ReadResult::DeviceGone) {
-            Synchronize<&KelvoraReadFunctions::ReportPortLost>(this);
+            Synchronize<&KelvoraReadFunctions::ShowPortLost>(this);
             return;
         }
+        if (tap_ && got > 0)
+            tap_->BytesRead(std::span(input_).first(got), std::chrono::steady_clock::now());
         HandOver(std::span(input_).first(got));
         if (got == 0 || Terminated())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -71,10 +78,14 @@ void KelvoraReadFunctions::HandOver(std::span<const std::uint8_t> received) {
 }
 
 void KelvoraReadFunctions::ShowUnits() {
+    ShowBatch(batch_);
+}
+
+void ReceiveHandlers::ShowBatch(const UnitBatch& batch) {
     ReceiveBuffers& b = ReadModule.Buffers;
     try {
-        for (std::int32_t i = 0; i < batch_.Count(); ++i) {
-            if (batch_.LoadUnit(i, b) == UnitKind::ReceiverFrame) {
+        for (std::int32_t i = 0; i < batch.Count(); ++i) {
+            if (batch.LoadUnit(i, b) == UnitKind::ReceiverFrame) {
                 ShowReceiverFrame();
                 b.FrameLength = 0;
             } else {
@@ -89,33 +100,57 @@ void KelvoraReadFunctions::ShowUnits() {
     view_.UnitsHandled();
 }
 
-void KelvoraReadFunctions::ShowNmeaLine() {
+void ReceiveHandlers::ShowNmeaLine() {
     // The line with its CR and without its LF.
     view_.AppendNmeaLine(lineOf(ReadModule.Buffers).first(ReadModule.Buffers.NmeaLength - 1));
     EvaluateNmeaSentence();
     view_.NmeaLineHandled(lineOf(ReadModule.Buffers));
 }
 
-void KelvoraReadFunctions::ReportPortLost() {
+void ReceiveHandlers::ReportPortLost() {
     view_.PortLost();
 }
 
-void KelvoraReadFunctions::EvaluateNmeaSentence() {
+void ReceiveHandlers::EvaluateNmeaSentence() {
     kelvora::EvaluateNmeaSentence(lineOf(ReadModule.Buffers), ReadModule.SentenceCounters);
 }
 
-void KelvoraReadFunctions::ShowReceiverFrame() {
+void ReceiveHandlers::ShowReceiverFrame() {
     view_.AppendFrameLine(ReceiverFrameLogLine(frameOf(ReadModule.Buffers)));
     DecodeReceiverFrame();
     view_.FrameHandled(frameOf(ReadModule.Buffers));
 }
 
-void KelvoraReadFunctions::DecodeReceiverFrame() {
+void ReceiveHandlers::DecodeReceiverFrame() {
     KelvoraDataFunctions& table = view_.TmcTable();
     FrameReadout readout = kelvora::DecodeReceiverFrame(frameOf(ReadModule.Buffers), table);
     view_.SetPiCaption(readout.PiText);
     view_.SetStationCaption(readout.StationName);
     view_.SetMessageCountCaption(std::to_string(table.GetCount()));
+}
+
+MainThreadReceiver::MainThreadReceiver(ReceiveView& view) : ReceiveHandlers(view) {
+    Reset();
+}
+
+void MainThreadReceiver::Reset() {
+    ResetModule();
+    ResetBuffers(splitter_);
+    batch_.Clear();
+}
+
+void MainThreadReceiver::Receive(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        bytes = bytes.subspan(SplitIntoBatch(splitter_, bytes, batch_));
+        if (batch_.Empty())
+            continue;
+        // Cleared also when a handler throws, so that no unit is handled twice.
+        struct ClearAfter {
+            UnitBatch& batch;
+            ~ClearAfter() { batch.Clear(); }
+        } clear{batch_};
+        ShowBatch(batch_);
+    }
 }
 
 } // namespace kelvora

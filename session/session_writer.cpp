@@ -44,7 +44,8 @@ void Writer::Add(Direction dir, std::int64_t micros, std::span<const std::uint8_
     if (stopped_ || closing_)
         return;
     while (!bytes.empty()) {
-        const bool joins = !pending_.empty() && pendingDir_ == dir &&
+        // What was sent stays one block per write: a replay shows each command as it went.
+        const bool joins = !pending_.empty() && pendingDir_ == dir && dir == Direction::Received &&
                            micros - pendingFirst_ <= kGatherMicros &&
                            pending_.size() < pcapng::kMaxChunkBytes;
         if (!joins) {

@@ -7,9 +7,10 @@
 // the program therefore loses at most the last second; what reached the file before is whole
 // blocks, which a reader replays.
 //
-// Runs of one direction that arrive within kGatherMicros of the run's first byte share one
-// block, timed by the last read that added to it: a byte is never replayed before the moment
-// it was read, and a block costs its 32 bytes of framing about once per 20 ms at most (at
+// Received runs that arrive within kGatherMicros of the run's first byte share one block,
+// timed by the last read that added to it; each write of what was sent keeps a block of its
+// own, so that a replay shows the commands as they were sent: a byte is never replayed before the
+// moment it was read, and a block costs its 32 bytes of framing about once per 20 ms at most (at
 // 38400 baud, a day of a full line is under 1.5 times its raw bytes).
 //
 // When writing fails (a full disk, a file size limit, an I/O error) or the disk falls behind by

@@ -49,7 +49,16 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("history"),
         QStringLiteral("Show the Receiver History window (charts, deviation, signal map, time to "
                        "first fix) beside the main window from the start."));
-    parser.addOptions({eventList, locationTable, open, status, history});
+    const QCommandLineOption record(
+        QStringLiteral("record"),
+        QStringLiteral("Record the session (the port's bytes both ways, with their times) into "
+                       "<file> from the moment a port opens, e.g. with --open, until it closes."),
+        QStringLiteral("file"));
+    const QCommandLineOption replay(
+        QStringLiteral("replay"),
+        QStringLiteral("Replay the recorded session in <file> in the window, with a player bar."),
+        QStringLiteral("file"));
+    parser.addOptions({eventList, locationTable, open, status, history, record, replay});
     AddPaneOptions(parser);
 
     CommandLine line;
@@ -86,6 +95,20 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     line.options.openPort = parser.value(open);
     line.options.showStatus = parser.isSet(status);
     line.options.showHistory = parser.isSet(history);
+    line.options.recordPath = parser.value(record);
+    line.options.replayPath = parser.value(replay);
+    // A replay is no port: nothing to open or record while it runs.
+    for (const QCommandLineOption* other : {&open, &record}) {
+        if (parser.isSet(replay) && parser.isSet(*other)) {
+            line.exitNow = true;
+            line.exitCode = kUsageError;
+            line.error =
+                QStringLiteral("%1: --replay cannot go with --%2\nTry '%1 --help' for more "
+                               "information.\n")
+                    .arg(program, other->names().constFirst());
+            return line;
+        }
+    }
     return line;
 }
 

@@ -24,6 +24,10 @@ struct CommandLineOptions {
     bool showStatus = false;
     // Show the Receiver History window once the main window shows.
     bool showHistory = false;
+    // Record the session into this file from the moment a port opens; empty: none.
+    QString recordPath;
+    // Replay the session in this file once the window shows; empty: none.
+    QString replayPath;
 };
 
 // What the command line asks for: start with options, or print output and error and end

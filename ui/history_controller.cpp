@@ -29,14 +29,15 @@ double ThreadCpuSeconds() {
 
 } // namespace
 
-HistoryController::HistoryController(ReceiverHistory& history, QWidget* owner)
-    : QObject(owner), history_(history), window_(new views::HistoryWindow(owner)) {
+HistoryController::HistoryController(ReceiverHistory& history, const WindowClock& clock,
+                                     QWidget* owner)
+    : QObject(owner), history_(history), clock_(clock), window_(new views::HistoryWindow(owner)) {
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
     timer_.setInterval(kRefreshMs);
     connect(&timer_, &QTimer::timeout, this,
             [this] { RunHandler(window_, [this] { refreshWithinBudget(); }); });
     connect(window_, &views::HistoryWindow::markStartRequested, this, [this] {
-        history_.MarkStart(history::StartKind::Manual, gnss::Clock::now());
+        history_.MarkStart(history::StartKind::Manual, clock_.Now());
         Refresh();
     });
     connect(window_->Tabs(), &QTabWidget::currentChanged, this,

@@ -12,6 +12,7 @@
 #include "history_window.h"
 #include "receiver_history.h"
 #include "statistics.h"
+#include "window_clock.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -30,7 +31,8 @@ public:
     static constexpr double kRefreshShare = 0.01;
 
     // The window is made here, a child window of `owner`.
-    HistoryController(ReceiverHistory& history, QWidget* owner);
+    // clock: the main window's, live or a replay's.
+    HistoryController(ReceiverHistory& history, const WindowClock& clock, QWidget* owner);
 
     void Show();
     [[nodiscard]] views::HistoryWindow* Window() const { return window_; }
@@ -56,6 +58,7 @@ private:
     void askExport(bool gpx);
 
     ReceiverHistory& history_;
+    const WindowClock& clock_;
     views::HistoryWindow* window_;
     QTimer timer_;
     void refreshTab(int tab);

@@ -78,6 +78,10 @@ int main(int argc, char* argv[]) {
             form1.ShowStatusWindow();
         if (line.options.showHistory)
             form1.ShowHistoryWindow();
+        if (!line.options.recordPath.isEmpty())
+            form1.RecordOnOpen(line.options.recordPath);
+        if (!line.options.replayPath.isEmpty())
+            form1.OpenSessionAtStart(line.options.replayPath);
         if (!line.options.openPort.isEmpty() && !form1.OpenAtStart(line.options.openPort)) {
             std::fprintf(stderr, "kelvora: no port %s in the port list\n",
                          qPrintable(line.options.openPort));

@@ -7,7 +7,10 @@
 #include "history_controller.h"
 #include "history_window.h"
 #include "list_com_ports.h"
+#include "log_line.h"
 #include "log_pane.h"
+#include "player_bar.h"
+#include "port_names.h"
 #include "status_window.h"
 #include "up_down_button.h"
 
@@ -17,15 +20,20 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QValidator>
+#include <cstdio>
 #include <utility>
 
 namespace kelvora {
@@ -42,6 +50,53 @@ const QKeySequence kStatusShortcut(Qt::CTRL | Qt::Key_I);
 // H for history; free in the window as well.
 const QKeySequence kHistoryShortcut(Qt::CTRL | Qt::Key_H);
 constexpr int kHistoryTickMs = 1000;
+// R for record, O for open: neither is taken by the window's fields or panes.
+const QKeySequence kRecordShortcut(Qt::CTRL | Qt::Key_R);
+const QKeySequence kOpenSessionShortcut(Qt::CTRL | Qt::Key_O);
+constexpr int kRecordingCheckMs = 1000;
+const QString kTitle = QStringLiteral("Kelvora v0.6");
+const QString kSessionFilter = QStringLiteral("Kelvora sessions (*.pcapng);;All files (*)");
+
+// "8N1, no flow control": data bits, parity and stop bits as a terminal program says them.
+std::string lineSettingsText(const LineSettings& line) {
+    static constexpr std::array<char, 5> parity{'N', 'O', 'E', 'M', 'S'};
+    std::string text = std::to_string(line.ByteSize);
+    text += parity.at(static_cast<std::size_t>(line.Parity));
+    text += line.StopBits == StopBits::One          ? "1"
+            : line.StopBits == StopBits::OneAndHalf ? "1.5"
+                                                    : "2";
+    std::vector<std::string> flow;
+    if (line.fOutxCtsFlow || line.fRtsControl == RtsControl::Handshake)
+        flow.emplace_back("RTS/CTS");
+    if (line.fOutxDsrFlow || line.fDtrControl == DtrControl::Handshake)
+        flow.emplace_back("DTR/DSR");
+    if (line.fOutX || line.fInX)
+        flow.emplace_back("XON/XOFF");
+    if (flow.empty())
+        return text + ", no flow control";
+    text += ", flow control";
+    for (const std::string& kind : flow)
+        text += " " + kind;
+    return text;
+}
+
+QString fileName(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+// Asks for a session file; an empty text when the user cancelled.
+QString chooseSessionFile(QWidget* owner, const QString& title, const char* name, bool save) {
+    QFileDialog dialog(owner, title, QString(), kSessionFilter);
+    dialog.setObjectName(QString::fromLatin1(name));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save)
+        dialog.setDefaultSuffix(QStringLiteral("pcapng"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
 
 // The send field's choice, by its button's name: which reset the command it sends makes.
 QString resetSettingKey(const QPushButton* button) {
@@ -153,7 +208,7 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Kelvora v0.6"));
+    setWindowTitle(kTitle);
     setFixedSize(kClientWidth, kClientHeight);
     setFont(WindowFont());
     buildControls();
@@ -184,9 +239,12 @@ TForm1::TForm1(QWidget* parent)
         tr("Charts, deviation, signal map and time to first fix over the run"));
     connect(HistoryAction, &QAction::triggered, this, &TForm1::ShowHistoryWindow);
     addAction(HistoryAction);
+    buildSessionActions();
     for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo}) {
         pane->AddMenuAction(StatusAction);
         pane->AddMenuAction(HistoryAction);
+        pane->AddMenuAction(RecordAction);
+        pane->AddMenuAction(OpenSessionAction);
     }
     for (QLineEdit* field : Edit1x)
         addResetMenu(field, SendButton1);
@@ -228,7 +286,7 @@ void TForm1::addResetMenu(QLineEdit* field, const QPushButton* button) {
 
 void TForm1::ShowHistoryWindow() {
     if (!HistoryView) {
-        HistoryView = new HistoryController(History, this);
+        HistoryView = new HistoryController(History, Clock, this);
         HistoryView->Window()->setFont(font());
         HistoryView->Window()->addAction(HistoryAction);
     }
@@ -236,14 +294,14 @@ void TForm1::ShowHistoryWindow() {
 }
 
 void TForm1::observeHistory() {
-    const auto now = ReceiverStatus::Clock::now();
+    const auto now = Clock.Now();
     Status.Tick(now);
     History.Observe(Status.Gnss(), now);
 }
 
 void TForm1::ShowStatusWindow() {
     if (!StatusForm) {
-        StatusForm = new StatusWindow(Status, this);
+        StatusForm = new StatusWindow(Status, Clock, this);
         StatusForm->setFont(font());
         // Its own shortcut brings it back in front of the main window.
         StatusForm->addAction(StatusAction);
@@ -258,6 +316,7 @@ void TForm1::ShowStatusWindow() {
 TForm1::~TForm1() {
     // The reader's handlers use this window: it must be gone first, whatever ended the window.
     ReadThread.reset();
+    Replay.reset();
     if (Comm && PortOpen)
         Comm->CloseComm();
 }
@@ -416,13 +475,16 @@ void TForm1::OpenCloseButtonClick() {
             box.exec();
             return;
         }
-        Status.PortOpened(ComboBox1->currentText().toLatin1().toStdString(),
-                          ReceiverStatus::Clock::now());
+        endReplay();
+        Status.PortOpened(ComboBox1->currentText().toLatin1().toStdString(), Clock.Now());
         History.Reset();
-        ReadThread = std::make_unique<KelvoraReadFunctions>(false, Comm->GetHandle(), *this);
-        ++ReadersStarted;
         PortOpen = true;
         showPortState(true);
+        // Started before the reader, so that the recording holds the first byte read.
+        if (!RecordPathOnOpen.isEmpty())
+            StartRecording(std::exchange(RecordPathOnOpen, QString()));
+        ReadThread = std::make_unique<KelvoraReadFunctions>(false, Comm->GetHandle(), *this, &Tap);
+        ++ReadersStarted;
         return;
     }
     closePort();
@@ -445,9 +507,10 @@ bool TForm1::OpenAtStart(const QString& comName) {
 
 void TForm1::closePort() {
     stopReader();
+    StopRecording();
     LastResult = Comm->CloseComm();
     // The handle is given up and nothing is read from here on, even when closing it failed.
-    Status.PortClosed(ReceiverStatus::Clock::now());
+    Status.PortClosed(Clock.Now());
     if (!LastResult)
         return;
     PortOpen = false;
@@ -500,6 +563,7 @@ void TForm1::showPortState(bool open) {
     for (QPushButton* button :
          {SendButton1, SendButton2, SendButton3, SendButton4, SettingsButton, ButtonFreq})
         button->setEnabled(open);
+    RecordAction->setEnabled(open);
     ComboBox1->setEnabled(!open);
     if (open)
         GpsTimer.start();
@@ -523,6 +587,12 @@ void TForm1::FormClose() {
         stopReader();
         LastResult = Comm->CloseComm();
     }
+    RecordingTimer.stop();
+    std::string error;
+    if (!Recording.Stop(error))
+        std::fprintf(stderr, "kelvora: %s\n", error.c_str());
+    Player->Follow(nullptr);
+    Replay.reset();
     Comm.reset();
     TmcData.reset();
 }
@@ -586,12 +656,17 @@ void TForm1::logSent(const std::string& line) {
 // A field marked as a reset starts a time-to-first-fix trial once its command is written.
 void TForm1::send(std::span<const std::uint8_t> bytes, const QPushButton* from) {
     logSent(Comm->WriteData(bytes.data(), static_cast<std::int32_t>(bytes.size())));
-    const bool written = Comm->GetLastOk() && Comm->GetBytesWritten() == bytes.size();
+    // What reached the port, also when only a part did, as the receiver got it.
+    const std::size_t done = std::min<std::size_t>(Comm->GetBytesWritten(), bytes.size());
+    if (done > 0)
+        Recording.Add(session::Direction::Sent, std::chrono::steady_clock::now(),
+                      bytes.first(done));
+    const bool written = Comm->GetLastOk() && done == bytes.size();
     if (written && HoldsTunerCommand(bytes))
-        Status.TunerChanged(ReceiverStatus::Clock::now());
+        Status.TunerChanged(Clock.Now());
     if (written)
         if (const auto kind = resetKindOf(from))
-            History.MarkStart(*kind, ReceiverStatus::Clock::now());
+            History.MarkStart(*kind, Clock.Now());
 }
 
 void TForm1::sendFiveByteCommand(const std::array<QLineEdit*, 5>& fields, const QPushButton* from) {
@@ -642,12 +717,29 @@ void TForm1::EditFreqExit() {
 }
 
 void TForm1::GpsTimerTimer() {
+    takeStatistics();
+    showStatistics();
+}
+
+void TForm1::takeStatistics() {
     for (std::size_t i = 0; i < GoodLabels.size(); ++i) {
         SentenceCounter& counter = ReadModule.SentenceCounters[i];
-        setCaption(GoodLabels[i], std::to_string(counter.Good));
-        setCaption(ErrorLabels[i], std::to_string(counter.Bad));
-        setCaption(RateLabels[i], std::to_string(counter.Good - counter.Previous));
+        ShownStatistics[i] = {counter.Good, counter.Bad, counter.Good - counter.Previous};
         counter.Previous = counter.Good;
+    }
+    StatisticsPending = true;
+}
+
+// A label that changes lays itself out anew, which costs more than the counting of a few
+// thousand sentences: a replay that feeds at once shows the last tick's figures per step.
+void TForm1::showStatistics() {
+    if (!StatisticsPending)
+        return;
+    StatisticsPending = false;
+    for (std::size_t i = 0; i < GoodLabels.size(); ++i) {
+        setCaption(GoodLabels[i], std::to_string(ShownStatistics[i].Good));
+        setCaption(ErrorLabels[i], std::to_string(ShownStatistics[i].Bad));
+        setCaption(RateLabels[i], std::to_string(ShownStatistics[i].Rate));
     }
 }
 
@@ -671,12 +763,12 @@ void TForm1::SetMessageCountCaption(std::string_view text) {
     PendingMessageCount = {std::string(text), true};
 }
 void TForm1::NmeaLineHandled(std::span<const std::uint8_t> line) {
-    const auto now = ReceiverStatus::Clock::now();
+    const auto now = Clock.Now();
     Status.FeedNmeaLine(line, now);
     History.Observe(Status.Gnss(), now);
 }
 void TForm1::FrameHandled(std::span<const std::uint8_t> frame) {
-    Status.FeedFrame(frame, ReceiverStatus::Clock::now());
+    Status.FeedFrame(frame, Clock.Now());
 }
 void TForm1::UnitsHandled() {
     if (PendingPi.Set || PendingStation.Set || PendingMessageCount.Set)
@@ -693,6 +785,225 @@ void TForm1::applyCaptions() {
 }
 KelvoraDataFunctions& TForm1::TmcTable() {
     return *TmcData;
+}
+
+void TForm1::buildSessionActions() {
+    RecordAction = new QAction(tr("Record Session…"), this);
+    RecordAction->setObjectName(QStringLiteral("RecordAction"));
+    RecordAction->setShortcut(kRecordShortcut);
+    RecordAction->setShortcutContext(Qt::WindowShortcut);
+    RecordAction->setToolTip(tr("Records the open port's bytes in both directions, with their "
+                                "times, into a session file"));
+    RecordAction->setEnabled(false);
+    connect(RecordAction, &QAction::triggered, this,
+            [this] { RunHandler(this, [this] { recordSessionClick(); }); });
+    addAction(RecordAction);
+    OpenSessionAction = new QAction(tr("Open Session…"), this);
+    OpenSessionAction->setObjectName(QStringLiteral("OpenSessionAction"));
+    OpenSessionAction->setShortcut(kOpenSessionShortcut);
+    OpenSessionAction->setShortcutContext(Qt::WindowShortcut);
+    OpenSessionAction->setToolTip(tr("Replays a recorded session in the window"));
+    connect(OpenSessionAction, &QAction::triggered, this,
+            [this] { RunHandler(this, [this] { openSessionClick(); }); });
+    addAction(OpenSessionAction);
+    RecordingTimer.setInterval(kRecordingCheckMs);
+    connect(&RecordingTimer, &QTimer::timeout, this,
+            [this] { RunHandler(this, [this] { checkRecording(); }); });
+    Player = new PlayerBar(this);
+    Player->hide();
+}
+
+void TForm1::recordSessionClick() {
+    if (Recording.Active())
+        return StopRecording();
+    if (!PortOpen)
+        return;
+    const QString path =
+        chooseSessionFile(this, tr("Record Session"), "RecordSessionChooser", true);
+    if (!path.isEmpty() && PortOpen)
+        StartRecording(path);
+}
+
+session::SessionInfo TForm1::portSessionInfo() const {
+    session::SessionInfo info;
+    info.Port = Comm->GetPortName();
+    info.Device = DevicePathForPort(info.Port).value_or(std::string());
+    info.BaudRate = Comm->GetCommConfig().dcb.BaudRate;
+    info.LineSettings = lineSettingsText(Comm->GetCommConfig().dcb);
+    info.Program = "Kelvora " KELVORA_VERSION;
+    return info;
+}
+
+bool TForm1::StartRecording(const QString& path) {
+    std::string error;
+    if (!PortOpen || !Recording.Start(path.toStdString(), portSessionInfo(), error)) {
+        ShowApplicationError(this, QStringLiteral("Cannot record the session into %1: %2")
+                                       .arg(path, PortOpen ? QString::fromStdString(error)
+                                                           : QStringLiteral("no port is open")));
+        return false;
+    }
+    RecordAction->setText(tr("Stop Recording"));
+    RecordingTimer.start();
+    showTitle();
+    return true;
+}
+
+void TForm1::StopRecording() {
+    if (!Recording.Active())
+        return;
+    const QString path = QString::fromStdString(Recording.Path());
+    RecordingTimer.stop();
+    std::string error;
+    const bool clean = Recording.Stop(error);
+    RecordAction->setText(tr("Record Session…"));
+    showTitle();
+    if (!clean)
+        ShowApplicationError(this, QStringLiteral("Recording the session into %1 stopped: %2")
+                                       .arg(path, QString::fromStdString(error)));
+}
+
+// A recording that stopped writing (a full disk, a file size limit) is ended and said once;
+// what it wrote stays a session that replays up to there.
+void TForm1::checkRecording() {
+    if (!Recording.Error().empty())
+        return StopRecording();
+    showTitle();
+}
+
+void TForm1::showTitle() {
+    if (Replay) {
+        setWindowTitle(QStringLiteral("%1 — replay of %2 (%3)")
+                           .arg(kTitle, fileName(Replay->Path()),
+                                QString::fromStdString(Replay->Info().Port)));
+        return;
+    }
+    if (Recording.Active()) {
+        const auto elapsed = Recording.Elapsed(std::chrono::steady_clock::now());
+        setWindowTitle(
+            QStringLiteral("%1 — recording %2: %3, %4")
+                .arg(kTitle, fileName(QString::fromStdString(Recording.Path())),
+                     QLocale::c().formattedDataSize(static_cast<qint64>(Recording.Bytes()), 1,
+                                                    QLocale::DataSizeSIFormat),
+                     SessionTimeText(elapsed.count())));
+        return;
+    }
+    setWindowTitle(kTitle);
+}
+
+void TForm1::openSessionClick() {
+    const QString path = chooseSessionFile(this, tr("Open Session"), "OpenSessionChooser", false);
+    if (!path.isEmpty())
+        OpenSession(path);
+}
+
+void TForm1::OpenSessionAtStart(const QString& path) {
+    QTimer::singleShot(0, this, [this, path] { RunHandler(this, [&] { OpenSession(path); }); });
+}
+
+bool TForm1::OpenSession(const QString& path) {
+    QString error;
+    std::unique_ptr<SessionReplay> replay = SessionReplay::Open(path, *this, this, error);
+    if (!replay) {
+        // The reason names the file.
+        ShowApplicationError(this, QStringLiteral("Cannot replay %1").arg(error));
+        return false;
+    }
+    if (PortOpen)
+        closePort();
+    endReplay();
+    Replay = std::move(replay);
+    ReplayReceiver = std::make_unique<MainThreadReceiver>(*this);
+    ReplayEndSaid = false;
+    // The models age by the session's ticks from here on, not by the wall clock's.
+    HistoryTimer.stop();
+    setFixedSize(kClientWidth, kClientHeight + PlayerBar::kHeight);
+    Player->setGeometry(0, kClientHeight, kClientWidth, PlayerBar::kHeight);
+    Player->Follow(Replay.get());
+    connect(Replay.get(), &SessionReplay::Moved, this, &TForm1::showStatistics);
+    Player->show();
+    keepPlayerOnScreen();
+    showTitle();
+    Replay->Start();
+    return true;
+}
+
+// The bar makes the window taller: on a low screen the window moves up until the bar shows,
+// even if its top then leaves the screen.
+void TForm1::keepPlayerOnScreen() {
+    if (!isVisible() || !screen())
+        return;
+    const int below = frameGeometry().bottom() - screen()->availableGeometry().bottom();
+    if (below > 0)
+        move(x(), y() - below);
+}
+
+void TForm1::endReplay() {
+    if (!Replay)
+        return;
+    Player->Follow(nullptr);
+    Player->hide();
+    setFixedSize(kClientWidth, kClientHeight);
+    Replay.reset();
+    ReplayReceiver.reset();
+    Clock.FollowLive();
+    HistoryTimer.start();
+    showTitle();
+}
+
+void TForm1::ReplayStartOver() {
+    Clock.StartReplay();
+    for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo})
+        pane->Clear();
+    ReplayReceiver->Reset();
+    *TmcData = KelvoraDataFunctions();
+    PendingPi = PendingStation = PendingMessageCount = {};
+    setCaption(LabelPI, "unknown");
+    setCaption(LabelStation, "unknown");
+    setCaption(Label8A, "0");
+    GpsTimerTimer();
+    Status.PortOpened(Replay->Info().Port + " (replay)", Clock.Now());
+    History.Reset();
+}
+
+void TForm1::ReplayTimeIs(std::int64_t micros) {
+    Clock.SetReplayMicros(micros);
+}
+
+void TForm1::ReplayReceived(std::span<const std::uint8_t> bytes) {
+    ReplayReceiver->Receive(bytes);
+}
+
+void TForm1::ReplaySent(std::span<const std::uint8_t> bytes) {
+    const auto count = static_cast<std::uint32_t>(bytes.size());
+    logSent(FormatLogLine("Tx ", count, count, bytes));
+    if (HoldsTunerCommand(bytes))
+        Status.TunerChanged(Clock.Now());
+}
+
+void TForm1::ReplaySecondTick() {
+    observeHistory();
+}
+
+void TForm1::ReplayStatisticsTick() {
+    takeStatistics();
+}
+
+void TForm1::ReplayReachedEnd(session::Reader::End end, const std::string& problem) {
+    if (ReplayEndSaid || end == session::Reader::End::Complete)
+        return;
+    ReplayEndSaid = true;
+    const QString where = QString::fromStdString(problem);
+    if (end == session::Reader::End::CutOff) {
+        Player->SetNote(
+            tr("The recording ends in a cut-off block (%1); replayed up to there.").arg(where));
+        return;
+    }
+    Player->SetNote(tr("Damaged at %1; replayed up to there.").arg(where));
+    // Said once the feed has returned to the event loop: the box waits for the user.
+    const QString message = QStringLiteral("The session %1 is damaged at %2. It was replayed up "
+                                           "to there.")
+                                .arg(Replay->Path(), where);
+    QTimer::singleShot(0, this, [this, message] { ShowApplicationError(this, message); });
 }
 
 } // namespace kelvora

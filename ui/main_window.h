@@ -1,14 +1,18 @@
 #pragma once
 
 #include "comm_functions.h"
+#include "live_recording.h"
 #include "paint_cadence.h"
 #include "pane_log.h"
 #include "pane_options.h"
 #include "read_functions.h"
+#include "read_tap.h"
 #include "receive_view.h"
 #include "receiver_history.h"
 #include "receiver_status.h"
+#include "session_replay.h"
 #include "tmc_table.h"
+#include "window_clock.h"
 
 #include <QFont>
 #include <QTimer>
@@ -32,14 +36,16 @@ QFont WindowFont();
 
 class HistoryController;
 class LogPane;
+class PlayerBar;
 class StatusWindow;
 class TForm2;
 class UpDownButton;
 
 // The main window: three log panes, the command fields, the RDS/TMC read-outs, the NMEA
 // statistics and the port controls. It owns the port, the message table and, while the
-// port is open, the reader thread.
-class TForm1 : public QWidget, public ReceiveView {
+// port is open, the reader thread. It records the port's session into a file, and replays a
+// recorded session through the same handlers as a port's units, on its own clock.
+class TForm1 : public QWidget, public ReceiveView, public ReplayTarget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -66,6 +72,22 @@ public:
     [[nodiscard]] const ReceiverHistory& GetReceiverHistory() const { return History; }
     // The history window's controller, or nullptr before the window was first shown.
     [[nodiscard]] HistoryController* GetHistoryController() const { return HistoryView; }
+
+    // Records the open port's session into path from now on, until the port closes or
+    // StopRecording; false, said in the error display, when it cannot start.
+    bool StartRecording(const QString& path);
+    void StopRecording();
+    // Records into path from the moment a port is next opened.
+    void RecordOnOpen(const QString& path) { RecordPathOnOpen = path; }
+    [[nodiscard]] const session::LiveRecording& GetRecording() const { return Recording; }
+    // Replays the session in path, closing the port first; false, said in the error display,
+    // when the file is no session.
+    bool OpenSession(const QString& path);
+    // The same once the event loop runs, so that a refusal is said over the shown window.
+    void OpenSessionAtStart(const QString& path);
+    // The replay running, or nullptr.
+    [[nodiscard]] SessionReplay* GetReplay() const { return Replay.get(); }
+    [[nodiscard]] const WindowClock& GetClock() const { return Clock; }
 
     // Event handlers, as the controls call them.
     void OpenCloseButtonClick();
@@ -96,6 +118,15 @@ public:
     void NmeaLineHandled(std::span<const std::uint8_t> line) override;
     void FrameHandled(std::span<const std::uint8_t> frame) override;
 
+    // ReplayTarget: what a replayed session does to the window.
+    void ReplayStartOver() override;
+    void ReplayTimeIs(std::int64_t micros) override;
+    void ReplayReceived(std::span<const std::uint8_t> bytes) override;
+    void ReplaySent(std::span<const std::uint8_t> bytes) override;
+    void ReplaySecondTick() override;
+    void ReplayStatisticsTick() override;
+    void ReplayReachedEnd(session::Reader::End end, const std::string& problem) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -119,6 +150,17 @@ private:
     void applyCaptions();
     void observeHistory();
     void addResetMenu(QLineEdit* field, const QPushButton* button);
+    void buildSessionActions();
+    void recordSessionClick();
+    void openSessionClick();
+    [[nodiscard]] session::SessionInfo portSessionInfo() const;
+    void checkRecording();
+    void endReplay();
+    // The statistics of a tick of the GPS timer, and showing them in the labels.
+    void takeStatistics();
+    void showStatistics();
+    void keepPlayerOnScreen();
+    void showTitle();
 
     QLabel* Label3 = nullptr;
     QLabel* Label2 = nullptr;
@@ -155,6 +197,13 @@ private:
     std::array<QLabel*, 5> GoodLabels{};
     std::array<QLabel*, 5> ErrorLabels{};
     std::array<QLabel*, 5> RateLabels{};
+    struct Statistic {
+        std::int32_t Good = 0;
+        std::int32_t Bad = 0;
+        std::int32_t Rate = 0;
+    };
+    std::array<Statistic, 5> ShownStatistics{};
+    bool StatisticsPending = false;
     QComboBox* ComboBox1 = nullptr;
     QPushButton* OpenCloseButton = nullptr;
     QPushButton* SettingsButton = nullptr;
@@ -184,6 +233,29 @@ private:
     PendingCaption PendingPi;
     PendingCaption PendingStation;
     PendingCaption PendingMessageCount;
+
+    // Live time, or the session's time during a replay; every model and view reads this one.
+    WindowClock Clock;
+    // The recording of the port's session: the reader adds what it reads through the tap.
+    session::LiveRecording Recording;
+    struct RecordingTap final : ReadTap {
+        explicit RecordingTap(session::LiveRecording& recording) : recording(recording) {}
+        void BytesRead(std::span<const std::uint8_t> bytes,
+                       std::chrono::steady_clock::time_point at) override {
+            recording.Add(session::Direction::Received, at, bytes);
+        }
+        session::LiveRecording& recording;
+    } Tap{Recording};
+    QString RecordPathOnOpen;
+    // Shows the recording's size and length, and notices a recording that stopped on an error.
+    QTimer RecordingTimer{this};
+    QAction* RecordAction = nullptr;
+    QAction* OpenSessionAction = nullptr;
+    std::unique_ptr<SessionReplay> Replay;
+    std::unique_ptr<MainThreadReceiver> ReplayReceiver;
+    PlayerBar* Player = nullptr;
+    // How the replayed file ended has been said, once per replay.
+    bool ReplayEndSaid = false;
 
     bool PortOpen = false;
     unsigned ReadersStarted = 0; // tells a lost port's reader from a later one

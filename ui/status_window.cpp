@@ -151,8 +151,8 @@ void setCell(QTableWidget* table, int row, int column, const QString& text) {
 
 } // namespace
 
-StatusWindow::StatusWindow(ReceiverStatus& status, QWidget* parent)
-    : QWidget(parent, Qt::Window), status_(status) {
+StatusWindow::StatusWindow(ReceiverStatus& status, const WindowClock& clock, QWidget* parent)
+    : QWidget(parent, Qt::Window), status_(status), windowClock_(clock) {
     setObjectName(QStringLiteral("StatusWindow"));
     setWindowTitle(tr("Receiver Status"));
     auto* splitter = new QSplitter(Qt::Horizontal);
@@ -293,7 +293,7 @@ void StatusWindow::hideEvent(QHideEvent* event) {
 }
 
 void StatusWindow::Refresh() {
-    Refresh(ReceiverStatus::Clock::now());
+    Refresh(windowClock_.Now());
 }
 
 void StatusWindow::Refresh(TimePoint now) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receiver_status.h"
+#include "window_clock.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -33,9 +34,10 @@ public:
     // Room for the header and five rows at the least.
     static constexpr QSize kSatelliteTableMinimum{240, 140};
 
-    explicit StatusWindow(ReceiverStatus& status, QWidget* parent = nullptr);
+    // clock: the main window's, live or a replay's.
+    StatusWindow(ReceiverStatus& status, const WindowClock& clock, QWidget* parent = nullptr);
 
-    // Shows what the status holds now, whether or not the window is shown.
+    // Shows what the status holds now by the clock, whether or not the window is shown.
     void Refresh();
     // The same at a given time: what is old and lost, and how old, is judged at now.
     void Refresh(ReceiverStatus::TimePoint now);
@@ -80,6 +82,7 @@ private:
                                     std::optional<TimePoint> lostAt) const;
 
     ReceiverStatus& status_;
+    const WindowClock& windowClock_;
     QTimer refreshTimer_{this};
     std::uint64_t shownGeneration_ = ~std::uint64_t{0};
     bool fitted_ = false;

@@ -145,11 +145,12 @@ void SessionFileTest::writtenAndReadBack() {
     auto writer = Writer::Create(path.toStdString(), Info(), error);
     QVERIFY2(writer, error.c_str());
     // Reads within 20 ms of a run's first one join it and take the last one's time; a change of
-    // direction or a later read starts a new block.
+    // direction or a later read starts a new block. Each write sent keeps its own.
     writer->Add(Direction::Received, 1000, Text("$GPGGA,1"));
     writer->Add(Direction::Received, 15000, Text("23*00\r\n"));
     writer->Add(Direction::Received, 21001, Text("?"));
     writer->Add(Direction::Sent, 30000, Text("\xFF\x46\x05\x78\x46"));
+    writer->Add(Direction::Sent, 30000, Text("\xFF\x56\x78\x78\x56"));
     writer->Add(Direction::Received, 30001, Text("$GPRMC"));
     writer->Add(Direction::Received, 3'600'000'000, Text("late"));
     QCOMPARE(writer->DurationMicros(), 3'600'000'000);
@@ -169,10 +170,11 @@ void SessionFileTest::writtenAndReadBack() {
     const std::vector<Seen> seen = ReadAll(*reader);
     QCOMPARE(reader->Status(), Reader::End::Complete);
     QVERIFY(reader->Problem().empty());
-    QCOMPARE(seen.size(), std::size_t(5));
+    QCOMPARE(seen.size(), std::size_t(6));
     const std::vector<Seen> expected = {{Direction::Received, 15000, "$GPGGA,123*00\r\n"},
                                         {Direction::Received, 21001, "?"},
                                         {Direction::Sent, 30000, "\xFF\x46\x05\x78\x46"},
+                                        {Direction::Sent, 30000, "\xFF\x56\x78\x78\x56"},
                                         {Direction::Received, 30001, "$GPRMC"},
                                         {Direction::Received, 3'600'000'000, "late"}};
     for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -36,6 +36,12 @@ private slots:
                                            << "";
         QTest::newRow("event list without its file") << QStringList{"--event-list"} << 2 << ""
                                                      << "Missing value after '--event-list'";
+        QTest::newRow("replay with open")
+            << QStringList{"--replay", "s.pcapng", "--open", "COM1"} << 2 << ""
+            << "--replay cannot go with --open";
+        QTest::newRow("replay with record")
+            << QStringList{"--record", "r.pcapng", "--replay", "s.pcapng"} << 2 << ""
+            << "--replay cannot go with --record";
     }
     // Without DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM, where Qt itself would abort.
     void endsBeforeAnyWindow() {

@@ -103,7 +103,8 @@ private slots:
         ReceiverHistory history;
         Feeder feeder(history);
         QWidget owner;
-        HistoryController controller(history, &owner);
+        const WindowClock liveClock;
+        HistoryController controller(history, liveClock, &owner);
         views::HistoryWindow* window = controller.Window();
         window->Tabs()->setCurrentIndex(views::HistoryWindow::kDeviationTab);
 
@@ -140,7 +141,8 @@ private slots:
         ReceiverHistory history;
         Feeder feeder(history);
         QWidget owner;
-        HistoryController controller(history, &owner);
+        const WindowClock liveClock;
+        HistoryController controller(history, liveClock, &owner);
         controller.Window()->Tabs()->setCurrentIndex(views::HistoryWindow::kDeviationTab);
         feeder.feed(6);
         history.MarkStart(history::StartKind::Cold, ReceiverStatus::Clock::now());

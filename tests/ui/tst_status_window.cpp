@@ -774,7 +774,8 @@ private slots:
         QFETCH(QString, altitude);
         QFETCH(QString, used);
         ReceiverStatus status(ReceiverStatus::Clock::now());
-        StatusWindow window(status);
+        const WindowClock liveClock;
+        StatusWindow window(status, liveClock);
         const TimePoint start = ReceiverStatus::Clock::now();
         play(status, events, start);
         window.Refresh(after(start, at));
@@ -826,7 +827,8 @@ private slots:
         QFETCH(QString, radioText);
         QFETCH(QString, clock);
         ReceiverStatus status(ReceiverStatus::Clock::now());
-        StatusWindow window(status);
+        const WindowClock liveClock;
+        StatusWindow window(status, liveClock);
         const TimePoint start = ReceiverStatus::Clock::now();
         play(status, events, start);
         window.Refresh(after(start, at));
@@ -932,7 +934,8 @@ private slots:
     void greyedValuesStayReadable() {
         QFETCH(QPalette, palette);
         ReceiverStatus status(ReceiverStatus::Clock::now());
-        StatusWindow window(status);
+        const WindowClock liveClock;
+        StatusWindow window(status, liveClock);
         window.setPalette(palette);
         const TimePoint start = ReceiverStatus::Clock::now();
         play(status, "fix 0; nofix 1", start);
