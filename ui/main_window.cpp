@@ -9,6 +9,7 @@
 #include "list_com_ports.h"
 #include "log_pane.h"
 #include "status_window.h"
+#include "tmc_messages_window.h"
 #include "up_down_button.h"
 
 #include <QAction>
@@ -42,6 +43,8 @@ const QKeySequence kStatusShortcut(Qt::CTRL | Qt::Key_I);
 // H for history; free in the window as well.
 const QKeySequence kHistoryShortcut(Qt::CTRL | Qt::Key_H);
 constexpr int kHistoryTickMs = 1000;
+// T for TMC; free in the window as well.
+const QKeySequence kTmcMessagesShortcut(Qt::CTRL | Qt::Key_T);
 
 // The send field's choice, by its button's name: which reset the command it sends makes.
 QString resetSettingKey(const QPushButton* button) {
@@ -184,9 +187,18 @@ TForm1::TForm1(QWidget* parent)
         tr("Charts, deviation, signal map and time to first fix over the run"));
     connect(HistoryAction, &QAction::triggered, this, &TForm1::ShowHistoryWindow);
     addAction(HistoryAction);
+    TmcMessagesAction = new QAction(tr("Decoded TMC Messages…"), this);
+    TmcMessagesAction->setObjectName(QStringLiteral("TmcMessagesAction"));
+    TmcMessagesAction->setShortcut(kTmcMessagesShortcut);
+    TmcMessagesAction->setShortcutContext(Qt::WindowShortcut);
+    TmcMessagesAction->setToolTip(
+        tr("The TMC messages decoded as ISO 14819-1 (ALERT-C) means them"));
+    connect(TmcMessagesAction, &QAction::triggered, this, &TForm1::ShowTmcMessagesWindow);
+    addAction(TmcMessagesAction);
     for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo}) {
         pane->AddMenuAction(StatusAction);
         pane->AddMenuAction(HistoryAction);
+        pane->AddMenuAction(TmcMessagesAction);
     }
     for (QLineEdit* field : Edit1x)
         addResetMenu(field, SendButton1);
@@ -233,6 +245,19 @@ void TForm1::ShowHistoryWindow() {
         HistoryView->Window()->addAction(HistoryAction);
     }
     HistoryView->Show();
+}
+
+void TForm1::ShowTmcMessagesWindow() {
+    if (!TmcMessagesForm) {
+        TmcMessagesForm = new TmcMessagesWindow(Status.Tmc(), this);
+        TmcMessagesForm->setFont(font());
+        TmcMessagesForm->addAction(TmcMessagesAction);
+        TmcMessagesForm->AddMenuAction(StatusAction);
+        TmcMessagesForm->AddMenuAction(HistoryAction);
+    }
+    TmcMessagesForm->show();
+    TmcMessagesForm->raise();
+    TmcMessagesForm->activateWindow();
 }
 
 void TForm1::observeHistory() {
