@@ -9,6 +9,7 @@ ReceiverStatus::ReceiverStatus(TimePoint start) : gnss_(start) {}
 void ReceiverStatus::Reset(TimePoint now) {
     gnss_.Reset(now);
     rds_.Clear();
+    tmc_.Reset();
 }
 
 void ReceiverStatus::PortOpened(std::string_view name, TimePoint now) {
@@ -31,8 +32,10 @@ void ReceiverStatus::FeedNmeaLine(std::span<const std::uint8_t> line, TimePoint 
 
 void ReceiverStatus::FeedFrame(std::span<const std::uint8_t> frame, TimePoint now) {
     port_.lastUnitAt = now;
-    if (const auto group = rds::ReadGroup(frame))
+    if (const auto group = rds::ReadGroup(frame)) {
         rds_.Feed(*group, now);
+        tmc_.FeedGroup(*group, rds_, now);
+    }
 }
 
 void ReceiverStatus::TunerChanged(TimePoint now) {
@@ -42,6 +45,7 @@ void ReceiverStatus::TunerChanged(TimePoint now) {
 void ReceiverStatus::Tick(TimePoint now) {
     gnss_.Tick(now);
     rds_.Tick(now);
+    tmc_.Expire(now);
 }
 
 } // namespace kelvora

@@ -3,6 +3,7 @@
 #include "gnss_model.h"
 #include "port_state.h"
 #include "rds_status.h"
+#include "tmc_decoding.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,8 +13,9 @@
 namespace kelvora {
 
 // What the receiver tells of itself: its NMEA lines feed the GNSS model, its RDS frames the
-// RDS model. Fed on the main thread after the receive handlers, whether or not a window shows
-// it, so that a window opened later starts with what is known; allocates nothing per unit.
+// RDS model and, for groups 8A, the TMC decoding. Fed on the main thread after the receive
+// handlers, whether or not a window shows it, so that a window opened later starts with what is
+// known; allocates nothing per unit.
 class ReceiverStatus {
 public:
     using Clock = gnss::Clock;
@@ -36,13 +38,16 @@ public:
     // A command retuned the tuner or switched it on or off: the RDS station is lost until a
     // PI code is confirmed again.
     void TunerChanged(TimePoint now);
-    // Lets satellites that are no longer reported age out, and the RDS station be lost, while
-    // nothing arrives.
+    // Lets satellites that are no longer reported age out, the RDS station be lost, and TMC
+    // messages expire, while nothing arrives.
     void Tick(TimePoint now);
 
     [[nodiscard]] const gnss::Model& Gnss() const { return gnss_; }
     [[nodiscard]] const rds::Model& Rds() const { return rds_; }
     [[nodiscard]] const PortState& Port() const { return port_; }
+    [[nodiscard]] const TmcDecoding& Tmc() const { return tmc_; }
+    // The event list and location table loaded, for the TMC decoding.
+    void SetTmcWording(const TmcWording& wording) { tmc_.SetWording(wording); }
     // When the RDS station was lost, while it is; see rds::Model::LostAt.
     [[nodiscard]] std::optional<TimePoint> StationLostAt(TimePoint now) const {
         return rds_.LostAt(now);
@@ -56,6 +61,7 @@ private:
     gnss::Model gnss_;
     rds::Model rds_;
     PortState port_;
+    TmcDecoding tmc_;
 };
 
 } // namespace kelvora

@@ -99,6 +99,13 @@ TForm2::TForm2(TForm1& mainWindow)
     QWidget::setTabOrder(Button1, StringGrid1);
     QWidget::setTabOrder(StringGrid1, Button2);
     QWidget::setTabOrder(Button2, Button3);
+    // In the free space between the grid's buttons.
+    DecodedButton = makeButton(this, "DecodedButton", 232, "Decoded Messages…");
+    DecodedButton->setGeometry(232, 464, 120, 25);
+    DecodedButton->setToolTip(QStringLiteral("The TMC messages decoded as ISO 14819-1 means them"));
+    QWidget::setTabOrder(Button3, DecodedButton);
+    connect(DecodedButton, &QPushButton::clicked, this,
+            [this] { RunHandler(this, [this] { DecodedMessagesClick(); }); });
 
     connect(Button1, &QPushButton::clicked, this,
             [this] { RunHandler(this, [this] { Button1Click(); }); });
@@ -270,6 +277,7 @@ LoadNotes TForm2::LoadEventList(const QString& file) {
         events_ = std::move(list);
         eventListPath_ = file;
         updateToolTips();
+        mainWindow_.SetTmcWording(wording());
     }
     return notes;
 }
@@ -280,6 +288,7 @@ LoadNotes TForm2::LoadLocationTable(const QString& directory) {
         locations_ = std::move(table);
         locationTablePath_ = directory;
         updateToolTips();
+        mainWindow_.SetTmcWording(wording());
     }
     return notes;
 }
@@ -350,6 +359,15 @@ void TForm2::reportLoad(const QString& title, const LoadNotes& notes) {
     box.setObjectName(QStringLiteral("LoadReport"));
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+TmcWording TForm2::wording() const {
+    return {events_ ? &*events_ : nullptr, locations_ ? &*locations_ : nullptr};
+}
+
+void TForm2::DecodedMessagesClick() {
+    close();
+    mainWindow_.ShowTmcMessagesWindow();
 }
 
 void TForm2::Button1Click() {

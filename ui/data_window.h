@@ -2,6 +2,7 @@
 
 #include "event_list.h"
 #include "location_table.h"
+#include "message_text.h"
 #include "tmc_table.h"
 
 #include <QDialog>
@@ -33,6 +34,9 @@ public:
     void Button1Click();
     void Button2Click();
     void Button3Click();
+    // Closes the grid and shows the decoded TMC messages' window, which the grid, being
+    // modal, would keep from taking input.
+    void DecodedMessagesClick();
 
     // The event list and location table that word the messages in the rows' tooltips and in
     // the details window. Each returns what loading reported; on an error the list loaded
@@ -61,12 +65,14 @@ private:
     void setRowToolTips(int row);
     void updateToolTips();
     void reportLoad(const QString& title, const LoadNotes& notes);
+    [[nodiscard]] TmcWording wording() const;
 
     TForm1& mainWindow_;
     QPushButton* Button1 = nullptr;
     QTableWidget* StringGrid1 = nullptr;
     QPushButton* Button2 = nullptr;
     QPushButton* Button3 = nullptr;
+    QPushButton* DecodedButton = nullptr;
     bool shownBefore_ = false;
 
     std::optional<EventList> events_;

@@ -12,6 +12,7 @@
 #include "player_bar.h"
 #include "port_names.h"
 #include "status_window.h"
+#include "tmc_messages_window.h"
 #include "up_down_button.h"
 
 #include <QAction>
@@ -97,6 +98,8 @@ QString chooseSessionFile(QWidget* owner, const QString& title, const char* name
         return {};
     return dialog.selectedFiles().constFirst();
 }
+// T for TMC; free in the window as well.
+const QKeySequence kTmcMessagesShortcut(Qt::CTRL | Qt::Key_T);
 
 // The send field's choice, by its button's name: which reset the command it sends makes.
 QString resetSettingKey(const QPushButton* button) {
@@ -239,10 +242,19 @@ TForm1::TForm1(QWidget* parent)
         tr("Charts, deviation, signal map and time to first fix over the run"));
     connect(HistoryAction, &QAction::triggered, this, &TForm1::ShowHistoryWindow);
     addAction(HistoryAction);
+    TmcMessagesAction = new QAction(tr("Decoded TMC Messages…"), this);
+    TmcMessagesAction->setObjectName(QStringLiteral("TmcMessagesAction"));
+    TmcMessagesAction->setShortcut(kTmcMessagesShortcut);
+    TmcMessagesAction->setShortcutContext(Qt::WindowShortcut);
+    TmcMessagesAction->setToolTip(
+        tr("The TMC messages decoded as ISO 14819-1 (ALERT-C) means them"));
+    connect(TmcMessagesAction, &QAction::triggered, this, &TForm1::ShowTmcMessagesWindow);
+    addAction(TmcMessagesAction);
     buildSessionActions();
     for (LogPane* pane : {SendMemo, TmcMemo, GpsMemo}) {
         pane->AddMenuAction(StatusAction);
         pane->AddMenuAction(HistoryAction);
+        pane->AddMenuAction(TmcMessagesAction);
         pane->AddMenuAction(RecordAction);
         pane->AddMenuAction(OpenSessionAction);
     }
@@ -291,6 +303,19 @@ void TForm1::ShowHistoryWindow() {
         HistoryView->Window()->addAction(HistoryAction);
     }
     HistoryView->Show();
+}
+
+void TForm1::ShowTmcMessagesWindow() {
+    if (!TmcMessagesForm) {
+        TmcMessagesForm = new TmcMessagesWindow(Status.Tmc(), Clock, this);
+        TmcMessagesForm->setFont(font());
+        TmcMessagesForm->addAction(TmcMessagesAction);
+        TmcMessagesForm->AddMenuAction(StatusAction);
+        TmcMessagesForm->AddMenuAction(HistoryAction);
+    }
+    TmcMessagesForm->show();
+    TmcMessagesForm->raise();
+    TmcMessagesForm->activateWindow();
 }
 
 void TForm1::observeHistory() {

@@ -38,6 +38,7 @@ class HistoryController;
 class LogPane;
 class PlayerBar;
 class StatusWindow;
+class TmcMessagesWindow;
 class TForm2;
 class UpDownButton;
 
@@ -70,6 +71,10 @@ public:
     // Shows the Receiver History window, made on first use, and brings it to the front.
     void ShowHistoryWindow();
     [[nodiscard]] const ReceiverHistory& GetReceiverHistory() const { return History; }
+    // Shows the decoded TMC messages' window, made on first use, and brings it to the front.
+    void ShowTmcMessagesWindow();
+    // The event list and location table the data window loaded, for the decoded messages.
+    void SetTmcWording(const TmcWording& wording) { Status.SetTmcWording(wording); }
     // The history window's controller, or nullptr before the window was first shown.
     [[nodiscard]] HistoryController* GetHistoryController() const { return HistoryView; }
 
@@ -218,6 +223,8 @@ private:
     ReceiverHistory History;
     HistoryController* HistoryView = nullptr;
     QAction* HistoryAction = nullptr;
+    TmcMessagesWindow* TmcMessagesForm = nullptr;
+    QAction* TmcMessagesAction = nullptr;
     // Ages the models and ends a cycle whose receiver fell silent, once a second.
     QTimer HistoryTimer{this};
     // Pane logs that stopped writing, gathered for one flush interval: a full disk stops

@@ -10,6 +10,7 @@
 
 #include "rds_charset.h"
 
+#include "decoder.h"
 #include "event_list.h"
 #include "location_table.h"
 #include "message_text.h"
@@ -192,6 +193,9 @@ private slots:
     void clockTimeTellsDateAndGermanOffset();
     void floodStreamMixesPsNameAndTmc();
     void tmcMessagesReadInPlainWordsWithTheSamples();
+    void showcaseDecodesAsSent();
+    void lostTmcGroupLeavesAnIncompleteMessage_data();
+    void lostTmcGroupLeavesAnIncompleteMessage();
 
     void parserRecognisesCommands_data();
     void parserRecognisesCommands();
@@ -969,6 +973,9 @@ void ReceiverSimUnitsTest::tmcGroupsCarryTheirIntent_data() {
     QTest::newRow("label 9, event 2047")
         << TmcIntent{.kind = TmcKind::Label9, .event2 = 2047, .sequence = 1, .secondGroup = true}
         << 0x01 << 0x49FF << 0xE000 << QByteArray("TMC label9 event2=2047");
+    QTest::newRow("packed optional content, the last of two subsequent groups")
+        << TmcIntent{.kind = TmcKind::Free, .sequence = 4, .remaining = 0, .content = 0x9ABCDEF}
+        << 0x04 << 0x09AB << 0xCDEF << QByteArray("TMC free bits=9ABCDEF");
     QTest::newRow("tuning, variant 4") << TmcIntent{.kind = TmcKind::Tuning, .sequence = 4} << 0x14
                                        << 0x544D << 0x4320 << QByteArray("TMC tuning variant=4");
     QTest::newRow("tuning, variant 5") << TmcIntent{.kind = TmcKind::Tuning, .sequence = 5} << 0x15
@@ -1019,6 +1026,11 @@ void ReceiverSimUnitsTest::tmcGroupsCarryTheirIntent() {
         QCOMPARE(tuning + singleGroup + firstGroup, 0);
         QCOMPARE(group.c >> 8 & 0xF, 9);
         QCOMPARE((group.c & 0xFF) * 8 + (group.d >> 13), static_cast<int>(intent.event2));
+        break;
+    case TmcKind::Free:
+        QCOMPARE(tuning + singleGroup + firstGroup, 0);
+        QCOMPARE((group.c & 0xFFF) << 16 | group.d, static_cast<int>(intent.content));
+        QCOMPARE(group.c >> 12 & 3, static_cast<int>(intent.remaining));
         break;
     case TmcKind::Tuning:
         QCOMPARE(tuning, 1);
@@ -1126,6 +1138,122 @@ void ReceiverSimUnitsTest::tmcMessagesReadInPlainWordsWithTheSamples() {
             QCOMPARE(sentence.contains(" to "), message.Extent > 0);
         }
     }
+}
+
+namespace {
+
+// The station's groups 8A, 88 ms apart, through an ALERT-C decoder with the sample events.
+struct DecodedStream {
+    explicit DecodedStream(std::uint32_t seed, std::uint32_t loseEvery = 0) : stream(seed) {
+        LoadNotes notes;
+        events = EventList::Load(KELVORA_SAMPLE_DIR "/events.txt", notes);
+        if (!events) {
+            qFatal("%s", notes.error.c_str());
+        }
+        decoder.SetEventList(&*events);
+        stream.LoseTmcGroup(loseEvery);
+    }
+    void run(int groups) {
+        for (int i = 0; i < groups; ++i) {
+            const StationGroup next = stream.Next(Stations().front(), GroupTime(1797468000, i));
+            if (next.tmc) {
+                decoder.Feed(next.group.b, next.group.c, next.group.d,
+                             alertc::TimePoint{} + std::chrono::milliseconds(88) * i);
+            }
+        }
+    }
+
+    RdsStream stream;
+    std::optional<EventList> events;
+    alertc::Decoder decoder;
+};
+
+// Whether the decoded message is the showcase message, field by field.
+bool SameAsSent(const alertc::Message& message, const TmcShowcaseMessage& sent) {
+    if (message.location != sent.head.location || message.negative != (sent.head.direction == 1) ||
+        message.extent != sent.head.extent || message.event != sent.head.event ||
+        message.multiGroup != (sent.head.kind == TmcKind::First) ||
+        message.fieldCount != sent.fields.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < sent.fields.size(); ++i) {
+        if (static_cast<int>(message.fields[i].label) != sent.fields[i].label ||
+            message.fields[i].value != sent.fields[i].value) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void ReceiverSimUnitsTest::showcaseDecodesAsSent() {
+    for (const quint32 seed : {1u, 77u}) {
+        DecodedStream decoded(seed);
+        // 3000 groups, some 1100 of them 8A: every showcase message several times over.
+        decoded.run(3000);
+        const std::vector<TmcShowcaseMessage>& showcase = decoded.stream.Showcase();
+        QCOMPARE(showcase.size(), std::size_t{5});
+        const alertc::Decoder& decoder = decoded.decoder;
+        QCOMPARE(decoder.Counts().incompleteMessages, 0u);
+        QCOMPARE(decoder.Counts().orphanGroups, 0u);
+
+        const auto stored = [&](const TmcShowcaseMessage& sent) {
+            return std::ranges::any_of(decoder.Messages(), [&](const alertc::StoredMessage& m) {
+                return SameAsSent(m.message, sent) && m.message.complete;
+            });
+        };
+        // The second message stays; of the first and fourth, sent in turn for the same
+        // location, direction and update class, one stands; the third is cancelled each round.
+        QVERIFY(stored(showcase[1]));
+        QVERIFY(stored(showcase[0]) != stored(showcase[3]));
+        QVERIFY(!stored(showcase[2]));
+        QVERIFY(!stored(showcase[4]));
+
+        bool replaced = false;
+        bool cancelled = false;
+        for (std::size_t i = 0; i < decoder.HistorySize(); ++i) {
+            const alertc::ManagementRecord& record = decoder.History(i);
+            replaced |= record.outcome == alertc::Outcome::Replaced &&
+                        SameAsSent(record.old, showcase[0]) && SameAsSent(record.by, showcase[3]);
+            cancelled |= record.outcome == alertc::Outcome::Cancelled &&
+                         SameAsSent(record.old, showcase[2]) && SameAsSent(record.by, showcase[4]);
+            // The schedule's own messages are never replaced or cancelled.
+            QVERIFY(record.outcome != alertc::Outcome::Replaced ||
+                    SameAsSent(record.old, showcase[0]) || SameAsSent(record.old, showcase[3]));
+            QVERIFY(record.outcome != alertc::Outcome::Cancelled ||
+                    SameAsSent(record.old, showcase[2]));
+        }
+        QVERIFY(replaced);
+        QVERIFY(cancelled);
+    }
+}
+
+void ReceiverSimUnitsTest::lostTmcGroupLeavesAnIncompleteMessage_data() {
+    QTest::addColumn<quint32>("every");
+    QTest::newRow("none lost") << 0u;
+    QTest::newRow("every multi-group message") << 1u;
+    QTest::newRow("every third") << 3u;
+}
+
+void ReceiverSimUnitsTest::lostTmcGroupLeavesAnIncompleteMessage() {
+    QFETCH(quint32, every);
+    DecodedStream decoded(5, every);
+    decoded.run(3000);
+    const alertc::TmcCounts& counts = decoded.decoder.Counts();
+    const std::uint64_t multiGroup = counts.completeMessages + counts.incompleteMessages;
+    QVERIFY(multiGroup > 100);
+    if (every == 0) {
+        QCOMPARE(counts.incompleteMessages, 0u);
+        return;
+    }
+    // Each lost group leaves its message incomplete, and only those.
+    QVERIFY2(counts.incompleteMessages >= multiGroup / every - 1 &&
+                 counts.incompleteMessages <= multiGroup / every + 1,
+             qPrintable(QString("%1 of %2").arg(counts.incompleteMessages).arg(multiGroup)));
+    QVERIFY(std::ranges::any_of(decoded.decoder.Messages(), [](const alertc::StoredMessage& m) {
+        return m.message.multiGroup && !m.message.complete;
+    }));
 }
 
 void ReceiverSimUnitsTest::stationProgrammeCarriesEveryGroupType() {

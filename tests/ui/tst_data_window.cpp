@@ -560,12 +560,12 @@ void TestDataWindow::contextMenuLoadsAndRemembersTheLists() {
                      QString("location 12011, direction -, extent 2: stationary traffic (4 km)"));
             menuTexts.clear();
             chooseFromGridMenu(fixture, "LoadLocationTable", kSample + "/locations", menuTexts);
-            QCOMPARE(menuTexts.mid(3), (QStringList{"Event list: events.txt (8 events)",
+            QCOMPARE(menuTexts.mid(3), (QStringList{"Event list: events.txt (10 events)",
                                                     "No location table loaded"}));
             QCOMPARE(rowToolTips(fixture, 1).first(), kAtLeverkusenWords);
             menuTexts.clear();
             chooseFromGridMenu(fixture, "LoadLocationTable", kSample + "/locations", menuTexts);
-            QCOMPARE(menuTexts.mid(3), (QStringList{"Event list: events.txt (8 events)",
+            QCOMPARE(menuTexts.mid(3), (QStringList{"Event list: events.txt (10 events)",
                                                     "Location table: locations, table 90 "
                                                     "(40 locations)"}));
         });

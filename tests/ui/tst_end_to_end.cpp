@@ -117,6 +117,13 @@ QList<Message> expectedMessages(const QByteArrayList& trace, int frames) {
             table[current].length = field(line, "len");
         } else if (kind == "label9" && current >= 0) {
             table[current].event2 = field(line, "event2");
+        } else if (kind == "free" && current >= 0) {
+            // The table reads a group of packed content by the label in its first four bits.
+            const uint bits = field(line, "bits").toUInt(nullptr, 16);
+            if ((bits >> 24) == 2)
+                table[current].length = QString::number(bits >> 19 & 0x1F);
+            else if ((bits >> 24) == 9)
+                table[current].event2 = QString::number(bits >> 13 & 0x7FF);
         }
     }
     return table;

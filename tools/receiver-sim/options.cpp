@@ -86,8 +86,8 @@ struct OptionRule {
     Apply apply;
 };
 
-const std::array<OptionRule, 25>& Rules() {
-    static const std::array<OptionRule, 25> rules = {{
+const std::array<OptionRule, 26>& Rules() {
+    static const std::array<OptionRule, 26> rules = {{
         {"--baud", true,
          [](Options& o, std::string_view v) {
              const auto baud = ParseNumber<int>(v);
@@ -162,6 +162,15 @@ const std::array<OptionRule, 25>& Rules() {
              if (!o.piChangeSeconds || *o.piChangeSeconds <= 0) {
                  return Invalid("--pi-change", v);
              }
+             return std::string();
+         }},
+        {"--lose-tmc-group", true,
+         [](Options& o, std::string_view v) {
+             const auto every = ParseNumber<std::uint32_t>(v);
+             if (!every || *every == 0) {
+                 return Invalid("--lose-tmc-group", v);
+             }
+             o.loseTmcGroup = *every;
              return std::string();
          }},
         {"--flood", true,
@@ -327,7 +336,12 @@ KELVORA_PORTS=COM1=<path>, and sends what such a receiver sends, at 38400 baud:
              8A  TMC: single-group messages, multi-group messages with labels 2 and 9,
                  tuning information, for the 40 locations of the sample location table
                  (data/sample: A 3 around Cologne and Duesseldorf), a new one every two
-                 seconds or so, with events of the sample event list
+                 seconds or so, with events of the sample event list; every fourth
+                 message is the next of five showcase messages at three of those
+                 locations, in the other direction: multi-group messages with duration,
+                 quantifier, length, speed limit, start and stop time, diversion route,
+                 additional event and a control code, one replaced by a later one for
+                 its location, direction and update class, and a cancellation (2047)
 
 The tuner starts on, at 980 (98.0 MHz); RDS/TMC output begins with the start command.
 Stations (frequencies in 100 kHz): 980 PI D3 92 WDR2, 1004 PI D3 91 EINSLIVE,
@@ -403,6 +417,8 @@ Options:
   --noise PCT          after PCT percent of the units, send a line of 3 to 12 noise bytes
                        and CR LF. Noise never holds 3F, '$', CR, LF or an upper-case
                        letter, so lines and frames stay countable.
+  --lose-tmc-group N   leave out the second group of every Nth multi-group TMC message,
+                       so that a receiving ALERT-C decoder keeps it as incomplete
   --flood N            send N units (sentences and frames; noise lines come on top) as
                        fast as possible, unpaced unless --baud is given, never dropping
                        any; then print "FLOOD_DONE lines=L frames=F noise=K" on stdout
@@ -424,7 +440,8 @@ Options:
                        "REPLY <hex bytes>", "NOISE <hex bytes without CR LF>";
                        after each TMC frame what it carries: "TMC single loc=L dir=D
                        ext=E event=V", "TMC first loc=L dir=D ext=E event=V",
-                       "TMC label2 len=N", "TMC label9 event2=N" or "TMC tuning variant=N";
+                       "TMC label2 len=N", "TMC label9 event2=N", "TMC free bits=HHHHHHH"
+                       (28 bits of optional content) or "TMC tuning variant=N";
                        after the odd group of --odd-pi "RDS odd-pi pi=8203", after the
                        first group of --pi-change "RDS pi-change pi=P ps="NAME""
   --start-rds          RDS/TMC output on from the start

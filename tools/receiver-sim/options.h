@@ -28,6 +28,7 @@ struct Options {
     TtffSettings ttff;
     bool oddPi = false;
     std::optional<std::int64_t> piChangeSeconds;
+    std::uint32_t loseTmcGroup = 0; // every Nth multi-group TMC message loses its second group
     std::optional<std::uint64_t> flood;
     std::optional<FloodKind> floodKind;
     std::string replayPath;

@@ -3,6 +3,7 @@
 #include "calendar.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kelvora {
 namespace {
@@ -288,6 +289,11 @@ RdsGroup TmcGroup(const Station& station, const TmcIntent& intent) {
         group.c = SubsequentHead(intent, 9) | (intent.event2 >> 3 & 0xFF);
         group.d = static_cast<std::uint16_t>((intent.event2 & 7) << 13);
         break;
+    case TmcKind::Free:
+        group.b |= intent.sequence & 7;
+        group.c = static_cast<std::uint16_t>(SubsequentHead(intent, 0) | (intent.content >> 16));
+        group.d = static_cast<std::uint16_t>(intent.content & 0xFFFF);
+        break;
     case TmcKind::Tuning: {
         group.b |= kTuningFlag | (intent.sequence & 0x0F);
         const std::size_t half = intent.sequence == 5 ? 4 : 0;
@@ -314,10 +320,39 @@ std::string DescribeTmc(const TmcIntent& intent) {
         return "TMC label2 len=" + number(intent.length);
     case TmcKind::Label9:
         return "TMC label9 event2=" + number(intent.event2);
+    case TmcKind::Free: {
+        std::array<char, 8> bits{};
+        std::snprintf(bits.data(), bits.size(), "%07X", intent.content & 0xFFFFFFF);
+        return "TMC free bits=" + std::string(bits.data());
+    }
     case TmcKind::Tuning:
         return "TMC tuning variant=" + number(intent.sequence);
     }
     return "TMC";
+}
+
+std::vector<std::uint32_t> TmcFreeFormat(std::span<const TmcField> fields) {
+    // ISO 14819-1: the size of each label's field in bits; labels 14 and 15 have none.
+    constexpr std::array<int, 16> kFieldBits = {3, 3,  5,  5,  5,  8,  8, 8,
+                                                8, 11, 16, 16, 16, 16, 0, 0};
+    constexpr int kBitsPerGroup = 28;
+    std::vector<std::uint32_t> groups(1, 0);
+    int used = 0;
+    const auto put = [&](std::uint32_t value, int bits) {
+        for (int bit = bits - 1; bit >= 0; --bit) {
+            if (used == kBitsPerGroup) {
+                groups.push_back(0);
+                used = 0;
+            }
+            groups.back() |= (value >> bit & 1) << (kBitsPerGroup - 1 - used);
+            ++used;
+        }
+    };
+    for (const TmcField& field : fields) {
+        put(field.label & 0x0F, 4);
+        put(field.value, kFieldBits[field.label & 0x0F]);
+    }
+    return groups;
 }
 
 } // namespace kelvora

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvora {
 
@@ -161,6 +162,7 @@ enum class TmcKind : std::uint8_t {
     Label2, // subsequent group whose first label is 2, length of route affected
     Label9, // subsequent group whose first label is 9, additional event
     Tuning, // tuning information
+    Free,   // subsequent group with 28 bits of packed optional content, TmcFreeFormat()
 };
 
 struct TmcIntent {
@@ -174,14 +176,28 @@ struct TmcIntent {
     std::uint8_t sequence = 0;  // duration and persistence (Single), continuity index
                                 // (First, Label2, Label9), variant (Tuning)
     bool secondGroup = false;   // Label2, Label9: the group right after the first group
-    std::uint8_t remaining = 0; // Label2, Label9: subsequent groups still to follow
+    std::uint8_t remaining = 0; // Label2, Label9, Free: subsequent groups still to follow
+    std::uint32_t content = 0;  // Free: block C bits 11..0 and block D
 };
+
+// One field of ISO 14819-1 optional content: a 4-bit label (0 duration, 2 length of route,
+// 3 speed limit, 4 5-bit quantifier, 7 start time, 8 stop time, 9 additional event,
+// 10 diversion route ...) and its value.
+struct TmcField {
+    std::uint8_t label = 0;
+    std::uint16_t value = 0;
+};
+
+// ISO 14819-1 optional content packed label by label into the 28 bits that each subsequent
+// group carries, the last group filled up with zeros.
+[[nodiscard]] std::vector<std::uint32_t> TmcFreeFormat(std::span<const TmcField> fields);
 
 // The group 8A of the station that carries intent.
 [[nodiscard]] RdsGroup TmcGroup(const Station& station, const TmcIntent& intent);
 
 // One trace line: "TMC single loc=… dir=… ext=… event=…", "TMC first …", "TMC label2 len=…",
-// "TMC label9 event2=…" or "TMC tuning variant=…".
+// "TMC label9 event2=…", "TMC free bits=HHHHHHH" (28 bits in hexadecimal) or
+// "TMC tuning variant=…".
 [[nodiscard]] std::string DescribeTmc(const TmcIntent& intent);
 
 } // namespace kelvora

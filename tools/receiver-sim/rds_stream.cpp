@@ -112,6 +112,67 @@ std::vector<TmcIntent> TmcSchedule::GroupsOf(const Message& message) {
     return groups;
 }
 
+std::vector<TmcShowcaseMessage> TmcSchedule::Showcase() const {
+    // ISO 14819-1 labels and the sample list's events (ISO 14819-2 update classes: 1 for
+    // 2, 101 and 108, 3 for 201, 11 for 701; 2047 cancels).
+    constexpr std::uint8_t kDuration = 0;
+    constexpr std::uint8_t kControl = 1;
+    constexpr std::uint8_t kLength = 2;
+    constexpr std::uint8_t kSpeedLimit = 3;
+    constexpr std::uint8_t kQuantifier5 = 4;
+    constexpr std::uint8_t kStartTime = 7;
+    constexpr std::uint8_t kStopTime = 8;
+    constexpr std::uint8_t kAdditionalEvent = 9;
+    constexpr std::uint8_t kDiversionRoute = 10;
+    constexpr std::uint16_t kDiversionAdvised = 5;
+    const auto head = [this](std::size_t index, TmcKind kind, std::uint16_t event) {
+        const Message& scheduled = messages_[index];
+        const auto direction = static_cast<std::uint8_t>(1 - scheduled.head.direction);
+        const auto* sample =
+            std::ranges::find(kSampleLocations, scheduled.head.location, &SampleLocation::code);
+        const std::uint8_t reach = direction == 0 ? sample->reachPositive : sample->reachNegative;
+        return TmcIntent{.kind = kind,
+                         .location = scheduled.head.location,
+                         .direction = direction,
+                         .extent = std::min<std::uint8_t>(reach, 2),
+                         .event = event};
+    };
+    return {
+        {head(0, TmcKind::First, 2),
+         {{kDuration, 3},
+          {kQuantifier5, 4},
+          {kLength, 4},
+          {kSpeedLimit, 12},
+          {kStartTime, 40},
+          {kStopTime, 56},
+          {kDiversionRoute, messages_[1].head.location}}},
+        {head(1, TmcKind::First, 701),
+         {{kAdditionalEvent, 401}, {kLength, 2}, {kStopTime, 60}, {kDuration, 2}}},
+        {head(2, TmcKind::First, 201),
+         {{kLength, 3}, {kSpeedLimit, 8}, {kControl, kDiversionAdvised}}},
+        {head(0, TmcKind::First, 101), {{kLength, 6}, {kAdditionalEvent, 115}}},
+        {head(2, TmcKind::Single, 2047), {}},
+    };
+}
+
+std::vector<TmcIntent> TmcSchedule::GroupsOf(const TmcShowcaseMessage& message) {
+    if (message.head.kind == TmcKind::Single) {
+        return {message.head};
+    }
+    continuity_ = static_cast<std::uint8_t>(continuity_ % 6 + 1);
+    std::vector<TmcIntent> groups{message.head};
+    groups.front().sequence = continuity_;
+    const std::vector<std::uint32_t> content = TmcFreeFormat(message.fields);
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        groups.push_back(TmcIntent{.kind = TmcKind::Free,
+                                   .sequence = continuity_,
+                                   .secondGroup = i == 0,
+                                   .remaining = static_cast<std::uint8_t>(content.size() - 1 - i),
+                                   .content = content[i]});
+    }
+    return groups;
+}
+
 TmcIntent TmcSchedule::TuningGroup() {
     TmcIntent intent{.kind = TmcKind::Tuning, .sequence = tuningVariant_};
     tuningVariant_ = tuningVariant_ == 4 ? 5 : 4;
@@ -177,9 +238,25 @@ StationGroup RdsStream::NextRadioText(const Station& station, std::int64_t utcSe
     return {RadioTextGroup(station, text, turn == 1, segment), std::nullopt};
 }
 
+std::vector<TmcIntent> RdsStream::NextTmcMessage() {
+    ++tmcMessages_;
+    std::vector<TmcIntent> groups;
+    if (tmcMessages_ % kShowcaseEvery == 2) {
+        groups = schedule_.GroupsOf(showcase_[nextShowcase_]);
+        nextShowcase_ = (nextShowcase_ + 1) % showcase_.size();
+    } else {
+        groups = schedule_.NextMessage();
+    }
+    if (groups.front().kind == TmcKind::First && groups.size() > 1 && loseEvery_ != 0 &&
+        ++multiGroupMessages_ % loseEvery_ == 0) {
+        groups.erase(groups.begin() + 1);
+    }
+    return groups;
+}
+
 StationGroup RdsStream::NextTmc(const Station& station) {
     if (pending_.empty()) {
-        for (const TmcIntent& intent : schedule_.NextMessage()) {
+        for (const TmcIntent& intent : NextTmcMessage()) {
             pending_.push_back(intent);
         }
     }

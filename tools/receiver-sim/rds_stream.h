@@ -13,6 +13,13 @@
 
 namespace kelvora {
 
+// A message the stream sends between the schedule's so that a receiving ALERT-C decoder has
+// optional content of every common kind to read, and a message to replace and one to cancel.
+struct TmcShowcaseMessage {
+    TmcIntent head;               // Single or First: location, direction, extent and event
+    std::vector<TmcField> fields; // the optional content of a multi-group message
+};
+
 // The traffic messages of the simulated TMC service: one message for each of the 40 locations
 // of the sample location table, with events of the sample event list.
 // Locations join one at a time, every eighth message; in between, messages for known
@@ -31,6 +38,22 @@ public:
     [[nodiscard]] std::vector<TmcIntent> NextMessage();
 
     [[nodiscard]] std::size_t KnownLocations() const { return known_; }
+
+    // The showcase messages, in the order the stream sends them, one after another: at the
+    // first three locations the schedule introduces, each in the direction opposite to the
+    // schedule's own message there, so that the two never replace or cancel each other.
+    // - a first message with duration, 5-bit quantifier, length of route, speed limit, start
+    //   and stop time and diversion route;
+    // - a longer-lasting message with an additional event, length, stop time and duration;
+    // - a message with length, speed limit and a control code (diversion advised);
+    // - a later message at the first location, direction and update class: it replaces the
+    //   first;
+    // - a single-group cancellation at the third location and direction: it cancels the third.
+    // The samples' event list words them: events 2 (with a speed quantifier) and 2047 (a
+    // cancellation) are there for them.
+    [[nodiscard]] std::vector<TmcShowcaseMessage> Showcase() const;
+    // The groups of a multi-group message with its continuity index, or of a single group.
+    [[nodiscard]] std::vector<TmcIntent> GroupsOf(const TmcShowcaseMessage& message);
 
 private:
     struct Message {
@@ -62,10 +85,19 @@ struct StationGroup {
 //   4.2 and 0.4 a second at RDS's 11.4 groups a second; and a 4A (clock time) as the first
 //   group of every minute.
 // - PS and TMC alone, NextPsOrTmc(): three 0A and seven 8A in every ten, what the floods send.
-// A multi-group TMC message always goes out whole before the next message begins.
+// Every kShowcaseEvery-th TMC message is the next of the schedule's showcase, in turn. A
+// multi-group TMC message always goes out whole before the next message begins, but for its
+// second group when LoseTmcGroup() asks for that.
 class RdsStream {
 public:
-    explicit RdsStream(std::uint32_t seed) : schedule_(seed) {}
+    static constexpr std::uint32_t kShowcaseEvery = 4;
+
+    explicit RdsStream(std::uint32_t seed) : schedule_(seed), showcase_(schedule_.Showcase()) {}
+
+    // Leaves out the second group of every `every`-th multi-group message, counted from the
+    // first; 0 sends them all.
+    void LoseTmcGroup(std::uint32_t every) { loseEvery_ = every; }
+    [[nodiscard]] const std::vector<TmcShowcaseMessage>& Showcase() const { return showcase_; }
 
     [[nodiscard]] StationGroup Next(const Station& station, std::int64_t utcSeconds);
     [[nodiscard]] StationGroup NextPsOrTmc(const Station& station);
@@ -80,7 +112,14 @@ private:
     [[nodiscard]] StationGroup NextTmc(const Station& station);
     [[nodiscard]] bool MinuteBegins(std::int64_t utcSeconds);
 
+    [[nodiscard]] std::vector<TmcIntent> NextTmcMessage();
+
     TmcSchedule schedule_;
+    std::vector<TmcShowcaseMessage> showcase_;
+    std::size_t nextShowcase_ = 0;
+    std::uint32_t tmcMessages_ = 0;
+    std::uint32_t multiGroupMessages_ = 0;
+    std::uint32_t loseEvery_ = 0;
     std::deque<TmcIntent> pending_;
     std::size_t slot_ = 0;
     int psSegment_ = 0;

@@ -82,7 +82,7 @@ Simulator::Simulator(const Options& options, std::uint32_t seed, int master, std
                           options.allSystems ? SkySystems::All : SkySystems::Three, options.gnGsv,
                           options.oddPi, options.piChangeSeconds,
                           options.standStill ? std::optional(WanderSettings{}) : std::nullopt,
-                          options.SurroundingsChosen()}),
+                          options.SurroundingsChosen(), options.loseTmcGroup}),
       floodMix_(seed + 3), pacer_(options.PacedBaud()) {
     state_.rdsStarted = options.startRds;
 }

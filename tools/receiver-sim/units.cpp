@@ -39,6 +39,7 @@ std::string HexTrace(std::string_view tag, std::span<const std::uint8_t> bytes) 
 UnitMaker::UnitMaker(const UnitSettings& settings)
     : settings_(settings), random_(settings.seed), floodSky_(settings.seed + 1),
       sky_(settings.seed + 1, settings.systems, settings.surroundings), rds_(settings.seed + 2) {
+    rds_.LoseTmcGroup(settings.loseTmcGroup);
     if (settings.standStill) {
         wander_.emplace(settings.seed + 4, *settings.standStill);
     }

@@ -48,6 +48,7 @@ struct UnitSettings {
     // Standing still with this wander instead of driving.
     std::optional<WanderSettings> standStill{};
     Surroundings surroundings{};
+    std::uint32_t loseTmcGroup = 0; // see RdsStream::LoseTmcGroup
 };
 
 using SentenceSelection = std::array<bool, kSentenceTypeCount>;
