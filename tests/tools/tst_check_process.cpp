@@ -2,6 +2,7 @@
 
 #include "nmea_text.h"
 #include "port_ownership.h"
+#include "simulator_child.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,50 +26,6 @@
 namespace {
 
 // A simulator on its own pseudo-terminal, ended when the object goes.
-class Simulator {
-public:
-    explicit Simulator(QStringList arguments) {
-        process_.start(QStringLiteral(SIM_PATH), arguments << "--exit-on-stdin-eof");
-        if (!process_.waitForStarted(5000))
-            qFatal("the receiver simulator did not start");
-        while (path_.isEmpty() && process_.waitForReadyRead(5000)) {
-            while (process_.canReadLine()) {
-                const QByteArray line = process_.readLine().trimmed();
-                if (line.startsWith("KELVORA_PORTS=COM1="))
-                    path_ = QString::fromLatin1(line.mid(line.lastIndexOf('=') + 1));
-            }
-        }
-        if (path_.isEmpty())
-            qFatal("the receiver simulator announced no port");
-    }
-    ~Simulator() { Stop(); }
-
-    [[nodiscard]] QString Path() const { return path_; }
-    // Its standard output after the port line, e.g. "FLOOD_DONE lines=... frames=...".
-    QByteArray WaitForLine(const QByteArray& prefix, int timeoutMs) {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            while (process_.canReadLine()) {
-                const QByteArray line = process_.readLine().trimmed();
-                if (line.startsWith(prefix))
-                    return line;
-            }
-            process_.waitForReadyRead(100);
-        }
-        return {};
-    }
-    void Stop() {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
-
-private:
-    QProcess process_;
-    QString path_;
-};
-
 struct Outcome {
     int exitCode = -1;
     QString out;
@@ -179,7 +136,7 @@ private slots:
 };
 
 void TestCheckProcess::passesAndWritesJunit() {
-    Simulator sim({"--start-rds", "--seed", "3"});
+    SimulatorChild sim({"--start-rds", "--seed", "3"});
     QTemporaryDir dir;
     // The report goes through a link to the file it leads to, which it replaces; the link stays.
     const QString junit = dir.filePath("report.xml");
@@ -232,7 +189,7 @@ void TestCheckProcess::failsWithTheValue() {
     QFETCH(QStringList, simulator);
     QFETCH(QString, expectation);
     QFETCH(QString, printed);
-    Simulator sim(simulator);
+    SimulatorChild sim(simulator);
     const Outcome o =
         RunCheck({"--port", "COM1", "--for", "3s", "--expect", "lines>=2", "--expect", expectation},
                  {sim.Path()});
@@ -299,7 +256,7 @@ void TestCheckProcess::refusedRuns() {
 }
 
 void TestCheckProcess::untilPassEndsEarly() {
-    Simulator sim({"--start-rds"});
+    SimulatorChild sim({"--start-rds"});
     QElapsedTimer clock;
     clock.start();
     const Outcome o = RunCheck({"--port", "COM1", "--for", "60s", "--until-pass", "--expect",
@@ -311,7 +268,7 @@ void TestCheckProcess::untilPassEndsEarly() {
 
 void TestCheckProcess::countsEveryUnit() {
     // An unpaced flood that the simulator never drops: every unit it sent must be counted.
-    Simulator sim({"--flood", "3000", "--wait-for-command", "--seed", "9"});
+    SimulatorChild sim({"--flood", "3000", "--wait-for-command", "--seed", "9"});
     QProcess check;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KELVORA_PORTS", "COM1=" + sim.Path());
@@ -331,7 +288,7 @@ void TestCheckProcess::countsEveryUnit() {
 }
 
 void TestCheckProcess::eightPortsEachWithItsVerdict() {
-    std::vector<std::unique_ptr<Simulator>> sims;
+    std::vector<std::unique_ptr<SimulatorChild>> sims;
     QStringList paths;
     QStringList arguments{"--for", "3s", "--expect", "bad==0", "--expect", "gga.good>=1", "--json"};
     for (int i = 0; i < 8; ++i) {
@@ -340,7 +297,7 @@ void TestCheckProcess::eightPortsEachWithItsVerdict() {
         if (i % 2 == 1)
             options << "--bad-checksum"
                     << "100";
-        sims.push_back(std::make_unique<Simulator>(options));
+        sims.push_back(std::make_unique<SimulatorChild>(options));
         paths << sims.back()->Path();
         arguments << "--port" << QStringLiteral("COM%1").arg(i + 1);
     }
@@ -358,7 +315,7 @@ void TestCheckProcess::eightPortsEachWithItsVerdict() {
 }
 
 void TestCheckProcess::interruptGivesVerdictSoFarAndFreesPort() {
-    Simulator sim({"--start-rds"});
+    SimulatorChild sim({"--start-rds"});
     QTemporaryDir logs;
     const std::string lock =
         kelvora::LockFilePath(QFileInfo(sim.Path()).canonicalFilePath().toStdString());
@@ -399,7 +356,7 @@ void TestCheckProcess::interruptGivesVerdictSoFarAndFreesPort() {
 }
 
 void TestCheckProcess::logNeverFollowsALinkIntoADevice() {
-    Simulator sim({});
+    SimulatorChild sim({});
     QTemporaryDir logs;
     QVERIFY(QFile::link("/dev/null", QDir(logs.path()).filePath("COM1.log")));
     const Outcome o =
@@ -423,7 +380,7 @@ void TestCheckProcess::signalEndsRunAsInterrupted() {
     QFETCH(int, signal);
     QFETCH(int, count);
     QFETCH(QString, name);
-    Simulator sim({});
+    SimulatorChild sim({});
     QTemporaryDir dir;
     const QString junit = dir.filePath("report.xml");
     const std::string lock =
@@ -465,7 +422,7 @@ void TestCheckProcess::fullDiskIsAnError() {
     QFETCH(QString, written);
     QFETCH(int, limit);
     QFETCH(QString, said);
-    Simulator sim({});
+    SimulatorChild sim({});
     QTemporaryDir dir;
     const QString junit = dir.filePath("report.xml");
     const QByteArray lastReport = "<testsuites/>\n";
@@ -509,7 +466,7 @@ void TestCheckProcess::fullDiskIsAnError() {
 }
 
 void TestCheckProcess::lostPortKeepsItsCasesAndTime() {
-    Simulator sim({});
+    SimulatorChild sim({});
     QTemporaryDir dir;
     const QString junit = dir.filePath("report.xml");
     QProcess check;
@@ -550,7 +507,7 @@ void TestCheckProcess::worstPortDecides() {
     QFETCH(QString, ports);
     QFETCH(int, exitCode);
     QFETCH(QString, summary);
-    std::vector<std::unique_ptr<Simulator>> sims;
+    std::vector<std::unique_ptr<SimulatorChild>> sims;
     QStringList paths;
     QStringList arguments{"--for", "2s", "--expect", "bad==0"};
     for (const QChar p : ports) {
@@ -563,7 +520,7 @@ void TestCheckProcess::worstPortDecides() {
         if (p == u'f')
             options << "--bad-checksum"
                     << "100";
-        sims.push_back(std::make_unique<Simulator>(options));
+        sims.push_back(std::make_unique<SimulatorChild>(options));
         paths << sims.back()->Path();
     }
     const Outcome o = RunCheck(arguments, paths);
@@ -589,7 +546,7 @@ void TestCheckProcess::fixLostInTheMiddleFailsItsMinimum() {
             (fixed ? ",5000.0000,N,00700.0000,E,1,08,0.9,100.0,M,,,," : ",,,,,0,00,,,,,,,")));
     }
     file.close();
-    Simulator sim({"--replay", replay, "--baud", "600"});
+    SimulatorChild sim({"--replay", replay, "--baud", "600"});
     const Outcome o = RunCheck({"--port", "COM1", "--for", "7s", "--expect", "fix>=3d", "--expect",
                                 "fix.min>=3d", "--expect", "sats.used.max>=8"},
                                {sim.Path()});
@@ -625,7 +582,7 @@ void TestCheckProcess::positionOverTheRun() {
     QFETCH(QString, duration);
     QFETCH(int, exitCode);
     QFETCH(QStringList, printed);
-    Simulator sim(simulator);
+    SimulatorChild sim(simulator);
     QTemporaryDir dir;
     const Outcome o = RunCheck({"--port", "COM1", "--for", duration, "--expect", "cep95<=10m",
                                 "--expect", "availability.3d>=0.9", "--gpx", dir.path(), "--csv",
@@ -654,7 +611,7 @@ void TestCheckProcess::positionOverTheRun() {
 // own fixes. The simulator reports a fix at the time tag of its cycle, the check when it reads
 // the cycle, up to a read pause and a cycle's sentences later; hence 0.6 s of slack.
 void TestCheckProcess::ttffTrialsMatchTheSimulatorsFixes() {
-    Simulator sim({"--stand-still", "--ttff-cold", "3"});
+    SimulatorChild sim({"--stand-still", "--ttff-cold", "3"});
     const Outcome o = RunCheck({"--port", "COM1", "--ttff-trials", "2", "--reset-command", "cold",
                                 "--for", "3s", "--expect", "ttff.max<=6s", "--json"},
                                {sim.Path()});

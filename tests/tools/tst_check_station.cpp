@@ -1,6 +1,7 @@
 // kelvora-check on a test station: a product profile, eight ports, the JSON lines stream,
 // JUnit, a receiver whose device appears late and one that is lost and comes back.
 
+#include "simulator_child.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -16,36 +17,6 @@
 namespace {
 
 // A simulator on its own pseudo-terminal, ended when the object goes.
-class Simulator {
-public:
-    explicit Simulator(QStringList arguments) {
-        process_.start(QStringLiteral(SIM_PATH), arguments << "--exit-on-stdin-eof");
-        if (!process_.waitForStarted(5000))
-            qFatal("the receiver simulator did not start");
-        while (path_.isEmpty() && process_.waitForReadyRead(5000)) {
-            while (process_.canReadLine()) {
-                const QByteArray line = process_.readLine().trimmed();
-                if (line.startsWith("KELVORA_PORTS=COM1="))
-                    path_ = QString::fromLatin1(line.mid(line.lastIndexOf('=') + 1));
-            }
-        }
-        if (path_.isEmpty())
-            qFatal("the receiver simulator announced no port");
-    }
-    ~Simulator() { Stop(); }
-    [[nodiscard]] QString Path() const { return path_; }
-    void Stop() {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
-
-private:
-    QProcess process_;
-    QString path_;
-};
-
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -90,10 +61,10 @@ void TestCheckStation::eightPortsWithAProfile() {
     QTemporaryDir dir;
     // COM7's receiver is lost during the run and comes back on another terminal; COM8's
     // device appears a second after the start. Both stand behind links in dir.
-    std::vector<std::unique_ptr<Simulator>> sims;
+    std::vector<std::unique_ptr<SimulatorChild>> sims;
     QStringList devices;
     for (int i = 0; i < 9; ++i)
-        sims.push_back(std::make_unique<Simulator>(
+        sims.push_back(std::make_unique<SimulatorChild>(
             QStringList{"--start-rds", "--seed", QString::number(i + 1)}));
     for (int i = 0; i < 6; ++i)
         devices << sims[i]->Path();
@@ -188,7 +159,7 @@ void TestCheckStation::eightPortsWithAProfile() {
 }
 
 void TestCheckStation::commandLineOverProfile() {
-    Simulator sim({"--seed", "4"});
+    SimulatorChild sim({"--seed", "4"});
     QTemporaryDir dir;
     const QString profile = dir.filePath("p.toml");
     QVERIFY(WriteFile(profile, "for = \"60s\"\nexpect = [\"lines>=1\"]\n"));
@@ -231,7 +202,7 @@ void TestCheckStation::profileErrors() {
 }
 
 void TestCheckStation::readerOfTheLinesGoesAway() {
-    Simulator sim({"--seed", "5"});
+    SimulatorChild sim({"--seed", "5"});
     QTemporaryDir dir;
     const QString junit = dir.filePath("junit.xml");
     // head ends after the first line; the check runs on, closes its port and writes JUnit.

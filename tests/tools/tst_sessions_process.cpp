@@ -3,6 +3,7 @@
 // session to a pseudo-terminal at its recorded times.
 
 #include "session_writer.h"
+#include "simulator_child.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,44 +31,6 @@ namespace {
 using namespace kelvora;
 
 // A simulator on its own pseudo-terminal, ended when the object goes.
-class Simulator {
-public:
-    explicit Simulator(QStringList arguments) {
-        process_.start(QStringLiteral(SIM_PATH), arguments << "--exit-on-stdin-eof");
-        if (!process_.waitForStarted(5000))
-            qFatal("the receiver simulator did not start");
-        path_ = QString::fromLatin1(WaitForLine("KELVORA_PORTS=COM1=", 5000));
-        path_ = path_.mid(path_.lastIndexOf('=') + 1);
-        if (path_.isEmpty())
-            qFatal("the receiver simulator announced no port");
-    }
-    ~Simulator() { Stop(); }
-
-    [[nodiscard]] QString Path() const { return path_; }
-    QByteArray WaitForLine(const QByteArray& prefix, int timeoutMs) {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            while (process_.canReadLine()) {
-                const QByteArray line = process_.readLine().trimmed();
-                if (line.startsWith(prefix))
-                    return line;
-            }
-            process_.waitForReadyRead(100);
-        }
-        return {};
-    }
-    void Stop() {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
-
-private:
-    QProcess process_;
-    QString path_;
-};
-
 struct Outcome {
     int exitCode = -1;
     QString out;
@@ -169,8 +132,8 @@ private:
 void TestSessionsProcess::initTestCase() {
     // One live run that exercises every figure a replay recomputes: NMEA with bad checksums
     // and noise, RDS with TMC, a cold start timed as a TTFF trial, then 4 s of run.
-    Simulator sim({"--start-rds", "--bad-checksum", "10", "--noise", "3", "--ttff-cold", "2",
-                   "--seed", "11"});
+    SimulatorChild sim({"--start-rds", "--bad-checksum", "10", "--noise", "3", "--ttff-cold", "2",
+                        "--seed", "11"});
     live_ = RunCheck(QStringList{"--port", "COM1", "--for", "4s", "--serial", "COM1=SN-9",
                                  "--record-dir", dir_.path(), "--log-dir", dir_.path(), "--json"} +
                          kTrials + kExpectations,
@@ -270,7 +233,7 @@ void TestSessionsProcess::recordingThatStopsIsAPortError_data() {
 void TestSessionsProcess::recordingThatStopsIsAPortError() {
     QFETCH(QString, kind);
     QFETCH(QString, says);
-    Simulator sim({"--start-rds"});
+    SimulatorChild sim({"--start-rds"});
     QTemporaryDir dir;
     const QString path = dir.filePath("COM1.pcapng");
     if (kind == "fifo")
@@ -351,7 +314,7 @@ void TestSessionsProcess::simulatorPlaysASessionAtItsTimes() {
     add(session::Direction::Received, 2'150'000, late);
     QVERIFY(writer->Close(error));
 
-    Simulator sim({"--replay", QString::fromStdString(path), "--wait-for-command"});
+    SimulatorChild sim({"--replay", QString::fromStdString(path), "--wait-for-command"});
     PortSide port;
     port.fd = ::open(sim.Path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
     QVERIFY(port.fd >= 0);
