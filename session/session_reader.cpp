@@ -272,8 +272,8 @@ bool Reader::ReadInterface(const Block& block) {
     if (interfaces_.size() >= kMaxInterfaces)
         return Fail(End::Damaged, blockStart_,
                     "more than " + std::to_string(kMaxInterfaces) + " interfaces");
-    lastInterface_ = blockStart_;
     Interface interface;
+    interface.Offset = blockStart_;
     interface.Dir = interfaces_.empty() ? Direction::Received : Direction::Sent;
     std::string name;
     std::string comment;
@@ -348,8 +348,7 @@ bool Reader::Next(Chunk& chunk) {
         if (block.Type == pcapng::kEnhancedPacket)
             return ReadPacket(block, chunk);
         if (block.Type == pcapng::kInterfaceDescription) {
-            // Read once: after a seek back, the interfaces already known are passed again.
-            if (blockStart_ > lastInterface_ && !ReadInterface(block))
+            if (!ReadInterface(block))
                 return false;
         } else if (block.Type == pcapng::kSectionHeader) {
             return Fail(End::Damaged, blockStart_, "a second section begins; a session has one");
@@ -359,6 +358,10 @@ bool Reader::Next(Chunk& chunk) {
 }
 
 void Reader::SeekTo(std::uint64_t position, std::int64_t lastMicros) {
+    // The interfaces described at or after position are read again on the way, so that the
+    // same block always meets the same interfaces.
+    while (!interfaces_.empty() && interfaces_.back().Offset >= position)
+        interfaces_.pop_back();
     position_ = position;
     lastMicros_ = lastMicros;
     end_ = End::NotYet;

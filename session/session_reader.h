@@ -56,6 +56,7 @@ public:
 private:
     struct Interface {
         Direction Dir = Direction::Received;
+        std::uint64_t Offset = 0; // of its description block
     };
     struct Block {
         std::uint32_t Type = 0;
@@ -93,7 +94,6 @@ private:
     std::uint64_t position_ = 0;
     std::uint64_t blockStart_ = 0;
     std::uint64_t firstBlock_ = 0;
-    std::uint64_t lastInterface_ = 0;
     std::int64_t lastMicros_ = 0;
     End end_ = End::NotYet;
     std::string problem_;

@@ -132,6 +132,7 @@ private slots:
     void cutOffFileReadUpToTheCut();
     void damagedFileRefusedAtItsPlace_data();
     void damagedFileRefusedAtItsPlace();
+    void aRewindMeetsTheSameDamage();
     void onlyRegularFilesWritten_data();
     void onlyRegularFilesWritten();
     void fileSizeLimitStopsTheRecordingAndKeepsWhatWasWritten();
@@ -337,6 +338,32 @@ void SessionFileTest::damagedFileRefusedAtItsPlace() {
     const QString problem = QString::fromStdString(reader->Problem());
     QVERIFY2(problem.startsWith(QString("byte %1: ").arg(place)), qPrintable(problem));
     QVERIFY2(problem.contains(says), qPrintable(problem));
+}
+
+// An interface described between chunks whose option runs past its block: a reading after a
+// rewind stops there again, rather than passing it as an interface read before.
+void SessionFileTest::aRewindMeetsTheSameDamage() {
+    Bytes bytes = Encoded({{Direction::Received, 10, "one"}});
+    Bytes header;
+    pcapng::AppendHeader(Info(), header);
+    const std::size_t firstInterface = bytes[4] | bytes[5] << 8;
+    const std::size_t interfaceLength = bytes[firstInterface + 4] | bytes[firstInterface + 5] << 8;
+    Bytes broken(header.begin() + long(firstInterface),
+                 header.begin() + long(firstInterface + interfaceLength));
+    broken[16 + 2] = 0xF0; // the first option's length, if_name's
+    const std::size_t place = bytes.size();
+    bytes.insert(bytes.end(), broken.begin(), broken.end());
+    pcapng::AppendPacket(Direction::Received, Info().StartMicros + 20, Text("two"), bytes);
+    std::string error;
+    auto reader = Reader::FromBytes(bytes, error);
+    QVERIFY2(reader, error.c_str());
+    for (int pass = 0; pass < 2; ++pass) {
+        QCOMPARE(ReadAll(*reader).size(), std::size_t(1));
+        QCOMPARE(reader->Status(), Reader::End::Damaged);
+        QVERIFY2(reader->Problem().find("byte " + std::to_string(place + 16)) == 0,
+                 reader->Problem().c_str());
+        reader->Rewind();
+    }
 }
 
 void SessionFileTest::onlyRegularFilesWritten_data() {
