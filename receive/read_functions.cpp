@@ -50,31 +50,56 @@ void KelvoraReadFunctions::Execute() {
     while (!Terminated()) {
         std::uint32_t got = 0;
         // A failed read is a read without a byte; a device that has gone ends the reader.
-        if (ReadWaitingBytes(PortHandle, input_.data(), kReceiveBufferSize, got) ==
-            ReadResult::DeviceGone) {
+        const bool gone = ReadWaitingBytes(PortHandle, input_.data(), kReceiveBufferSize, got) ==
+                          ReadResult::DeviceGone;
+        Take(got);
+        if (gone || !HandOverWhenDue()) {
+            HandOverBatch();
             Synchronize<&KelvoraReadFunctions::ShowPortLost>(this);
             return;
         }
-        if (tap_ && got > 0)
-            tap_->BytesRead(std::span(input_).first(got), std::chrono::steady_clock::now());
-        HandOver(std::span(input_).first(got));
         if (got == 0 || Terminated())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
-void KelvoraReadFunctions::HandOver(std::span<const std::uint8_t> received) {
-    // One hand-over per read, unless the batch fills up first; once terminating, what is left
-    // of the read is dropped like a partial unit.
-    while (!received.empty()) {
-        received = received.subspan(SplitIntoBatch(splitter_, received, batch_));
-        if (!batch_.Empty()) {
-            Synchronize<&KelvoraReadFunctions::ShowUnits>(this);
-            batch_.Clear();
-        }
-        if (Terminated())
-            return;
+bool KelvoraReadFunctions::HandOverWhenDue() {
+    if (batch_.Empty())
+        return true;
+    // Until the hand-over is due, the bytes wait in the port; what has come by then goes along
+    // with the units held.
+    if (!pace_.IsDue(HandOverPace::Clock::now()))
+        std::this_thread::sleep_until(pace_.DueAt());
+    std::uint32_t got = kReceiveBufferSize;
+    while (got == kReceiveBufferSize && !Terminated()) {
+        if (ReadArrivedBytes(PortHandle, input_.data(), kReceiveBufferSize, got) ==
+            ReadResult::DeviceGone)
+            return false;
+        Take(got);
     }
+    HandOverBatch();
+    return true;
+}
+
+void KelvoraReadFunctions::Take(std::uint32_t got) {
+    std::span<const std::uint8_t> received = std::span(input_).first(got);
+    if (tap_ && got > 0)
+        tap_->BytesRead(received, std::chrono::steady_clock::now());
+    // A full batch goes at once, due or not, so that a flood is handed over as fast as it
+    // comes. Once terminating, what is left of the read is dropped like a partial unit.
+    while (!received.empty() && !Terminated()) {
+        received = received.subspan(SplitIntoBatch(splitter_, received, batch_));
+        if (!batch_.HasRoomForUnit())
+            HandOverBatch();
+    }
+}
+
+void KelvoraReadFunctions::HandOverBatch() {
+    if (batch_.Empty())
+        return;
+    Synchronize<&KelvoraReadFunctions::ShowUnits>(this);
+    batch_.Clear();
+    pace_.HandedOver(HandOverPace::Clock::now());
 }
 
 void KelvoraReadFunctions::ShowUnits() {

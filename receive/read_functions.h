@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hand_over_pace.h"
 #include "kelvora_thread.h"
 #include "nmea_sentence.h"
 #include "serial_os.h"
@@ -48,9 +49,9 @@ private:
 };
 
 // The reader thread: reads what the port has received, splits the stream into NMEA lines and
-// receiver frames, and hands the units completed by each read to the main thread in one
-// hand-over, where each unit's handler runs in arrival order. A tap, when given, sees the bytes
-// of every read first.
+// receiver frames, and hands the units completed to the main thread in one hand-over at the
+// pace of HandOverPace (a full batch at once), where each unit's handler runs in arrival order. A
+// tap, when given, sees the bytes of every read first.
 class KelvoraReadFunctions : public KelvoraThread, public ReceiveHandlers {
 public:
     KelvoraReadFunctions(bool createSuspended, kelvora::PortHandle portHandle, ReceiveView& view,
@@ -61,7 +62,12 @@ protected:
     void Execute() override;
 
 private:
-    void HandOver(std::span<const std::uint8_t> received);
+    // Splits the bytes of a read into the batch, handing it over whenever it is full.
+    void Take(std::uint32_t got);
+    // Hands the units held over once the pace allows, with what has arrived by then; false
+    // when the device went meanwhile.
+    bool HandOverWhenDue();
+    void HandOverBatch();
     // Main thread: runs the handler of each unit in the batch.
     void ShowUnits();
     // Main thread: reports the device gone.
@@ -74,6 +80,7 @@ private:
     std::array<std::uint8_t, kReceiveBufferSize> input_{};
     ReceiveBuffers splitter_;
     UnitBatch batch_;
+    HandOverPace pace_;
 };
 
 // Units from bytes that arrive on the main thread itself, as a replayed session gives them:

@@ -422,4 +422,18 @@ ReadResult ReadWaitingBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_
     }
 }
 
+ReadResult ReadArrivedBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t capacity,
+                            std::uint32_t& read) {
+    read = 0;
+    for (;;) {
+        ssize_t n = ::read(handle, bytes, capacity);
+        if (n > 0) {
+            read = static_cast<std::uint32_t>(n);
+            return ReadResult::Received;
+        }
+        if (auto result = readEndsWith(n, handle, 0))
+            return *result;
+    }
+}
+
 } // namespace kelvora

@@ -108,5 +108,9 @@ bool ReadBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t count, std:
 // Received with no byte when that wait ends by its time-out; otherwise ends as ReadFromPort.
 ReadResult ReadWaitingBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t capacity,
                             std::uint32_t& read);
+// Reads every byte the port has received, up to capacity, and returns at once: Received with
+// no byte when nothing is there.
+ReadResult ReadArrivedBytes(PortHandle handle, std::uint8_t* bytes, std::uint32_t capacity,
+                            std::uint32_t& read);
 
 } // namespace kelvora

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace kelvora;
 using kelvora::test::guardedWait;
@@ -262,6 +264,57 @@ private slots:
         reader->Terminate();
         destroy(reader);
         QVERIFY2(clock.elapsed() < 80, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // When a unit that completes at `completedMs` is handed over, after the last hand-over at
+    // `lastMs` (none when negative).
+    void aUnitIsHeldAtMostOneIntervalAndNotAtAllAfterAQuietSpell_data() {
+        QTest::addColumn<int>("lastMs");
+        QTest::addColumn<int>("completedMs");
+        QTest::addColumn<int>("handedOverMs");
+        QTest::newRow("first unit") << -1 << 5 << 5;
+        QTest::newRow("right after a hand-over") << 100 << 100 << 133;
+        QTest::newRow("within the interval") << 100 << 120 << 133;
+        QTest::newRow("at its end") << 100 << 133 << 133;
+        QTest::newRow("after a quiet spell") << 100 << 900 << 900;
+    }
+    void aUnitIsHeldAtMostOneIntervalAndNotAtAllAfterAQuietSpell() {
+        QFETCH(int, lastMs);
+        QFETCH(int, completedMs);
+        QFETCH(int, handedOverMs);
+        using std::chrono::milliseconds;
+        const HandOverPace::Clock::time_point start{std::chrono::hours(1)};
+        HandOverPace pace;
+        if (lastMs >= 0)
+            pace.HandedOver(start + milliseconds(lastMs));
+        const auto completed = start + milliseconds(completedMs);
+        const auto handedOver = pace.IsDue(completed) ? completed : pace.DueAt();
+        QCOMPARE(handedOver, start + milliseconds(handedOverMs));
+        QVERIFY(handedOver - completed <= HandOverPace::kHandOverIntervalMs);
+    }
+
+    // Lines that trickle in, each in a read of its own, reach the main thread in far fewer
+    // hand-overs than reads, every one of them in order.
+    void aTrickleIsHandedOverAtThePaceNotPerRead() {
+        OpenPort port;
+        RecordingView view;
+        auto reader = startReader(port.comm.GetHandle(), view);
+        QByteArrayList lines;
+        for (int i = 0; i < 40; ++i)
+            lines.append("$GPGGA," + QByteArray::number(i) + "*00\r");
+        std::thread writer([&] {
+            for (const QByteArray& line : lines) {
+                port.pty.write(line + "\n");
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+        });
+        QVERIFY(waitUntil([&] { return view.lines.size() == lines.size(); }));
+        writer.join();
+        QCOMPARE(view.lines, lines);
+        // 120 ms of reads, one a line; paced, a hand-over per 33 ms, and a few more when the
+        // writer is slowed down by a busy machine.
+        QVERIFY2(view.batches <= 20, qPrintable(QString::number(view.batches)));
+        destroy(reader);
     }
 
     // The other end goes away: the reader reports it once and ends, and reads no more.
