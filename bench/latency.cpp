@@ -1,7 +1,9 @@
-// The time from a unit's last byte written into the line until its line is in the pane's
-// document, at a serial rate: the harness writes units into a pseudo-terminal of its own,
-// byte by byte at the baud rate, a few units a second, and watches the documents of the
-// real window in the same process.
+// The time from a unit's last byte written into the line until the window has painted its line
+// and handed the paint to the display server, at a serial rate: the harness writes units into
+// a pseudo-terminal of its own, byte by byte at the baud rate, and watches the real window in
+// the same process. A line counts as shown once its pane has taken it in and the window's next
+// repaint (the update request that paints the window's dirty region and flushes it to the
+// display) has run.
 //
 // latency --trace FILE --units N --per-second R --baud B [--key NAME]
 //   NAME.median_ms, NAME.p99_ms, NAME.max_ms, NAME.units, NAME.seen (NAME is "latency")
@@ -12,7 +14,9 @@
 #include "trace_file.h"
 
 #include "log_pane.h"
+#include <QEvent>
 #include <ctime>
+#include <functional>
 #include <thread>
 
 namespace kelvora::bench {
@@ -30,6 +34,36 @@ void sleepUntil(Clock::time_point at) {
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
     }
 }
+
+// Calls back after each repaint of a window: the update request that paints its dirty region
+// into the backing store and flushes it to the display server.
+class RepaintWatch : public QObject {
+public:
+    RepaintWatch(QWidget& window, std::function<void()> painted)
+        : window_(window), painted_(std::move(painted)) {
+        window_.installEventFilter(this);
+    }
+    ~RepaintWatch() override { window_.removeEventFilter(this); }
+    RepaintWatch(const RepaintWatch&) = delete;
+    RepaintWatch& operator=(const RepaintWatch&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &window_ || event->type() != QEvent::UpdateRequest || inside_)
+            return false;
+        inside_ = true;
+        // QWidget::event is protected; QObject's is the same virtual function, public.
+        static_cast<QObject&>(window_).event(event);
+        inside_ = false;
+        painted_();
+        return true;
+    }
+
+private:
+    QWidget& window_;
+    std::function<void()> painted_;
+    bool inside_ = false;
+};
 
 } // namespace
 
@@ -69,16 +103,24 @@ int MeasureLatency(const Arguments& args) {
     std::vector<Clock::time_point> written(units.size());
     std::vector<Clock::time_point> seen(units.size());
     std::size_t seenCount = 0;
+    // Units whose lines a pane has taken in and the window has not painted yet.
+    std::vector<std::size_t> taken;
     auto watch = [&](LogPane& pane, int base, const std::vector<std::size_t>& order,
                      std::size_t& shown) {
-        return QObject::connect(
-            &pane, &LogPane::LinesShown, &pane, [&pane, base, &order, &shown, &seen, &seenCount] {
-                const Clock::time_point now = Clock::now();
-                auto lines = static_cast<std::size_t>(pane.LineCount() - base);
-                for (; shown < lines && shown < order.size(); ++shown, ++seenCount)
-                    seen[order[shown]] = now;
-            });
+        return QObject::connect(&pane, &LogPane::LinesShown, &pane,
+                                [&pane, base, &order, &shown, &taken] {
+                                    auto lines = static_cast<std::size_t>(pane.LineCount() - base);
+                                    for (; shown < lines && shown < order.size(); ++shown)
+                                        taken.push_back(order[shown]);
+                                });
     };
+    RepaintWatch repaints(windows.Form(), [&] {
+        const Clock::time_point now = Clock::now();
+        for (std::size_t unit : taken)
+            seen[unit] = now;
+        seenCount += taken.size();
+        taken.clear();
+    });
     std::size_t gpsShown = 0;
     std::size_t tmcShown = 0;
     QMetaObject::Connection gpsWatch = watch(gps, gpsBase, gpsOrder, gpsShown);

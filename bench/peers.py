@@ -5,6 +5,7 @@ Every reader under test is a process of its own on the slave side of a fresh pse
 whose master side this harness holds (the slave side it opens only once the reader holds it):
 
   kelvora  the real windows (kelvora-bench-window serve), shown on a virtual X display
+  kelvora-status  the same with the Receiver Status window shown beside the main window
   cutecom  Debian's CuteCom, shown on the same display, its device set in its settings file and
            opened with a click on its "Open" button (xdotool)
   gpsd     gpsd -N -n -b: parses NMEA, shows nothing
@@ -14,9 +15,13 @@ whose master side this harness holds (the slave side it opens only once the read
 Flood: the stream is written as fast as the terminal takes it; the reader has drained it when
 the slave's input queue (TIOCINQ on a descriptor the harness holds) is empty and stays so.
 Throughput is the stream's bytes over the time from the first write to the drained queue.
-Paced: the stream is written at a wire rate in 10 ms slices. Processor time is user plus system
-time from /proc of the reader process (and of the X server for the shown windows); memory is
-the reader's resident set growth over the run.
+Paced: the stream is written at a wire rate in 10 ms slices. Before a paced run the reader is
+warmed up: the stream's first units (--warm-up) go in as a flood and the reader settles, so
+that the run measures a window that has been receiving for a while (its panes full enough
+that their scroll bars no longer change with every line), not the first seconds of a fresh
+one. Processor time is user plus system time from /proc of the reader process (and of the X
+server, 1024x768, for the shown windows), per MB written; memory is the reader's resident set
+growth over the run; wake-ups are the context switches of all the reader's threads a second.
 
 Runs are paired and interleaved: each round runs every reader once, in an order that rotates,
 and each ratio is taken within a round. Results go to stdout as key=value lines.
@@ -37,6 +42,8 @@ import time
 import tty
 
 TIOCINQ = 0x541B
+# The readers with windows on the X display, whose X server time is theirs too.
+SHOWN = ("kelvora", "kelvora-status", "cutecom")
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -73,6 +80,18 @@ def resident_bytes(pid):
     except OSError:
         pass
     return 0
+
+
+def context_switches(pid):
+    """Voluntary and involuntary context switches of all threads of a process."""
+    total = 0
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                total += sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
+    except OSError:
+        pass
+    return total
 
 
 def holds(pid, path):
@@ -135,7 +154,7 @@ class Display:
     def __init__(self, number):
         self.name = f":{number}"
         self.process = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", self.name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1.0)
 
@@ -183,6 +202,8 @@ class Reader:
         env["QT_QPA_PLATFORM"] = "xcb"
         if kind == "kelvora":
             command = [args.window, "serve", "--device", terminal.path]
+        elif kind == "kelvora-status":
+            command = [args.window, "serve", "--device", terminal.path, "--windows", "status"]
         elif kind == "cutecom":
             home = os.path.join(args.work, "cutecom-home")
             write_cutecom_settings(home, terminal.path)
@@ -296,11 +317,19 @@ def flood(terminal, reader, data, extra_pids):
     return drained - start, cpu, resident_bytes(reader.pid) - rss0
 
 
+def warm_up(terminal, reader, data, extra_pids):
+    """Floods the reader with data and waits until it has drained and settled."""
+    if data:
+        flood(terminal, reader, data, extra_pids)
+
+
 def paced(terminal, reader, data, bytes_per_second, extra_pids):
-    """Writes the stream at a wire rate; returns processor seconds and resident growth."""
+    """Writes the stream at a wire rate; returns processor seconds (with extra_pids and the
+    reader's own), resident growth and the reader's context switches a second."""
     cpu0 = reader.cpu() + sum(cpu_seconds(p) for p in extra_pids)
     own0 = reader.cpu()
     rss0 = resident_bytes(reader.pid)
+    switches0 = context_switches(reader.pid)
     start = time.monotonic()
     sent = 0
     while sent < len(data):
@@ -312,8 +341,9 @@ def paced(terminal, reader, data, bytes_per_second, extra_pids):
             sent += n
         terminal.discard_replies()
         time.sleep(0.01)
+    switches = (context_switches(reader.pid) - switches0) / (time.monotonic() - start)
     cpu = settled_cpu(reader, extra_pids) - cpu0
-    return cpu, reader.cpu() - own0, resident_bytes(reader.pid) - rss0
+    return cpu, reader.cpu() - own0, resident_bytes(reader.pid) - rss0, switches
 
 
 def simulator_stream(args, kind, units, seed):
@@ -383,6 +413,16 @@ def count_units(data):
     return data.count(b"\r\n") + data.count(b"\x3f") // 2
 
 
+def split_at_unit(data, size):
+    """The stream cut in two near size bytes, after a line end where one is near, so that the
+    second part starts with a whole unit; streams of frames alone are cut after a frame."""
+    if size >= len(data):
+        return data, b""
+    line_end = data.find(b"\n", size, size + 256)
+    cut = line_end + 1 if line_end >= 0 else size - size % 10
+    return data[:cut], data[cut:]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -394,7 +434,10 @@ def main():
     parser.add_argument("--paced-seconds", type=int,
                         help="seconds of each paced stream at 921600 baud; 1.5 times as many "
                              "at 38400 (default 8, 3 with --quick)")
-    parser.add_argument("--readers", default="kelvora,cutecom,gpsd,plain,bulk")
+    parser.add_argument("--warm-up-bytes", type=int, default=100000,
+                        help="bytes of the stream flooded in before each paced run "
+                             "(default 100000: some 2000 units of the mix)")
+    parser.add_argument("--readers", default="kelvora,kelvora-status,cutecom,gpsd,plain,bulk")
     parser.add_argument("--tests", default="nmea,mix,frames,frames-pi,paced-nmea,paced-pi,paced-38400,paced-38400-station")
     parser.add_argument("--xrequests", action="store_true",
                         help="after the rounds, one more run of each paced test per shown "
@@ -416,9 +459,15 @@ def main():
     streams["frames"] = simulator_stream(args, "frames", int(40000 * scale), 13)
     streams["frames-pi"] = changing_pi_frames(int(40000 * scale))
     wire = 92160
-    streams["paced-nmea"] = streams["nmea"][: wire * paced_seconds]
-    streams["paced-pi"] = changing_pi_frames(wire * paced_seconds // 10)
-    streams["paced-38400"] = streams["mix"][: 3840 * paced_seconds * 3 // 2]
+    warm = args.warm_up_bytes
+    warm_ups = {}
+    warm_ups["paced-nmea"], rest = split_at_unit(streams["nmea"], warm)
+    streams["paced-nmea"] = rest[: wire * paced_seconds]
+    warm_ups["paced-pi"], rest = split_at_unit(changing_pi_frames((warm + wire * paced_seconds) // 10), warm)
+    streams["paced-pi"] = rest
+    warm_ups["paced-38400"], rest = split_at_unit(streams["mix"], warm)
+    streams["paced-38400"] = rest[: 3840 * paced_seconds * 3 // 2]
+    warm_ups["paced-38400-station"] = one_station(warm_ups["paced-38400"])
     streams["paced-38400-station"] = one_station(streams["paced-38400"])
     rates = {"paced-nmea": wire, "paced-pi": wire, "paced-38400": 3840,
              "paced-38400-station": 3840}
@@ -427,14 +476,16 @@ def main():
         emit(f"peers.{name}.units", count_units(data))
 
     # Which readers each test applies to: gpsd parses NMEA only, so frames are not its job.
+    # The status window is measured with the mix at 38400 baud, as a user watching a receiver
+    # has it open.
     applies = {
-        "nmea": readers,
-        "mix": [r for r in readers if r != "gpsd"],
-        "frames": [r for r in readers if r != "gpsd"],
-        "frames-pi": [r for r in readers if r != "gpsd"],
+        "nmea": [r for r in readers if r != "kelvora-status"],
+        "mix": [r for r in readers if r not in ("gpsd", "kelvora-status")],
+        "frames": [r for r in readers if r not in ("gpsd", "kelvora-status")],
+        "frames-pi": [r for r in readers if r not in ("gpsd", "kelvora-status")],
         "paced-nmea": [r for r in readers if r in ("kelvora", "cutecom", "gpsd")],
         "paced-pi": [r for r in readers if r in ("kelvora", "cutecom")],
-        "paced-38400": [r for r in readers if r in ("kelvora", "cutecom")],
+        "paced-38400": [r for r in readers if r in ("kelvora", "kelvora-status", "cutecom")],
         "paced-38400-station": [r for r in readers if r in ("kelvora", "cutecom")],
     }
     display = Display(90 + os.getpid() % 50)
@@ -450,19 +501,26 @@ def main():
                     reader = None
                     try:
                         reader = Reader(kind, terminal, args, display)
-                        shown = [display.process.pid] if kind in ("kelvora", "cutecom") else []
+                        shown = [display.process.pid] if kind in SHOWN else []
                         load = load_average().split()[0]
                         data = streams[test]
                         if test in rates:
-                            cpu, own, rss = paced(terminal, reader, data, rates[test], shown)
+                            warm_up(terminal, reader, warm_ups[test], shown)
+                            cpu, own, rss, switches = paced(terminal, reader, data, rates[test],
+                                                            shown)
                             mb = len(data) / 1e6
+                            seconds = len(data) / rates[test]
                             figures[kind] = {"cpu_s_per_mb": cpu / mb}
                             emit(f"peers.{test}.{kind}.cpu_s_per_mb", cpu / mb)
                             # The reader's own share, without the X server.
                             emit(f"peers.{test}.{kind}.own_cpu_s_per_mb", own / mb)
+                            emit(f"peers.{test}.{kind}.own_core_percent", 100 * own / seconds)
+                            emit(f"peers.{test}.{kind}.wakeups_per_s", switches)
                             emit(f"peers.{test}.{kind}.rss_bytes_per_unit",
                                  rss / count_units(data))
-                            note(f"round {round_index + 1} {test} {kind}: {cpu / mb:.2f} s/MB, "
+                            note(f"round {round_index + 1} {test} {kind}: {cpu / mb:.2f} s/MB "
+                                 f"(own {own / mb:.2f}), {100 * own / seconds:.2f} % of a core, "
+                                 f"{switches:.0f} wake-ups/s, "
                                  f"{rss / count_units(data):.0f} B/unit, load {load}")
                         else:
                             seconds, cpu, rss = flood(terminal, reader, data, shown)
@@ -485,29 +543,30 @@ def main():
                         if reader:
                             reader.close()
                         terminal.close()
-                # Ratios within the round: Kelvora over each other reader.
-                for kind, other in figures.items():
-                    if kind == "kelvora" or "kelvora" not in figures:
-                        continue
-                    for figure, value in other.items():
-                        if value > 0:
-                            emit(f"peers.{test}.ratio.{figure}.kelvora_over_{kind}",
-                                 figures["kelvora"][figure] / value)
+                # Ratios within the round: each of Kelvora's runs over each other reader.
+                for ours in [k for k in figures if k.startswith("kelvora")]:
+                    for kind, other in figures.items():
+                        if kind.startswith("kelvora"):
+                            continue
+                        for figure, value in other.items():
+                            if value > 0:
+                                emit(f"peers.{test}.ratio.{figure}.{ours}_over_{kind}",
+                                     figures[ours][figure] / value)
         if args.xrequests:
-            count_x_requests(args, tests, applies, streams, rates, display)
+            count_x_requests(args, tests, applies, streams, warm_ups, rates, display)
     finally:
         display.close()
     return 0
 
 
-def count_x_requests(args, tests, applies, streams, rates, display):
+def count_x_requests(args, tests, applies, streams, warm_ups, rates, display):
     """X requests a second of each shown window over a paced run, each behind its own xtrace
     proxy. Not timed with the rounds: the proxy itself costs processor time."""
     for test in tests:
         if test not in rates:
             continue
         for kind in applies[test]:
-            if kind not in ("kelvora", "cutecom"):
+            if kind not in SHOWN:
                 continue
             log = os.path.join(args.work, f"xtrace-{test}-{kind}.log")
             proxy = TracedDisplay(display, display_number(display) + 1, log)
@@ -515,6 +574,7 @@ def count_x_requests(args, tests, applies, streams, rates, display):
             reader = None
             try:
                 reader = Reader(kind, terminal, args, proxy)
+                warm_up(terminal, reader, warm_ups[test], [])
                 before = proxy.requests()
                 paced(terminal, reader, streams[test], rates[test], [])
                 seconds = len(streams[test]) / rates[test]

@@ -2,9 +2,12 @@
 // builds them, COM1 mapped to the given device and opened as the "Open" button does, then the
 // event loop until the process is ended.
 //
-// serve --device PATH   prints "OPEN" on stdout once the port is open
+// serve --device PATH [--windows status]
+//   prints "OPEN" on stdout once the port is open; "status" shows the Receiver Status window
+//   beside the main window, as a user who watches the receiver has it
 
 #include "bench_support.h"
+#include "main_window.h"
 #include "measurements.h"
 
 #include <QApplication>
@@ -19,6 +22,8 @@ int ServeWindow(const Arguments& args) {
         Note("the port did not open");
         return 1;
     }
+    if (args.Text("--windows", "main") == "status")
+        windows.Form().ShowStatusWindow();
     std::printf("OPEN\n");
     std::fflush(stdout);
     return QApplication::exec();
