@@ -12,9 +12,11 @@ whose master side this harness holds (the slave side it opens only once the read
   plain    a plain blocking one-byte read loop (kelvora-bench-readloop --mode plain)
   bulk     a blocking read of up to 4096 bytes a call (kelvora-bench-readloop --mode bulk)
 
-Flood: the stream is written as fast as the terminal takes it; the reader has drained it when
-the slave's input queue (TIOCINQ on a descriptor the harness holds) is empty and stays so.
-Throughput is the stream's bytes over the time from the first write to the drained queue.
+Flood: the stream is written as fast as the terminal takes it; the reader is done with it when
+the slave's input queue (TIOCINQ on a descriptor the harness holds) is empty and stays so, and
+the reader has stopped using the processor (CuteCom reads ahead into a buffer of its own and
+drains the queue long before it has shown what it read). Throughput is the stream's bytes over
+the time from the first write until then.
 Paced: the stream is written at a wire rate in 10 ms slices. Before a paced run the reader is
 warmed up: the stream's first units (--warm-up) go in as a flood and the reader settles, so
 that the run measures a window that has been receiving for a while (its panes full enough
@@ -273,21 +275,32 @@ def write_cutecom_settings(home, device):
 
 def settled_cpu(reader, extra_pids):
     """The processor seconds once the reader has finished with what it read (painting the last
-    lines, for one): no more than a clock tick in 200 ms, or 10 s at most."""
+    lines, for one): no more than a clock tick in 200 ms, or 10 s at most. Also returns when
+    the reader last used the processor: the end of its work."""
     total = lambda: reader.cpu() + sum(cpu_seconds(p) for p in extra_pids)
-    last = total()
-    for _ in range(50):
-        time.sleep(0.2)
-        now = total()
-        if now - last <= 1.0 / CLOCK_TICKS:
-            return now
-        last = now
-    return last
+    own = reader.cpu()
+    busy_until = time.monotonic()
+    window = []
+    now = total()
+    for _ in range(200):
+        time.sleep(0.05)
+        before, now = now, total()
+        mine = reader.cpu()
+        if mine > own:
+            busy_until = time.monotonic()
+            own = mine
+        window = (window + [now - before])[-4:]
+        if len(window) == 4 and sum(window) <= 1.0 / CLOCK_TICKS:
+            break
+    return now, busy_until
 
 
 def flood(terminal, reader, data, extra_pids):
-    """Writes everything as fast as the terminal takes it; returns seconds until drained, the
-    processor seconds of the reader (and extra_pids) over the run and its resident growth."""
+    """Writes everything as fast as the terminal takes it; returns the seconds until the reader
+    has done with it, the processor seconds of the reader (and extra_pids) over the run and its
+    resident growth. A reader is done when it has drained the terminal's queue and stopped using
+    the processor: one that reads ahead into a buffer of its own drains the queue long before it
+    has shown what it read."""
     cpu0 = reader.cpu() + sum(cpu_seconds(p) for p in extra_pids)
     rss0 = resident_bytes(reader.pid)
     start = time.monotonic()
@@ -313,8 +326,8 @@ def flood(terminal, reader, data, extra_pids):
             raise RuntimeError(f"{reader.kind} did not drain the flood")
         time.sleep(0.001)
         terminal.discard_replies()
-    cpu = settled_cpu(reader, extra_pids) - cpu0
-    return drained - start, cpu, resident_bytes(reader.pid) - rss0
+    cpu, busy_until = settled_cpu(reader, extra_pids)
+    return max(drained, busy_until) - start, cpu - cpu0, resident_bytes(reader.pid) - rss0
 
 
 def warm_up(terminal, reader, data, extra_pids):
@@ -342,7 +355,7 @@ def paced(terminal, reader, data, bytes_per_second, extra_pids):
         terminal.discard_replies()
         time.sleep(0.01)
     switches = (context_switches(reader.pid) - switches0) / (time.monotonic() - start)
-    cpu = settled_cpu(reader, extra_pids) - cpu0
+    cpu = settled_cpu(reader, extra_pids)[0] - cpu0
     return cpu, reader.cpu() - own0, resident_bytes(reader.pid) - rss0, switches
 
 
@@ -452,12 +465,14 @@ def main():
     scale = 0.2 if args.quick else 1.0
     paced_seconds = args.paced_seconds or (3 if args.quick else 8)
 
+    # Floods long enough (a second or more) that the end of a reader's work, taken from its
+    # processor time in 50 ms steps, is a small part of the run.
     streams = {
-        "nmea": simulator_stream(args, "nmea", int(20000 * scale), 11),
-        "mix": simulator_stream(args, "mix", int(30000 * scale), 12),
+        "nmea": simulator_stream(args, "nmea", int(100000 * scale), 11),
+        "mix": simulator_stream(args, "mix", int(100000 * scale), 12),
     }
-    streams["frames"] = simulator_stream(args, "frames", int(40000 * scale), 13)
-    streams["frames-pi"] = changing_pi_frames(int(40000 * scale))
+    streams["frames"] = simulator_stream(args, "frames", int(100000 * scale), 13)
+    streams["frames-pi"] = changing_pi_frames(int(100000 * scale))
     wire = 92160
     warm = args.warm_up_bytes
     warm_ups = {}

@@ -7,10 +7,11 @@ namespace kelvora {
 
 // When the reader hands the units it has completed to the main thread. Every hand-over wakes
 // the main thread, which then asks its window for a paint; a window paints at most every two
-// frames of a 60 Hz display. So the reader hands over at most once in that time: units that
-// complete within kHandOverIntervalMs of the last hand-over wait for the end of it, and a unit
-// after a quiet spell goes at once. No unit waits longer than the interval, and a stream at
-// any rate costs the main thread about one wake-up a paint instead of one a read.
+// frames of a 60 Hz display. So the reader hands over at most once in that time: what arrives
+// within kHandOverIntervalMs of the last hand-over waits in the port for the end of it, and a
+// unit after a quiet spell goes at once. No unit waits longer than the interval, and a stream
+// at any rate wakes the reader and the main thread about once a paint instead of once a read.
+// Only a batch that is full goes before it is due, so that a flood is not slowed down.
 class HandOverPace {
 public:
     using Clock = std::chrono::steady_clock;

@@ -47,14 +47,23 @@ KelvoraReadFunctions::~KelvoraReadFunctions() {
 void KelvoraReadFunctions::Execute() {
     // The thread runs at the normal priority it was created with.
     ResetBuffers(splitter_);
+    std::uint32_t taken = 0; // bytes of the last turn
     while (!Terminated()) {
+        // After a hand-over, what comes next waits in the port until the next one is due and
+        // is then read in one go: a stream wakes the reader about once a hand-over, not once a
+        // few bytes. A flood is read on at once.
+        if (!pace_.IsDue(HandOverPace::Clock::now()) && !IsFlood(taken))
+            std::this_thread::sleep_until(pace_.DueAt());
         std::uint32_t got = 0;
         // A failed read is a read without a byte; a device that has gone ends the reader.
-        const bool gone = ReadWaitingBytes(PortHandle, input_.data(), kReceiveBufferSize, got) ==
-                          ReadResult::DeviceGone;
+        bool gone = ReadWaitingBytes(PortHandle, input_.data(), kReceiveBufferSize, got) ==
+                    ReadResult::DeviceGone;
         Take(got);
-        if (gone || !HandOverWhenDue()) {
-            HandOverBatch();
+        taken = got;
+        if (!gone && got > 0)
+            gone = !TakeWhatHasArrived(taken);
+        HandOverBatch();
+        if (gone) {
             Synchronize<&KelvoraReadFunctions::ShowPortLost>(this);
             return;
         }
@@ -63,21 +72,20 @@ void KelvoraReadFunctions::Execute() {
     }
 }
 
-bool KelvoraReadFunctions::HandOverWhenDue() {
-    if (batch_.Empty())
-        return true;
-    // Until the hand-over is due, the bytes wait in the port; what has come by then goes along
-    // with the units held.
-    if (!pace_.IsDue(HandOverPace::Clock::now()))
-        std::this_thread::sleep_until(pace_.DueAt());
-    std::uint32_t got = kReceiveBufferSize;
-    while (got == kReceiveBufferSize && !Terminated()) {
+bool KelvoraReadFunctions::IsFlood(std::uint32_t taken) const {
+    return taken >= kFloodTurn || ReceivedBytesWaiting(PortHandle) >= kFloodWaiting;
+}
+
+bool KelvoraReadFunctions::TakeWhatHasArrived(std::uint32_t& taken) {
+    // A flood keeps the reader here, handing over each batch as it fills.
+    std::uint32_t got = 0;
+    do {
         if (ReadArrivedBytes(PortHandle, input_.data(), kReceiveBufferSize, got) ==
             ReadResult::DeviceGone)
             return false;
         Take(got);
-    }
-    HandOverBatch();
+        taken += got;
+    } while (got > 0 && !Terminated());
     return true;
 }
 

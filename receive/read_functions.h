@@ -49,11 +49,18 @@ private:
 };
 
 // The reader thread: reads what the port has received, splits the stream into NMEA lines and
-// receiver frames, and hands the units completed to the main thread in one hand-over at the
-// pace of HandOverPace (a full batch at once), where each unit's handler runs in arrival order. A
-// tap, when given, sees the bytes of every read first.
+// receiver frames, and hands the units completed to the main thread at the pace of
+// HandOverPace, where each unit's handler runs in arrival order. A tap, when given, sees the
+// bytes of every read first.
 class KelvoraReadFunctions : public KelvoraThread, public ReceiveHandlers {
 public:
+    // A flood, which the reader reads on without waiting for the next hand-over to be due: a
+    // turn of this many bytes, more than 921600 baud brings between two hand-overs (3 KB), or
+    // this many waiting right after a hand-over, more than arrives at that rate while the main
+    // thread takes the units (22 ms of it).
+    static constexpr std::uint32_t kFloodTurn = 2 * kReceiveBufferSize;
+    static constexpr std::uint32_t kFloodWaiting = kReceiveBufferSize / 2;
+
     KelvoraReadFunctions(bool createSuspended, kelvora::PortHandle portHandle, ReceiveView& view,
                          ReadTap* tap = nullptr);
     ~KelvoraReadFunctions() override;
@@ -64,9 +71,10 @@ protected:
 private:
     // Splits the bytes of a read into the batch, handing it over whenever it is full.
     void Take(std::uint32_t got);
-    // Hands the units held over once the pace allows, with what has arrived by then; false
-    // when the device went meanwhile.
-    bool HandOverWhenDue();
+    // Takes every byte that has arrived, until none is waiting, adding their number to taken;
+    // false when the device went.
+    bool TakeWhatHasArrived(std::uint32_t& taken);
+    [[nodiscard]] bool IsFlood(std::uint32_t taken) const;
     void HandOverBatch();
     // Main thread: runs the handler of each unit in the batch.
     void ShowUnits();

@@ -342,6 +342,13 @@ bool PurgeReceived(PortHandle handle) {
     return tcflush(handle, TCIFLUSH) == 0;
 }
 
+std::uint32_t ReceivedBytesWaiting(PortHandle handle) {
+    int waiting = 0;
+    if (ioctl(handle, FIONREAD, &waiting) != 0 || waiting < 0)
+        return 0;
+    return static_cast<std::uint32_t>(waiting);
+}
+
 bool WriteBytes(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count,
                 std::uint32_t& written) {
     written = 0;

@@ -87,6 +87,8 @@ bool GetCommTimeouts(PortHandle handle, CommTimeouts& timeouts);
 bool SetCommTimeouts(PortHandle handle, const CommTimeouts& timeouts);
 // Discards what the port has received and not yet been read.
 bool PurgeReceived(PortHandle handle);
+// The bytes the port has received and nobody has read yet; 0 when it cannot tell.
+std::uint32_t ReceivedBytesWaiting(PortHandle handle);
 
 // Writes count bytes, waiting at most WriteTotalTimeoutMultiplier * count + constant ms
 // (no limit when both are 0). A write that ends by its time-out succeeds with the bytes

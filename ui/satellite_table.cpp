@@ -57,23 +57,29 @@ void SatelliteTableModel::SetSatellites(std::span<const gnss::SignalReport> sate
                                }),
                    incoming.end());
 
-    // Both lists are in the same order: walk them side by side.
+    // Both lists are in the same order: walk them side by side. Rows that changed in place are
+    // told in one signal at the end: a view whose columns fit their contents measures every
+    // row again on each such signal.
+    ChangedCells changed;
     int at = 0;
     for (const Row& row : incoming) {
         while (at < rowCount() && sortsBefore(rows_[static_cast<std::size_t>(at)], row)) {
+            tellChanged(changed);
             beginRemoveRows({}, at, at);
             rows_.erase(rows_.begin() + at);
             endRemoveRows();
         }
         if (at < rowCount() && !sortsBefore(row, rows_[static_cast<std::size_t>(at)])) {
-            changeRow(at, row);
+            changeRow(at, row, changed);
         } else {
+            tellChanged(changed);
             beginInsertRows({}, at, at);
             rows_.insert(rows_.begin() + at, row);
             endInsertRows();
         }
         ++at;
     }
+    tellChanged(changed);
     if (at < rowCount()) {
         beginRemoveRows({}, at, rowCount() - 1);
         rows_.erase(rows_.begin() + at, rows_.end());
@@ -81,7 +87,7 @@ void SatelliteTableModel::SetSatellites(std::span<const gnss::SignalReport> sate
     }
 }
 
-void SatelliteTableModel::changeRow(int index, const Row& row) {
+void SatelliteTableModel::changeRow(int index, const Row& row, ChangedCells& changed) {
     Row& shown = rows_[static_cast<std::size_t>(index)];
     if (shown == row)
         return;
@@ -90,7 +96,20 @@ void SatelliteTableModel::changeRow(int index, const Row& row) {
     ageOnly.ageSeconds = row.ageSeconds;
     shown = row;
     const int first = ageOnly == row ? Age : 0;
-    emit dataChanged(this->index(index, first), this->index(index, ColumnCount - 1));
+    if (!changed.any) {
+        changed = {true, index, index, first};
+        return;
+    }
+    changed.lastRow = index;
+    changed.firstColumn = std::min(changed.firstColumn, first);
+}
+
+void SatelliteTableModel::tellChanged(ChangedCells& changed) {
+    if (!changed.any)
+        return;
+    emit dataChanged(index(changed.firstRow, changed.firstColumn),
+                     index(changed.lastRow, ColumnCount - 1));
+    changed = {};
 }
 
 int SatelliteTableModel::rowCount(const QModelIndex& parent) const {

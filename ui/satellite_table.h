@@ -47,7 +47,17 @@ private:
     static bool sortsBefore(const Row& a, const Row& b);
     [[nodiscard]] QString text(const Row& row, int column) const;
     [[nodiscard]] QVariant sortValue(const Row& row, int column) const;
-    void changeRow(int index, const Row& row);
+    // Rows changed in place and not yet told to the views: a block of rows, and the first
+    // column that changed in any of them.
+    struct ChangedCells {
+        bool any = false;
+        int firstRow = 0;
+        int lastRow = 0;
+        int firstColumn = 0;
+    };
+    void changeRow(int index, const Row& row, ChangedCells& changed);
+    // Tells the views of the block, before rows come or go and at the end.
+    void tellChanged(ChangedCells& changed);
 
     std::vector<Row> rows_;
 };

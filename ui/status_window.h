@@ -21,7 +21,7 @@ class SkyPlot;
 
 // The receiver at a glance: the port, the fix, the satellites in a sky plot and as signal bars,
 // and what the tuner hears on RDS. A window of its own beside the main window, never modal. It
-// reads the status that the main window feeds (and ages what is no longer reported), up to ten
+// reads the status that the main window feeds (and ages what is no longer reported), up to four
 // times a second while shown, and only when something changed or time moved the rates and ages
 // on; hidden, it does nothing. A value that its model no longer counts as current is greyed and
 // says how old it is; what the station sent is greyed once the station is lost. It opens at a
@@ -30,7 +30,10 @@ class SkyPlot;
 class StatusWindow : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kRefreshIntervalMs = 100;
+    // A receiver reports its fix and satellites once or a few times a second, and ages are told
+    // in whole seconds: four refreshes a second show every change soon enough, and a receiver
+    // that sends faster does not repaint the plots and tables more often than that.
+    static constexpr int kRefreshIntervalMs = 250;
     // Room for the header and five rows at the least.
     static constexpr QSize kSatelliteTableMinimum{240, 140};
 
