@@ -271,6 +271,20 @@ void AddRdsRules(std::vector<FigureRule>& rules) {
     rules.push_back({"tmc", FigureKind::Count, [](const PortFigures& f) { return Known(f.tmc); }});
 }
 
+void AddRdsQualityRules(std::vector<FigureRule>& rules) {
+    rules.push_back({"rds.quality", FigureKind::Share,
+                     [](const PortFigures& f) { return f.rdsQuality.share; }});
+    // The times and counts sum up the station's reception themselves.
+    rules.push_back({"rds.ps.time", FigureKind::Duration,
+                     [](const PortFigures& f) { return f.rdsQuality.psTime; }, false});
+    rules.push_back({"rds.rt.time", FigureKind::Duration,
+                     [](const PortFigures& f) { return f.rdsQuality.radioTextTime; }, false});
+    rules.push_back({"rds.repeats", FigureKind::Count,
+                     [](const PortFigures& f) { return f.rdsQuality.repeats; }, false});
+    rules.push_back({"rds.out_of_sequence", FigureKind::Count,
+                     [](const PortFigures& f) { return f.rdsQuality.outOfSequence; }, false});
+}
+
 const std::vector<FigureRule>& Rules() {
     static const std::vector<FigureRule> rules = [] {
         std::vector<FigureRule> all;
@@ -279,6 +293,7 @@ const std::vector<FigureRule>& Rules() {
         AddRunRules(all);
         AddTrialRules(all);
         AddRdsRules(all);
+        AddRdsQualityRules(all);
         return all;
     }();
     return rules;

@@ -55,6 +55,18 @@ struct TtffTrialFigures {
     history::TtffFigures twoD;
 };
 
+// How well the RDS station's groups arrive since it was confirmed, see rds::ReceptionQuality:
+// the share of the groups sent that arrived over the last five seconds, the times until its PS
+// and RadioText had arrived whole (milliseconds), groups passed on twice, and PS and RadioText
+// segments out of sequence. Unknown, saying why, until measured.
+struct RdsQualityFigures {
+    FigureValue share;
+    FigureValue psTime;
+    FigureValue radioTextTime;
+    FigureValue repeats;
+    FigureValue outOfSequence;
+};
+
 struct PortFigures {
     std::chrono::milliseconds elapsed{0}; // since the port was opened
     std::uint64_t bytes = 0;
@@ -79,6 +91,8 @@ struct PortFigures {
     // gnss::kSatelliteLifetime (after which the model lets its satellites go); a receiver that
     // sends no GSV has no count in view, not a count of 0.
     Age satellites;
+
+    RdsQualityFigures rdsQuality;
 
     // The station's figures as the RDS model last heard them, judged like the GNSS ones: a
     // figure is known only while the station is received and has reported it since it was

@@ -25,6 +25,32 @@ std::string TrimmedUtf8(std::span<const std::uint8_t> bytes) {
     return rds::BytesToUtf8(bytes.first(length));
 }
 
+FigureValue KnownOr(const std::optional<std::chrono::milliseconds>& time, const char* unknown) {
+    if (!time)
+        return {false, 0.0, unknown};
+    return {true, static_cast<double>(time->count()), {}};
+}
+
+// The station's reception quality; unknown, saying why, until measured. The share is rounded to
+// tenths of a percent, as the reports write it.
+RdsQualityFigures RdsQualityFiguresOf(const rds::ReceptionQuality& quality, TimePoint now) {
+    if (!quality.Since()) {
+        const FigureValue none{false, 0.0, "unknown (no RDS station yet)"};
+        return {none, none, none, none, none};
+    }
+    RdsQualityFigures q;
+    if (const std::optional<double> share = quality.Share(now))
+        q.share = {true, std::round(*share * 1000.0) / 1000.0, {}};
+    else
+        q.share.text = "unknown (less than " + std::to_string(rds::kQualityWindow.count()) +
+                       " s of the RDS station)";
+    q.psTime = KnownOr(quality.PsTime(), "unknown (PS incomplete)");
+    q.radioTextTime = KnownOr(quality.RadioTextTime(), "unknown (RadioText incomplete)");
+    q.repeats = {true, static_cast<double>(quality.Repeats()), {}};
+    q.outOfSequence = {true, static_cast<double>(quality.OutOfSequence()), {}};
+    return q;
+}
+
 } // namespace
 
 std::size_t HistoryCapacityFor(std::chrono::milliseconds duration) {
@@ -216,6 +242,7 @@ PortFigures PortReception::SampledFigures(TimePoint now) const {
     else
         f.rdsGroups.text = firstGroup_ ? "unknown (less than a second of RDS groups)"
                                        : "unknown (no RDS group yet)";
+    f.rdsQuality = RdsQualityFiguresOf(status_.RdsQuality(), now);
     return f;
 }
 

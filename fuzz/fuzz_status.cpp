@@ -5,8 +5,9 @@
 //
 // When the input's first byte is even, every group carries the same PI code, so that the
 // model applies all of them; after each group its PS and RadioText are compared with a small
-// reference built here from the segments fed. With an odd first byte the blocks stay as given
-// and the PI confirmation and the station's loss are exercised.
+// reference built here from the segments fed, and the reception quality must have counted every
+// segment. With an odd first byte the blocks stay as given and the PI confirmation and the
+// station's loss are exercised.
 
 #include "receiver_status.h"
 #include "satellite_view.h"
@@ -208,6 +209,14 @@ void ReadTexts(const ReceiverStatus& status, gnss::TimePoint now) {
     }
 }
 
+// The reception quality says no more segments out of sequence than it counted, nor a negative
+// share.
+void CheckQuality(const rds::ReceptionQuality& quality, gnss::TimePoint now) {
+    CHECK(ReceptionQualityText(quality, now).size() < 200);
+    CHECK(quality.Share(now).value_or(0.0) >= 0.0);
+    CHECK(quality.OutOfSequence() <= quality.Segments());
+}
+
 // Whatever arrived, a station that sent nothing for a while is not current.
 void CheckLost(ReceiverStatus& status, gnss::TimePoint later) {
     status.Tick(later);
@@ -237,6 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReferencePs ps;
     ReferenceRadioText text;
     std::size_t groups = 0;
+    std::uint64_t segments = 0; // groups 0A, 0B, 2A and 2B
     for (std::size_t at = 0; at + 8 <= input.size(); at += 8) {
         std::array<std::uint8_t, 10> frame{};
         frame.front() = 0x3F;
@@ -252,16 +262,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++groups;
         if (!onePi)
             continue;
-        Reference(*rds::ReadGroup(frame), ps, text);
+        const rds::Group group = *rds::ReadGroup(frame);
+        Reference(group, ps, text);
+        const unsigned type = rds::GroupTypeIndex(group.b);
+        segments += type == 0 || type == 1 || type == 4 || type == 5 ? 1 : 0;
         // The first group waits for the second to confirm its PI code; then both are applied.
         if (groups < 2)
             continue;
         CHECK(status.Rds().Pi() == kFixedPi);
+        // The reception quality takes every group the model applied, the first one too.
+        CHECK(status.RdsQuality().Segments() == segments);
         ps.Compare(status.Rds().Ps());
         text.Compare(status.Rds().Text());
     }
     CheckSatellites(status.Gnss(), now);
     ReadTexts(status, now);
+    CheckQuality(status.RdsQuality(), now);
     CheckLost(status, now + std::chrono::seconds(30));
     CHECK(status.Gnss().Signals().empty());
     CHECK(!status.Gnss().Summarize(now + std::chrono::seconds(30)).used);

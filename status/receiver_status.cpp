@@ -9,6 +9,7 @@ ReceiverStatus::ReceiverStatus(TimePoint start) : gnss_(start) {}
 void ReceiverStatus::Reset(TimePoint now) {
     gnss_.Reset(now);
     rds_.Clear();
+    rdsQuality_.Clear();
     tmc_.Reset();
 }
 
@@ -34,12 +35,14 @@ void ReceiverStatus::FeedFrame(std::span<const std::uint8_t> frame, TimePoint no
     port_.lastUnitAt = now;
     if (const auto group = rds::ReadGroup(frame)) {
         rds_.Feed(*group, now);
+        rdsQuality_.Feed(*group, rds_, now);
         tmc_.FeedGroup(*group, rds_, now);
     }
 }
 
 void ReceiverStatus::TunerChanged(TimePoint now) {
     rds_.TunerChanged(now);
+    rdsQuality_.TunerChanged();
 }
 
 void ReceiverStatus::Tick(TimePoint now) {

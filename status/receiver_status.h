@@ -3,6 +3,7 @@
 #include "gnss_model.h"
 #include "port_state.h"
 #include "rds_status.h"
+#include "reception_quality.h"
 #include "tmc_decoding.h"
 
 #include <cstdint>
@@ -13,9 +14,9 @@
 namespace kelvora {
 
 // What the receiver tells of itself: its NMEA lines feed the GNSS model, its RDS frames the
-// RDS model and, for groups 8A, the TMC decoding. Fed on the main thread after the receive
-// handlers, whether or not a window shows it, so that a window opened later starts with what is
-// known; allocates nothing per unit.
+// RDS model, the reception quality and, for groups 8A, the TMC decoding. Fed on the main thread
+// after the receive handlers, whether or not a window shows it, so that a window opened later
+// starts with what is known; allocates nothing per unit.
 class ReceiverStatus {
 public:
     using Clock = gnss::Clock;
@@ -44,6 +45,9 @@ public:
 
     [[nodiscard]] const gnss::Model& Gnss() const { return gnss_; }
     [[nodiscard]] const rds::Model& Rds() const { return rds_; }
+    // How well the RDS station's groups arrive, measured since it was confirmed or the tuner was
+    // last changed.
+    [[nodiscard]] const rds::ReceptionQuality& RdsQuality() const { return rdsQuality_; }
     [[nodiscard]] const PortState& Port() const { return port_; }
     [[nodiscard]] const TmcDecoding& Tmc() const { return tmc_; }
     // The event list and location table loaded, for the TMC decoding.
@@ -60,6 +64,7 @@ public:
 private:
     gnss::Model gnss_;
     rds::Model rds_;
+    rds::ReceptionQuality rdsQuality_;
     PortState port_;
     TmcDecoding tmc_;
 };

@@ -237,4 +237,25 @@ std::string TmcServiceText(const rds::Model& rds) {
     return text;
 }
 
+std::string ReceptionQualityText(const rds::ReceptionQuality& quality, rds::TimePoint now) {
+    if (!quality.Since())
+        return {};
+    std::string text;
+    if (const std::optional<double> rate = quality.GroupsPerSecond(now))
+        text = format("%.1f groups/s of %.1f (%.0f %%)", *rate, rds::kGroupsSentPerSecond,
+                      *rate / rds::kGroupsSentPerSecond * 100.0);
+    if (quality.PsTime())
+        appendJoined(text, "PS in " + DurationText(quality.PsTime()), ", ");
+    if (quality.RadioTextTime())
+        appendJoined(text, "RadioText in " + DurationText(quality.RadioTextTime()), ", ");
+    appendJoined(text, format("%llu repeated", static_cast<unsigned long long>(quality.Repeats())),
+                 ", ");
+    appendJoined(text,
+                 format("%llu of %llu segments out of sequence",
+                        static_cast<unsigned long long>(quality.OutOfSequence()),
+                        static_cast<unsigned long long>(quality.Segments())),
+                 ", ");
+    return text;
+}
+
 } // namespace kelvora

@@ -5,6 +5,7 @@
 
 #include "gnss_status.h"
 #include "rds_status.h"
+#include "reception_quality.h"
 
 #include <chrono>
 #include <cstdint>
@@ -64,5 +65,10 @@ inline constexpr std::string_view kMissingCharacter = "\u2591";
 [[nodiscard]] std::string AfText(std::span<const std::uint16_t> frequencies);
 // "LTN 1, SID 33, basic mode"; empty when no TMC service is announced.
 [[nodiscard]] std::string TmcServiceText(const rds::Model& rds);
+// How well the station's groups arrive: "11.2 groups/s of 11.4 (98 %), PS in 0.4 s, RadioText
+// in 5.8 s, 0 repeated, 2 of 140 segments out of sequence"; the rate and times that are not
+// known yet are left out, and the whole is empty before the station's first group.
+[[nodiscard]] std::string ReceptionQualityText(const rds::ReceptionQuality& quality,
+                                               rds::TimePoint now);
 
 } // namespace kelvora

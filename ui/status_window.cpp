@@ -244,6 +244,7 @@ QWidget* StatusWindow::createRdsPart() {
     af_.label = addField(form, tr("AF:"), QStringLiteral("StatusAf"));
     tmc_.label = addField(form, tr("TMC service:"), QStringLiteral("StatusTmc"));
     groupRate_ = addField(form, tr("Groups:"), QStringLiteral("StatusGroupRate"));
+    reception_ = addField(form, tr("Reception:"), QStringLiteral("StatusReception"));
     auto* copy = new QPushButton(tr("Copy RDS Texts"));
     copy->setObjectName(QStringLiteral("CopyRdsButton"));
     connect(copy, &QPushButton::clicked, this, &StatusWindow::CopyRdsTexts);
@@ -392,6 +393,8 @@ void StatusWindow::refreshRds(TimePoint now, bool changed) {
                                  : tr("%1, %2 a second")
                                        .arg(rds.TotalGroups())
                                        .arg(rds.GroupsPerSecond(now), 0, 'f', 1));
+    // The rate moves with time alone, the counts with every group of the station.
+    setIfChanged(reception_, shown(ReceptionQualityText(status_.RdsQuality(), now)));
     int row = 0;
     for (std::uint8_t type = 0; type < rds::kGroupTypes; ++type) {
         const std::uint32_t count = rds.GroupCount(type);

@@ -114,6 +114,7 @@ private:
     AgeingValue af_;
     AgeingValue tmc_;
     QLabel* groupRate_ = nullptr;
+    QLabel* reception_ = nullptr;
     QTableWidget* groups_ = nullptr;
 };
 

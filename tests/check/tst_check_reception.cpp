@@ -119,6 +119,8 @@ private slots:
     void cleanStreamOnlyWhenEveryUnitIsSound();
     void rdsFiguresJudgedWhileCurrent_data();
     void rdsFiguresJudgedWhileCurrent();
+    void rdsQualityKnownOnceMeasured_data();
+    void rdsQualityKnownOnceMeasured();
 };
 
 void TestCheckReception::countsUnitsSplitAnywhere() {
@@ -390,6 +392,76 @@ void TestCheckReception::rdsFiguresJudgedWhileCurrent() {
     QCOMPARE(valueOf("station"), station);
     QCOMPARE(valueOf("ps"), ps);
     QCOMPARE(valueOf("rt"), rt);
+}
+
+// The groups of `cycle` one after another, 88 ms apart (the 11.4 a second a station sends), for
+// `seconds`; the figures taken at the last group.
+void TestCheckReception::rdsQualityKnownOnceMeasured_data() {
+    QTest::addColumn<QStringList>("cycle");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("quality");
+    QTest::addColumn<QString>("psTime");
+    QTest::addColumn<QString>("rtTime");
+    QTest::addColumn<QString>("repeats");
+    QTest::addColumn<QString>("outOfSequence");
+    const QStringList station = {"ps0", "ps1", "ps2", "ps3", "rt-hi"};
+    const QString none = "unknown (no RDS station yet)";
+    QTest::newRow("two PI codes in turn confirm no station")
+        << QStringList{"odd", "ps0"} << 6.0 << none << none << none << none << none;
+    QTest::newRow("a second of the station")
+        << station << 1.0 << "unknown (less than 5 s of the RDS station)"
+        << "0.3s"
+        << "0.4s"
+        << "0"
+        << "0";
+    // Every group sent arrives; the window's ends fall between groups, so a share is right
+    // within about 2 %.
+    QTest::newRow("six seconds of the station") << station << 6.0 << "100.2%"
+                                                << "0.3s"
+                                                << "0.4s"
+                                                << "0"
+                                                << "0";
+    // Each round PS segment 1 is followed by 3, and the 2A group comes twice in a row.
+    QTest::newRow("PS segment 2 never comes")
+        << QStringList{"ps0", "ps1", "ps3", "rt-hi", "rt-hi"} << 6.0 << "100.2%"
+        << "unknown (PS incomplete)"
+        << "0.3s"
+        << "13"
+        << "14";
+    // Each round RadioText segment 0 is followed by 2, before the text's end.
+    QTest::newRow("RadioText segment 1 never comes")
+        << QStringList{"ps0", "ps1", "ps2", "ps3", "rt0", "rt2"} << 6.0 << "100.2%"
+        << "0.3s"
+        << "unknown (RadioText incomplete)"
+        << "0"
+        << "11";
+}
+
+void TestCheckReception::rdsQualityKnownOnceMeasured() {
+    QFETCH(QStringList, cycle);
+    QFETCH(double, seconds);
+    // A start of its own, so that the five-second window's slots fall alike in every run.
+    const TimePoint start = TimePoint{} + 1000s;
+    PortReception reception(start);
+    TimePoint at = start;
+    for (int index = 0; index * 88 <= seconds * 1000; ++index) {
+        at = start + std::chrono::milliseconds(index * 88);
+        reception.Feed(NamedGroup(cycle[index % cycle.size()]), at);
+    }
+    const PortFigures f = reception.Figures(at, {});
+    const auto valueOf = [&f](const char* name) {
+        return QString::fromStdString(FormatValue(*KindOfFigure(name), ValueOfFigure(f, name)));
+    };
+    QFETCH(QString, quality);
+    QFETCH(QString, psTime);
+    QFETCH(QString, rtTime);
+    QFETCH(QString, repeats);
+    QFETCH(QString, outOfSequence);
+    QCOMPARE(valueOf("rds.quality"), quality);
+    QCOMPARE(valueOf("rds.ps.time"), psTime);
+    QCOMPARE(valueOf("rds.rt.time"), rtTime);
+    QCOMPARE(valueOf("rds.repeats"), repeats);
+    QCOMPARE(valueOf("rds.out_of_sequence"), outOfSequence);
 }
 
 QTEST_GUILESS_MAIN(TestCheckReception)

@@ -3,6 +3,7 @@
 // feeds a realistic stream after a warm-up.
 #include "counting_allocator.h"
 #include "rds_status.h"
+#include "reception_quality.h"
 
 #include <QTest>
 
@@ -85,6 +86,7 @@ class TestRdsAlloc : public QObject {
 private slots:
     void countsAllocations();
     void feedsWithoutAllocating();
+    void measuresQualityWithoutAllocating();
 };
 
 // The counter sees what allocates: text made for a view, longer than a short string, does.
@@ -144,6 +146,38 @@ void TestRdsAlloc::feedsWithoutAllocating() {
     QVERIFY2(highestTextRate > 3.0, qPrintable(QString::number(highestTextRate)));
     QVERIFY2(wholeStatus > 10, qPrintable(QString::number(wholeStatus)));
     QVERIFY2(changedGroups > 50, qPrintable(QString::number(changedGroups)));
+}
+
+// The reception quality is fed beside the model with every group, and asked at every refresh.
+void TestRdsAlloc::measuresQualityWithoutAllocating() {
+    std::vector<Group> stream;
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<Group> minute = StationMinute(round);
+        stream.insert(stream.end(), minute.begin(), minute.end());
+    }
+    Model model;
+    kelvora::rds::ReceptionQuality quality;
+    const TimePoint start = Clock::now();
+    const auto at = [&start](std::size_t index) {
+        return start + std::chrono::milliseconds{88} * static_cast<std::int64_t>(index);
+    };
+
+    double highestShare = 0.0;
+    const long before = kelvora::test::CountedAllocations();
+    for (std::size_t index = 0; index < stream.size(); ++index) {
+        model.Feed(stream[index], at(index));
+        quality.Feed(stream[index], model, at(index));
+        highestShare = std::max(highestShare, quality.Share(at(index)).value_or(0.0));
+    }
+    const bool whole = quality.PsTime().has_value() && quality.RadioTextTime().has_value();
+    quality.TunerChanged();
+    const long after = kelvora::test::CountedAllocations();
+
+    QCOMPARE(after - before, 0L);
+    QVERIFY(whole);
+    // The stream was measured: the share became known, and the station's PS and RadioText
+    // arrived whole before the tuner change.
+    QVERIFY2(highestShare > 0.9, qPrintable(QString::number(highestShare)));
 }
 
 QTEST_APPLESS_MAIN(TestRdsAlloc)

@@ -1,5 +1,6 @@
-// What the receiver status knows beyond its models: the port's state in words, and when the RDS
-// station was lost; each case is a short script of events at explicit times.
+// What the receiver status knows beyond its models: the port's state in words, when the RDS
+// station was lost and since when its reception is measured; each case is a short script of
+// events at explicit times.
 
 #include "receiver_status.h"
 
@@ -108,6 +109,28 @@ private slots:
         QCOMPARE(lost.has_value(), lostAt >= 0);
         if (lost)
             QCOMPARE(duration<double>(*lost - Script::kStart).count(), lostAt);
+    }
+
+    // The reception quality is measured from the station's first group on, anew after a tuner
+    // command, and not at all for a port opened again until its station comes.
+    void qualityMeasuredSinceStation_data() {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<double>("since"); // negative: unknown
+        QTest::newRow("one group confirms no station") << "frame 0" << -1.0;
+        QTest::newRow("received") << "frame 0; frame 0.1; frame 0.2" << 0.0;
+        QTest::newRow("retuned") << "frame 0; frame 0.1; tuner 1" << -1.0;
+        QTest::newRow("received again after retuning")
+            << "frame 0; frame 0.1; tuner 1; frame 2; frame 2.1" << 2.0;
+        QTest::newRow("port opened again") << "frame 0; frame 0.1; open COM1 2" << -1.0;
+    }
+    void qualityMeasuredSinceStation() {
+        QFETCH(QString, events);
+        QFETCH(double, since);
+        Script script(events);
+        const auto measured = script.status.RdsQuality().Since();
+        QCOMPARE(measured.has_value(), since >= 0);
+        if (measured)
+            QCOMPARE(duration<double>(*measured - Script::kStart).count(), since);
     }
 };
 

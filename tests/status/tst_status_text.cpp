@@ -254,6 +254,52 @@ private slots:
                  QStringLiteral("no TP, speech"));
         QCOMPARE(QString::fromStdString(PiText(0x0A0B)), QStringLiteral("0A 0B"));
     }
+
+    // A station of PI D391 cycling through PS "EINSLIVE" (0A segments 0..3) and the RadioText
+    // "Hallo" (2A segments 0 and 1, ended by 0x0D), a group every 88 ms for `seconds`, with
+    // every `lostEvery`th group lost (none when 0); the text asked at the last group.
+    void receptionQuality_data() {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<int>("lostEvery");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("before the station") << 0.0 << 0 << QString();
+        QTest::newRow("one second: no rate yet")
+            << 1.0 << 0
+            << "PS in 0.3 s, RadioText in 0.4 s, 0 repeated, 0 of 12 segments out of sequence";
+        QTest::newRow("six seconds")
+            << 6.0 << 0
+            << "11.4 groups/s of 11.4 (100 %), PS in 0.3 s, RadioText in 0.4 s, 0 repeated, 0 of "
+               "69 segments out of sequence";
+        // Every third group lost: PS segment 2 and RadioText segment 1 never arrive, and PS
+        // segment 3 follows segment 1 once a round.
+        QTest::newRow("a third of the groups lost")
+            << 6.0 << 3
+            << "7.6 groups/s of 11.4 (67 %), 0 repeated, 11 of 46 segments out of sequence";
+    }
+    void receptionQuality() {
+        QFETCH(double, seconds);
+        QFETCH(int, lostEvery);
+        QFETCH(QString, text);
+        const std::array<rds::Group, 6> cycle = {{{0xD391, 0x0558, 0xCDCD, 0x4549},
+                                                  {0xD391, 0x0559, 0xCDCD, 0x4E53},
+                                                  {0xD391, 0x055A, 0xCDCD, 0x4C49},
+                                                  {0xD391, 0x055B, 0xCDCD, 0x5645},
+                                                  {0xD391, 0x2540, 0x4861, 0x6C6C},
+                                                  {0xD391, 0x2541, 0x6F0D, 0x2020}}};
+        rds::Model model;
+        rds::ReceptionQuality quality;
+        const rds::TimePoint start = rds::TimePoint{} + 100s;
+        rds::TimePoint now = start;
+        for (int index = 0; index * 88 <= seconds * 1000 && seconds > 0; ++index) {
+            now = start + milliseconds{88 * index};
+            if (lostEvery > 0 && index % lostEvery == lostEvery - 1)
+                continue;
+            const rds::Group& group = cycle[static_cast<std::size_t>(index) % cycle.size()];
+            model.Feed(group, now);
+            quality.Feed(group, model, now);
+        }
+        QCOMPARE(QString::fromStdString(ReceptionQualityText(quality, now)), text);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestStatusText)

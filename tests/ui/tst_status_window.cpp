@@ -838,6 +838,46 @@ private slots:
         expectShown(window, "StatusClock", clock);
     }
 
+    // The reception line measures the station from its first group on: the share of the
+    // groups sent once it has been received for five seconds, and nothing after a tuner change
+    // until the next station comes.
+    void showsReceptionQuality_data() {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<bool>("retuned");
+        QTest::addColumn<double>("at");
+        QTest::addColumn<QString>("reception");
+        QString sixSeconds;
+        for (int second = 0; second <= 6; ++second)
+            sixSeconds += QStringLiteral("station %1;").arg(second);
+        QTest::newRow("no station") << "" << false << 1.0 << QStringLiteral("–");
+        QTest::newRow("half a second")
+            << "station 0; station 0.5" << false << 1.0
+            << "PS in 0.0 s, RadioText in 0.0 s, 0 repeated, 0 of 16 segments out of sequence";
+        // Fifty groups in the window's last 4.9 s, ten each second.
+        QTest::newRow("six seconds, ten groups a second")
+            << sixSeconds << false << 6.0
+            << "10.2 groups/s of 11.4 (89 %), PS in 0.0 s, RadioText in 0.0 s, 0 repeated, 0 of "
+               "56 segments out of sequence";
+        QTest::newRow("retuned") << sixSeconds << true << 6.0 << QStringLiteral("–");
+    }
+
+    void showsReceptionQuality() {
+        QFETCH(QString, events);
+        QFETCH(bool, retuned);
+        QFETCH(double, at);
+        QFETCH(QString, reception);
+        // A start on a whole second, so that the rate's 100 ms slots fall alike in every run.
+        const TimePoint start{std::chrono::hours(1)};
+        ReceiverStatus status(start);
+        const WindowClock liveClock;
+        StatusWindow window(status, liveClock);
+        play(status, events, start);
+        if (retuned)
+            status.TunerChanged(after(start, at));
+        window.Refresh(after(start, at));
+        expectShown(window, "StatusReception", reception);
+    }
+
     // A tuner command written by any send path loses the station at once; other commands do
     // not.
     void tunerCommandsLoseTheStation_data() {
