@@ -133,6 +133,20 @@ std::map<int, QByteArray> GsvSatellites(const QList<QList<QByteArray>>& set) {
     return satellites;
 }
 
+// IEC 62106 group type and version as block B bits 15..11 hold them: the type times two, plus
+// one for version B.
+constexpr int kGroup0A = 0;
+constexpr int kGroup1A = 2;
+constexpr int kGroup2A = 4;
+constexpr int kGroup3A = 6;
+constexpr int kGroup4A = 8;
+constexpr int kGroup8A = 16;
+constexpr int kGroup10A = 20;
+constexpr int kGroup11A = 22;
+constexpr int kGroup14A = 28;
+constexpr int kGroup14B = 29;
+constexpr int kGroup15A = 30;
+
 // The time of the nth group after start, as RDS sends them: 104 bits at 1187.5 bit/s.
 qint64 GroupTime(qint64 start, int n) {
     return start + static_cast<qint64>(n) * 208 / 2375;
@@ -1268,24 +1282,29 @@ void ReceiverSimUnitsTest::stationProgrammeCarriesEveryGroupType() {
         std::array<std::uint16_t, 4> afPairs{};
         std::array<std::string, 2> radioTexts = {std::string(64, '_'), std::string(64, '_')};
         std::array<int, 2> systemVariants{};
+        std::array<int, 4> decoderInfo = {-1, -1, -1, -1};
         int lastVariant = -1;
+        int tmcAnnouncements = 0;
         for (int i = 0; i < kGroups; ++i) {
             const qint64 t = GroupTime(kStart, i);
             const StationGroup next = stream.Next(station, t);
             const RdsGroup& group = next.group;
-            // IEC 62106 block B: group type, version A, TP set, the station's PTY.
+            // IEC 62106 block B: group type, version A but for 14B, TP set, the station's PTY.
             const int type = group.b >> 12;
+            const int typeAndVersion = group.b >> 11;
             QCOMPARE(group.pi, station.pi);
-            QCOMPARE(group.b >> 11 & 1, 0);
+            QCOMPARE(group.b >> 11 & 1, typeAndVersion == kGroup14B ? 1 : 0);
             QCOMPARE(group.b >> 10 & 1, 1);
             QCOMPARE(group.b >> 5 & 0x1F, static_cast<int>(station.pty));
             QCOMPARE(next.tmc.has_value(), type == 8);
-            ++groupsOfType[type];
+            ++groupsOfType[typeAndVersion];
             switch (type) {
             case 0: {
                 const int address = group.b & 3;
                 QCOMPARE(group.b >> 4 & 1, t % 600 < 30 ? 1 : 0); // TA
                 QCOMPARE(group.b >> 3 & 1, 1);                    // MS: music
+                // IEC 62106 DI: segment 0 carries d3, dynamic PTY; 3 carries d0, stereo.
+                decoderInfo[static_cast<std::size_t>(address)] = group.b >> 2 & 1;
                 ps[static_cast<std::size_t>(address) * 2] = static_cast<char>(group.d >> 8);
                 ps[static_cast<std::size_t>(address) * 2 + 1] = static_cast<char>(group.d);
                 afPairs[static_cast<std::size_t>(address)] = group.c;
@@ -1301,8 +1320,14 @@ void ReceiverSimUnitsTest::stationProgrammeCarriesEveryGroupType() {
                 break;
             }
             case 3: {
+                if (group.d == 0x4BD7) { // RT+ in groups 11A, its message all clear
+                    QCOMPARE(group.b & 0x1F, 0x16);
+                    QCOMPARE(group.c, std::uint16_t{0});
+                    break;
+                }
                 QCOMPARE(group.b & 0x1F, 0x10); // the application's groups are 8A
                 QCOMPARE(group.d, std::uint16_t{0xCD46});
+                ++tmcAnnouncements;
                 const int variant = group.c >> 14;
                 QVERIFY(variant != lastVariant);
                 lastVariant = variant;
@@ -1315,10 +1340,11 @@ void ReceiverSimUnitsTest::stationProgrammeCarriesEveryGroupType() {
             case 4:
                 QCOMPARE(t % 60, 0); // the first group of a minute
                 break;
-            default:
-                QCOMPARE(type, 8);
+            default: // 1A, 8A, 10A, 11A, 14A, 14B and 15A, read by the tests below
+                break;
             }
         }
+        QCOMPARE(decoderInfo, (std::array<int, 4>{1, 0, 0, 1}));
         QCOMPARE(QByteArray::fromStdString(ps), QByteArray(station.ps.data(), 8));
         // IEC 62106 AF method A: 224 + 7, then seven AF codes, frequency - 87.5 MHz.
         QCOMPARE(afPairs[0] >> 8, 224 + 7);
@@ -1338,17 +1364,27 @@ void ReceiverSimUnitsTest::stationProgrammeCarriesEveryGroupType() {
                 QCOMPARE(received[expected.size()], '\r');
             }
         }
-        // About 11.4 groups a second: 0A 4.6, 8A 4.2, 2A 2.3, 3A 0.4, 4A once a minute.
-        QCOMPARE(groupsOfType[4], 3);
-        QCOMPARE(systemVariants[0] + systemVariants[1], groupsOfType[3]);
-        QVERIFY2(groupsOfType[0] > 850 && groupsOfType[0] < 970,
-                 QByteArray::number(groupsOfType[0]));
-        QVERIFY2(groupsOfType[8] > 780 && groupsOfType[8] < 900,
-                 QByteArray::number(groupsOfType[8]));
-        QVERIFY2(groupsOfType[2] > 400 && groupsOfType[2] < 500,
-                 QByteArray::number(groupsOfType[2]));
-        QVERIFY2(groupsOfType[3] > 60 && groupsOfType[3] < 90, QByteArray::number(groupsOfType[3]));
-        QCOMPARE(groupsOfType.size(), std::size_t{5});
+        // 200 s at 11.4 groups a second: 0A about 4.0 a second, 8A 4.0, 2A 2.1, the TMC's
+        // 3A 0.4, 4A once a minute, the rest about one a second.
+        const auto perSecond = [&](int typeAndVersion) {
+            return groupsOfType[typeAndVersion] / 200.0;
+        };
+        QCOMPARE(groupsOfType[kGroup4A], 3);
+        QCOMPARE(systemVariants[0] + systemVariants[1], tmcAnnouncements);
+        QVERIFY2(perSecond(kGroup0A) > 3.8 && perSecond(kGroup0A) < 4.4,
+                 QByteArray::number(perSecond(kGroup0A)));
+        QVERIFY2(perSecond(kGroup8A) > 3.8 && perSecond(kGroup8A) < 4.3,
+                 QByteArray::number(perSecond(kGroup8A)));
+        QVERIFY2(perSecond(kGroup2A) > 1.9 && perSecond(kGroup2A) < 2.3,
+                 QByteArray::number(perSecond(kGroup2A)));
+        QVERIFY2(tmcAnnouncements > 65 && tmcAnnouncements < 90,
+                 QByteArray::number(tmcAnnouncements));
+        std::set<int> types;
+        for (const auto& [typeAndVersion, count] : groupsOfType) {
+            types.insert(typeAndVersion);
+        }
+        QCOMPARE(types, (std::set<int>{kGroup0A, kGroup1A, kGroup2A, kGroup3A, kGroup4A, kGroup8A,
+                                       kGroup10A, kGroup11A, kGroup14A, kGroup14B, kGroup15A}));
     }
 }
 
@@ -1386,15 +1422,14 @@ void ReceiverSimUnitsTest::radioTextsSpeakG0_data() {
     QTest::addColumn<int>("frequency");
     QTest::addColumn<int>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("ASCII alone") << 1004 << 0 << "1LIVE - Hier spielt die Musik";
+    QTest::newRow("ASCII alone") << 1004 << 0 << "Jetzt: Neon Nights von The Midnight Drive";
     QTest::newRow("ö, 63 characters")
-        << 980 << 1 << "WDR 2 Verkehr: A 3 Köln Richtung Oberhausen, 4 km Stau ab Kreuz";
-    QTest::newRow("ü") << 885 << 0 << "WDR 5 - Neugier genügt";
-    QTest::newRow("ü and ä") << 885 << 1
-                             << "WDR 5 Morgenecho: Nachrichten, Hintergründe und Gespräche";
-    QTest::newRow("Ü") << 1027 << 0 << "radio NRW - Über 40 Lokalradios, mehr Abwechslung";
+        << 980 << 1 << "Jetzt: Die Lichter von Köln bei Nacht von Marie Stein & Freunde";
+    QTest::newRow("ü") << 885 << 0 << "Jetzt: Grün ist die Hoffnung von Anna Berg";
+    QTest::newRow("ü and ä") << 885 << 1 << "Jetzt: Träume über dem Fluss von Lena Vogt";
+    QTest::newRow("Ü") << 1027 << 0 << "Jetzt: Überall Licht von Max Adler";
     QTest::newRow("ö, Ö, ß, é") << 1027 << 1
-                                << "radio NRW: Störung im ÖPNV, Kölner Straße gesperrt, Café offen";
+                                << "Jetzt: Straßencafé am Ring von Ömer und die Kölner";
 }
 
 void ReceiverSimUnitsTest::radioTextsSpeakG0() {
