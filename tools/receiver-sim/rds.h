@@ -234,7 +234,8 @@ struct OtherNetwork {
 
 // The groups 14A that tell all of another network, one part each: parts 0 to 3 the PS
 // segments (variants 0 to 3), 4 and 5 the two pairs of alternative frequencies (variant 4),
-// 6 its PTY and TA (variant 13).
+// kEonPtyAndTa its PTY and TA (variant 13).
+inline constexpr int kEonPtyAndTa = 6;
 inline constexpr int kEonParts = 7;
 [[nodiscard]] RdsGroup EonGroup(const Station& station, const OtherNetwork& network, int part,
                                 std::int64_t utcSeconds);

@@ -286,11 +286,14 @@ StationGroup RdsStream::NextProgrammeItem(const Station& station, std::int64_t u
 
 StationGroup RdsStream::NextEon(const Station& station, std::int64_t utcSeconds) {
     const std::span<const OtherNetwork> networks = OtherNetworks();
-    if (eonGroups_++ % 2 == 1) {
-        for (const OtherNetwork& network : networks) {
-            if (AnnouncementOn(network, utcSeconds)) {
-                return {EonTrafficGroup(station, network, utcSeconds), std::nullopt};
-            }
+    // While another network announces traffic, its 14B and its 14A with PTY and TA take turns,
+    // so that a receiver learns of the announcement at once.
+    const bool trafficTurn = eonGroups_++ % 2 == 1;
+    for (const OtherNetwork& network : networks) {
+        if (AnnouncementOn(network, utcSeconds)) {
+            return {trafficTurn ? EonTrafficGroup(station, network, utcSeconds)
+                                : EonGroup(station, network, kEonPtyAndTa, utcSeconds),
+                    std::nullopt};
         }
     }
     const OtherNetwork& network = networks[eonPart_ % networks.size()];

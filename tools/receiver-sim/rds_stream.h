@@ -87,8 +87,8 @@ struct StationGroup {
 //   groups take turns, twelve in a round of about 12.6 s: a 3A announcing RT+, a 1A (ECC,
 //   every fourth time the language instead, and the programme item number), three 11A (RT+
 //   tags of the RadioText on air), three 15A (long PS name), three 14A (EON: the other
-//   networks' PS, AF, PTY and TA in turn; while one of them announces traffic every second
-//   EON group is its 14B instead) and a 10A (PTYN).
+//   networks' PS, AF, PTY and TA in turn; while one of them announces traffic, its 14B and
+//   its 14A with PTY and TA instead) and a 10A (PTYN).
 // - PS and TMC alone, NextPsOrTmc(): three 0A and seven 8A in every ten, what the floods send.
 // Every kShowcaseEvery-th TMC message is the next of the schedule's showcase, in turn. A
 // multi-group TMC message always goes out whole before the next message begins, but for its
