@@ -57,8 +57,8 @@ constexpr Station kDistantStation = {.frequency = 980,
                                      .pty = 10,
                                      .alternatives = {980, 920, 966, 1013, 1047, 884, 1078}};
 
-// The broadcaster's other programmes that the stations describe in EON groups: WDR 3 (PTY 14,
-// serious classical) without traffic information, and WDR 4 (PTY 22, oldies) with traffic
+// The other programmes every station here describes in EON groups: WDR 3 (PTY 14, serious
+// classical) without traffic information, and WDR 4 (PTY 22, oldies) with traffic
 // announcements two minutes after the tuned station's.
 constexpr std::array<OtherNetwork, 2> kOtherNetworks = {{
     {0xD393, "WDR 3   ", 14, false, {931, 959, 974}, std::nullopt},
@@ -373,8 +373,8 @@ RdsGroup RtPlusGroup(const Station& station, const NowPlaying& item, bool itemTo
     constexpr std::uint16_t kItemTitle = 1;
     constexpr std::uint16_t kItemArtist = 4;
     constexpr std::uint16_t kItemRunning = 1 << 3;
-    const auto title = item.title;
-    const auto artist = item.artist;
+    const TextTag& title = item.title;
+    const TextTag& artist = item.artist;
     RdsGroup group;
     group.pi = station.pi;
     group.b = static_cast<std::uint16_t>(BlockBHead(11, station) | (itemToggle ? 1 << 4 : 0) |
@@ -395,13 +395,13 @@ bool AnnouncementOn(const OtherNetwork& network, std::int64_t utcSeconds) {
            TrafficAnnouncementOn(utcSeconds, *network.announcementsFrom);
 }
 
-RdsGroup EonGroup(const Station& station, const OtherNetwork& network, int part,
+RdsGroup EonGroup(const Station& station, const OtherNetwork& network, int piece,
                   std::int64_t utcSeconds) {
     // IEC 62106 group 14A: block B bit 4 TP of the other network, bits 3..0 the variant;
     // block C the variant's information; block D the other network's PI code.
     constexpr int kAfVariant = 4;
     constexpr int kPtyVariant = 13;
-    const int variant = part < 4 ? part : part < 6 ? kAfVariant : kPtyVariant;
+    const int variant = piece < 4 ? piece : piece < 6 ? kAfVariant : kPtyVariant;
     RdsGroup group;
     group.pi = station.pi;
     group.b =
@@ -409,7 +409,7 @@ RdsGroup EonGroup(const Station& station, const OtherNetwork& network, int part,
     if (variant < kAfVariant) {
         group.c = CharacterPair(network.ps, static_cast<std::size_t>(variant) * 2);
     } else if (variant == kAfVariant) {
-        group.c = AlternativePair(network.alternatives, part - 4);
+        group.c = AlternativePair(network.alternatives, piece - 4);
     } else {
         // Variant 13: PTY in bits 15..11, TA in bit 0.
         group.c = static_cast<std::uint16_t>((network.pty & 0x1F) << 11 |

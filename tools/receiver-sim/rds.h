@@ -232,12 +232,12 @@ struct OtherNetwork {
 [[nodiscard]] std::span<const OtherNetwork> OtherNetworks();
 [[nodiscard]] bool AnnouncementOn(const OtherNetwork& network, std::int64_t utcSeconds);
 
-// The groups 14A that tell all of another network, one part each: parts 0 to 3 the PS
+// The groups 14A that tell all of another network, one piece each: pieces 0 to 3 the PS
 // segments (variants 0 to 3), 4 and 5 the two pairs of alternative frequencies (variant 4),
 // kEonPtyAndTa its PTY and TA (variant 13).
 inline constexpr int kEonPtyAndTa = 6;
-inline constexpr int kEonParts = 7;
-[[nodiscard]] RdsGroup EonGroup(const Station& station, const OtherNetwork& network, int part,
+inline constexpr int kEonPieces = 7;
+[[nodiscard]] RdsGroup EonGroup(const Station& station, const OtherNetwork& network, int piece,
                                 std::int64_t utcSeconds);
 // IEC 62106 group 14B: the other network's TP and TA, sent while it announces traffic.
 [[nodiscard]] RdsGroup EonTrafficGroup(const Station& station, const OtherNetwork& network,

@@ -296,10 +296,10 @@ StationGroup RdsStream::NextEon(const Station& station, std::int64_t utcSeconds)
                     std::nullopt};
         }
     }
-    const OtherNetwork& network = networks[eonPart_ % networks.size()];
-    const auto part = static_cast<int>(eonPart_ / networks.size());
-    eonPart_ = (eonPart_ + 1) % (networks.size() * kEonParts);
-    return {EonGroup(station, network, part, utcSeconds), std::nullopt};
+    const OtherNetwork& network = networks[eonPiece_ % networks.size()];
+    const auto piece = static_cast<int>(eonPiece_ / networks.size());
+    eonPiece_ = (eonPiece_ + 1) % (networks.size() * kEonPieces);
+    return {EonGroup(station, network, piece, utcSeconds), std::nullopt};
 }
 
 std::vector<TmcIntent> RdsStream::NextTmcMessage() {

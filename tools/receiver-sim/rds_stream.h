@@ -139,7 +139,7 @@ private:
     int ptyNameSegment_ = 0;
     int longPsSegment_ = 0;
     std::uint32_t eonGroups_ = 0; // groups 14A and 14B sent
-    std::size_t eonPart_ = 0;     // the next 14A: network and part, networks in turn
+    std::size_t eonPiece_ = 0;    // the next 14A: network and piece, networks in turn
     TmcSystemVariant systemVariant_ = TmcSystemVariant::TableAndScope; // of the next 3A
 };
 
