@@ -133,6 +133,20 @@ std::map<int, QByteArray> GsvSatellites(const QList<QList<QByteArray>>& set) {
     return satellites;
 }
 
+// IEC 62106 group type and version as block B bits 15..11 hold them: the type times two, plus
+// one for version B.
+constexpr int kGroup0A = 0;
+constexpr int kGroup1A = 2;
+constexpr int kGroup2A = 4;
+constexpr int kGroup3A = 6;
+constexpr int kGroup4A = 8;
+constexpr int kGroup8A = 16;
+constexpr int kGroup10A = 20;
+constexpr int kGroup11A = 22;
+constexpr int kGroup14A = 28;
+constexpr int kGroup14B = 29;
+constexpr int kGroup15A = 30;
+
 // The time of the nth group after start, as RDS sends them: 104 bits at 1187.5 bit/s.
 qint64 GroupTime(qint64 start, int n) {
     return start + static_cast<qint64>(n) * 208 / 2375;
@@ -183,6 +197,14 @@ private slots:
     void tmcScheduleFillsFortyLocationsGradually_data();
     void tmcScheduleFillsFortyLocationsGradually();
     void stationProgrammeCarriesEveryGroupType();
+    void programmeItemNumberIsTheLocalQuarterHour_data();
+    void programmeItemNumberIsTheLocalQuarterHour();
+    void stationNamesItselfBeyondPs_data();
+    void stationNamesItselfBeyondPs();
+    void radioTextPlusTagsTitleAndArtist_data();
+    void radioTextPlusTagsTitleAndArtist();
+    void otherNetworksTellTheirNameAndFrequencies_data();
+    void otherNetworksTellTheirNameAndFrequencies();
     void radioTextEndsWithCarriageReturn_data();
     void radioTextEndsWithCarriageReturn();
     void radioTextsSpeakG0_data();
@@ -1268,24 +1290,29 @@ void ReceiverSimUnitsTest::stationProgrammeCarriesEveryGroupType() {
         std::array<std::uint16_t, 4> afPairs{};
         std::array<std::string, 2> radioTexts = {std::string(64, '_'), std::string(64, '_')};
         std::array<int, 2> systemVariants{};
+        std::array<int, 4> decoderInfo = {-1, -1, -1, -1};
         int lastVariant = -1;
+        int tmcAnnouncements = 0;
         for (int i = 0; i < kGroups; ++i) {
             const qint64 t = GroupTime(kStart, i);
             const StationGroup next = stream.Next(station, t);
             const RdsGroup& group = next.group;
-            // IEC 62106 block B: group type, version A, TP set, the station's PTY.
+            // IEC 62106 block B: group type, version A but for 14B, TP set, the station's PTY.
             const int type = group.b >> 12;
+            const int typeAndVersion = group.b >> 11;
             QCOMPARE(group.pi, station.pi);
-            QCOMPARE(group.b >> 11 & 1, 0);
+            QCOMPARE(group.b >> 11 & 1, typeAndVersion == kGroup14B ? 1 : 0);
             QCOMPARE(group.b >> 10 & 1, 1);
             QCOMPARE(group.b >> 5 & 0x1F, static_cast<int>(station.pty));
             QCOMPARE(next.tmc.has_value(), type == 8);
-            ++groupsOfType[type];
+            ++groupsOfType[typeAndVersion];
             switch (type) {
             case 0: {
                 const int address = group.b & 3;
                 QCOMPARE(group.b >> 4 & 1, t % 600 < 30 ? 1 : 0); // TA
                 QCOMPARE(group.b >> 3 & 1, 1);                    // MS: music
+                // IEC 62106 DI: segment 0 carries d3, dynamic PTY; 3 carries d0, stereo.
+                decoderInfo[static_cast<std::size_t>(address)] = group.b >> 2 & 1;
                 ps[static_cast<std::size_t>(address) * 2] = static_cast<char>(group.d >> 8);
                 ps[static_cast<std::size_t>(address) * 2 + 1] = static_cast<char>(group.d);
                 afPairs[static_cast<std::size_t>(address)] = group.c;
@@ -1301,8 +1328,14 @@ void ReceiverSimUnitsTest::stationProgrammeCarriesEveryGroupType() {
                 break;
             }
             case 3: {
+                if (group.d == 0x4BD7) { // RT+ in groups 11A, its message all clear
+                    QCOMPARE(group.b & 0x1F, 0x16);
+                    QCOMPARE(group.c, std::uint16_t{0});
+                    break;
+                }
                 QCOMPARE(group.b & 0x1F, 0x10); // the application's groups are 8A
                 QCOMPARE(group.d, std::uint16_t{0xCD46});
+                ++tmcAnnouncements;
                 const int variant = group.c >> 14;
                 QVERIFY(variant != lastVariant);
                 lastVariant = variant;
@@ -1315,10 +1348,11 @@ void ReceiverSimUnitsTest::stationProgrammeCarriesEveryGroupType() {
             case 4:
                 QCOMPARE(t % 60, 0); // the first group of a minute
                 break;
-            default:
-                QCOMPARE(type, 8);
+            default: // 1A, 8A, 10A, 11A, 14A, 14B and 15A, read by the tests below
+                break;
             }
         }
+        QCOMPARE(decoderInfo, (std::array<int, 4>{1, 0, 0, 1}));
         QCOMPARE(QByteArray::fromStdString(ps), QByteArray(station.ps.data(), 8));
         // IEC 62106 AF method A: 224 + 7, then seven AF codes, frequency - 87.5 MHz.
         QCOMPARE(afPairs[0] >> 8, 224 + 7);
@@ -1338,18 +1372,344 @@ void ReceiverSimUnitsTest::stationProgrammeCarriesEveryGroupType() {
                 QCOMPARE(received[expected.size()], '\r');
             }
         }
-        // About 11.4 groups a second: 0A 4.6, 8A 4.2, 2A 2.3, 3A 0.4, 4A once a minute.
-        QCOMPARE(groupsOfType[4], 3);
-        QCOMPARE(systemVariants[0] + systemVariants[1], groupsOfType[3]);
-        QVERIFY2(groupsOfType[0] > 850 && groupsOfType[0] < 970,
-                 QByteArray::number(groupsOfType[0]));
-        QVERIFY2(groupsOfType[8] > 780 && groupsOfType[8] < 900,
-                 QByteArray::number(groupsOfType[8]));
-        QVERIFY2(groupsOfType[2] > 400 && groupsOfType[2] < 500,
-                 QByteArray::number(groupsOfType[2]));
-        QVERIFY2(groupsOfType[3] > 60 && groupsOfType[3] < 90, QByteArray::number(groupsOfType[3]));
-        QCOMPARE(groupsOfType.size(), std::size_t{5});
+        // 200 s at 11.4 groups a second: 0A about 4.0 a second, 8A 4.0, 2A 2.1, the TMC's
+        // 3A 0.4, 4A once a minute, the rest about one a second.
+        const auto perSecond = [&](int typeAndVersion) {
+            return groupsOfType[typeAndVersion] / 200.0;
+        };
+        QCOMPARE(groupsOfType[kGroup4A], 3);
+        QCOMPARE(systemVariants[0] + systemVariants[1], tmcAnnouncements);
+        QVERIFY2(perSecond(kGroup0A) > 3.8 && perSecond(kGroup0A) < 4.4,
+                 QByteArray::number(perSecond(kGroup0A)));
+        QVERIFY2(perSecond(kGroup8A) > 3.8 && perSecond(kGroup8A) < 4.3,
+                 QByteArray::number(perSecond(kGroup8A)));
+        QVERIFY2(perSecond(kGroup2A) > 1.9 && perSecond(kGroup2A) < 2.3,
+                 QByteArray::number(perSecond(kGroup2A)));
+        QVERIFY2(tmcAnnouncements > 65 && tmcAnnouncements < 90,
+                 QByteArray::number(tmcAnnouncements));
+        std::set<int> types;
+        for (const auto& [typeAndVersion, count] : groupsOfType) {
+            types.insert(typeAndVersion);
+        }
+        QCOMPARE(types, (std::set<int>{kGroup0A, kGroup1A, kGroup2A, kGroup3A, kGroup4A, kGroup8A,
+                                       kGroup10A, kGroup11A, kGroup14A, kGroup14B, kGroup15A}));
     }
+}
+
+namespace {
+
+// 2026-12-17 00:40:00 UTC, 01:40 CET: 200 s of a station's groups cross a change of
+// RadioText at 00:42:00 and WDR 4's traffic announcement from 00:42:00 to 00:42:30.
+constexpr qint64 kProgrammeStart = 1797468000;
+constexpr int kProgrammeGroups = 2280;
+constexpr qint64 kCetAheadOfUtc = 3600;
+
+struct TimedGroup {
+    RdsGroup group;
+    qint64 time = 0;
+};
+
+std::vector<TimedGroup> ProgrammeOf(const Station& station) {
+    RdsStream stream(8);
+    std::vector<TimedGroup> groups;
+    for (int i = 0; i < kProgrammeGroups; ++i) {
+        const qint64 t = GroupTime(kProgrammeStart, i);
+        groups.push_back({stream.Next(station, t).group, t});
+    }
+    return groups;
+}
+
+int TypeAndVersion(const RdsGroup& group) {
+    return group.b >> 11;
+}
+
+// Blocks C and D, high bytes first.
+QByteArray BytesOfCAndD(const RdsGroup& group) {
+    QByteArray bytes;
+    for (const std::uint16_t word : {group.c, group.d}) {
+        bytes.append(static_cast<char>(word >> 8));
+        bytes.append(static_cast<char>(word & 0xFF));
+    }
+    return bytes;
+}
+
+// G0 text as the stations send it: ASCII and the few letters of IEC 62106 Annex E they use.
+QString FromG0(const QByteArray& bytes) {
+    static const std::map<unsigned char, QChar> kLetters = {
+        {0x91, u'ä'}, {0x97, u'ö'}, {0x99, u'ü'}, {0x8D, u'ß'},
+        {0xD1, u'Ä'}, {0xD7, u'Ö'}, {0xD9, u'Ü'}, {0x82, u'é'}};
+    QString text;
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        const auto letter = kLetters.find(code);
+        text += code < 0x80 ? QChar(code) : letter != kLetters.end() ? letter->second : QChar('?');
+    }
+    return text;
+}
+
+} // namespace
+
+void ReceiverSimUnitsTest::programmeItemNumberIsTheLocalQuarterHour_data() {
+    QTest::addColumn<QString>("utc");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<int>("minute");
+    QTest::newRow("winter, CET") << "2026-12-17T17:20:00Z" << 17 << 18 << 15;
+    QTest::newRow("a quarter's last second") << "2026-12-17T17:29:59Z" << 17 << 18 << 15;
+    QTest::newRow("new year's first item") << "2026-12-31T23:00:00Z" << 1 << 0 << 0;
+    QTest::newRow("summer, CEST, the next day") << "2027-07-01T22:50:00Z" << 2 << 0 << 45;
+    QTest::newRow("last minute before summer time") << "2027-03-28T00:59:00Z" << 28 << 1 << 45;
+    QTest::newRow("summer time from 01:00 UTC") << "2027-03-28T01:00:00Z" << 28 << 3 << 0;
+}
+
+void ReceiverSimUnitsTest::programmeItemNumberIsTheLocalQuarterHour() {
+    QFETCH(QString, utc);
+    QFETCH(int, day);
+    QFETCH(int, hour);
+    QFETCH(int, minute);
+    const QDateTime time = QDateTime::fromString(utc, Qt::ISODate);
+    QVERIFY(time.isValid());
+    const RdsGroup group =
+        ProgrammeItemGroup(*FindStation(980), SlowLabel::CountryCode, time.toSecsSinceEpoch());
+    // IEC 62106 PIN in block D: day of the month, hour, minute.
+    QCOMPARE(group.d >> 11, day);
+    QCOMPARE(group.d >> 6 & 0x1F, hour);
+    QCOMPARE(group.d & 0x3F, minute);
+}
+
+void ReceiverSimUnitsTest::stationNamesItselfBeyondPs_data() {
+    QTest::addColumn<int>("frequency");
+    QTest::addColumn<QByteArray>("longPs"); // UTF-8
+    QTest::addColumn<QByteArray>("ptyName");
+    QTest::newRow("ö, CR after 26 bytes")
+        << 980 << QByteArray("Kelvora Verkehrsfunk Köln") << QByteArray("Popmusik");
+    QTest::newRow("a dash of three bytes across two segments")
+        << 1004 << QByteArray("1LIVE – Hier spielt die Musik") << QByteArray("Charts  ");
+    QTest::newRow("dash and ü") << 885 << QByteArray("WDR 5 – Neugier genügt")
+                                << QByteArray("Wissen  ");
+    QTest::newRow("32 bytes, no CR")
+        << 1027 << QByteArray("radio NRW: Über 40 Lokalradios!") << QByteArray("Lokales ");
+}
+
+void ReceiverSimUnitsTest::stationNamesItselfBeyondPs() {
+    QFETCH(int, frequency);
+    QFETCH(QByteArray, longPs);
+    QFETCH(QByteArray, ptyName);
+    QByteArray longPsSent(32, '\0');
+    int longPsSegments = 0;
+    QByteArray ptyNameSent(8, '_');
+    std::set<int> ptyNameFlags;
+    std::map<int, int> slowLabels; // 1A variant: groups
+    for (const auto& [group, t] : ProgrammeOf(*FindStation(frequency))) {
+        switch (TypeAndVersion(group)) {
+        case kGroup1A: {
+            // IEC 62106: no radio paging codes; block C the linkage actuator (clear), the
+            // variant, and the ECC (variant 0) or the language (variant 3).
+            QCOMPARE(group.b & 0x1F, 0);
+            const int variant = group.c >> 12;
+            QVERIFY2(variant == 0 || variant == 3, QByteArray::number(group.c, 16));
+            QCOMPARE(group.c & 0xFFF, variant == 0 ? 0xE0 : 0x08);
+            ++slowLabels[variant];
+            // The PIN names the quarter hour the item began, in CET.
+            const QDateTime local = QDateTime::fromSecsSinceEpoch(t + kCetAheadOfUtc, Qt::UTC);
+            QCOMPARE(group.d >> 11, local.date().day());
+            QCOMPARE(group.d >> 6 & 0x1F, local.time().hour());
+            QCOMPARE(group.d & 0x3F, local.time().minute() / 15 * 15);
+            break;
+        }
+        case kGroup10A: {
+            // IEC 62106: the A/B flag in bit 4, bits 3..1 unused, the segment in bit 0.
+            ptyNameFlags.insert(group.b >> 4 & 1);
+            QCOMPARE(group.b & 0x0E, 0);
+            ptyNameSent.replace((group.b & 1) * 4, 4, BytesOfCAndD(group));
+            break;
+        }
+        case kGroup15A: {
+            // IEC 62106: the segment address in bits 2..0, four bytes of UTF-8 each.
+            QCOMPARE(group.b & 0x18, 0);
+            const int address = group.b & 7;
+            longPsSent.replace(address * 4, 4, BytesOfCAndD(group));
+            longPsSegments = std::max(longPsSegments, address + 1);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    // The country code most of the time, the language now and then.
+    QCOMPARE(slowLabels.size(), std::size_t{2});
+    QVERIFY2(slowLabels[0] > slowLabels[3] && slowLabels[3] > 0,
+             qPrintable(QString("%1 %2").arg(slowLabels[0]).arg(slowLabels[3])));
+    QCOMPARE(ptyNameSent, ptyName);
+    QCOMPARE(ptyNameFlags.size(), std::size_t{1});
+    // A name shorter than 32 bytes ends with CR, in as many segments as that takes.
+    const QByteArray sent = longPs.size() < 32 ? longPs + '\r' : longPs;
+    QCOMPARE(longPsSegments, (sent.size() + 3) / 4);
+    QCOMPARE(longPsSent.left(sent.size()), sent);
+}
+
+void ReceiverSimUnitsTest::radioTextPlusTagsTitleAndArtist_data() {
+    QTest::addColumn<int>("frequency");
+    // Title and artist of the RadioText with A/B flag 0, then of the one with flag 1.
+    QTest::addColumn<QStringList>("tagged");
+    QTest::newRow("980, a title with \"von\" in it")
+        << 980
+        << QStringList{"Sommer am Rhein", "Die Westwinde", "Die Lichter von Köln bei Nacht",
+                       "Marie Stein & Freunde"};
+    QTest::newRow("1004, a short artist")
+        << 1004 << QStringList{"Neon Nights", "The Midnight Drive", "Zurück nach Hause", "Lina K"};
+    QTest::newRow("885, ä and ü in a title")
+        << 885
+        << QStringList{"Grün ist die Hoffnung", "Anna Berg", "Träume über dem Fluss", "Lena Vogt"};
+    QTest::newRow("1027, letters beyond ASCII at a tag's edges")
+        << 1027
+        << QStringList{"Überall Licht", "Max Adler", "Straßencafé am Ring", "Ömer und die Kölner"};
+}
+
+void ReceiverSimUnitsTest::radioTextPlusTagsTitleAndArtist() {
+    QFETCH(int, frequency);
+    QFETCH(QStringList, tagged);
+    const std::vector<TimedGroup> programme = ProgrammeOf(*FindStation(frequency));
+    std::array<QByteArray, 2> texts = {QByteArray(64, '\0'), QByteArray(64, '\0')};
+    std::vector<std::pair<std::size_t, int>> textFlags; // each 2A: its place, its A/B flag
+    struct Tags {
+        std::size_t at;
+        int toggle;
+        std::array<int, 4> titleAndArtist; // start and length of each
+    };
+    std::vector<Tags> tags;
+    std::optional<std::size_t> announced;
+    for (std::size_t i = 0; i < programme.size(); ++i) {
+        const RdsGroup& group = programme[i].group;
+        switch (TypeAndVersion(group)) {
+        case kGroup2A: {
+            const int flag = group.b >> 4 & 1;
+            texts.at(static_cast<std::size_t>(flag))
+                .replace((group.b & 0x0F) * 4, 4, BytesOfCAndD(group));
+            textFlags.emplace_back(i, flag);
+            break;
+        }
+        case kGroup3A:
+            if (group.d == 0x4BD7 && !announced) {
+                announced = i;
+            }
+            break;
+        case kGroup11A: {
+            // RT+: item toggle and item running in block B bits 4 and 3, then two tags of a
+            // 6-bit content type, a 6-bit start and a length - 1 of 6 bits, then of 5.
+            QVERIFY2(announced, "11A before the 3A announcing RT+");
+            QCOMPARE(group.b >> 3 & 1, 1);
+            QCOMPARE((group.b & 7) << 3 | group.c >> 13, 1); // ITEM.TITLE
+            QCOMPARE((group.c & 1) << 5 | group.d >> 11, 4); // ITEM.ARTIST
+            tags.push_back({i,
+                            group.b >> 4 & 1,
+                            {group.c >> 7 & 0x3F, (group.c >> 1 & 0x3F) + 1, group.d >> 5 & 0x3F,
+                             (group.d & 0x1F) + 1}});
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    // Each group 11A between two 2A of the same text tags that text, its toggle the text's
+    // A/B flag.
+    std::set<int> toggles;
+    int checked = 0;
+    for (const Tags& each : tags) {
+        const auto next =
+            std::ranges::find_if(textFlags, [&](const auto& f) { return f.first > each.at; });
+        if (next == textFlags.begin() || next == textFlags.end() ||
+            std::prev(next)->second != next->second) {
+            continue;
+        }
+        const int flag = next->second;
+        const QByteArray& text = texts.at(static_cast<std::size_t>(flag));
+        const auto& [titleStart, titleLength, artistStart, artistLength] = each.titleAndArtist;
+        QCOMPARE(each.toggle, flag);
+        QCOMPARE(FromG0(text.mid(titleStart, titleLength)), tagged[flag * 2]);
+        QCOMPARE(FromG0(text.mid(artistStart, artistLength)), tagged[flag * 2 + 1]);
+        toggles.insert(each.toggle);
+        ++checked;
+    }
+    QVERIFY2(checked > 30, QByteArray::number(checked));
+    QCOMPARE(toggles, (std::set<int>{0, 1}));
+}
+
+void ReceiverSimUnitsTest::otherNetworksTellTheirNameAndFrequencies_data() {
+    QTest::addColumn<int>("pi");
+    QTest::addColumn<QByteArray>("ps");
+    QTest::addColumn<QList<int>>("alternatives");
+    QTest::addColumn<int>("pty");
+    QTest::addColumn<bool>("tp");
+    QTest::addColumn<int>("announcementsFrom"); // seconds into every tenth minute, -1 none
+    QTest::newRow("WDR 3, no traffic programme")
+        << 0xD393 << QByteArray("WDR 3   ") << QList<int>{931, 959, 974} << 14 << false << -1;
+    QTest::newRow("WDR 4, announcing traffic")
+        << 0xD394 << QByteArray("WDR 4   ") << QList<int>{901, 949, 1016} << 22 << true << 120;
+}
+
+void ReceiverSimUnitsTest::otherNetworksTellTheirNameAndFrequencies() {
+    QFETCH(int, pi);
+    QFETCH(QByteArray, ps);
+    QFETCH(QList<int>, alternatives);
+    QFETCH(int, pty);
+    QFETCH(bool, tp);
+    QFETCH(int, announcementsFrom);
+    const Station& station = *FindStation(980);
+    const auto announcing = [&](qint64 t) {
+        return announcementsFrom >= 0 && (t - announcementsFrom) % 600 < 30;
+    };
+    QByteArray psSent(8, '_');
+    QList<int> frequencies;
+    int listed = 0;
+    int ptyGroups = 0;
+    int trafficGroups = 0;
+    int announcedGroups = 0; // 14A with TA set
+    for (const auto& [group, t] : ProgrammeOf(station)) {
+        const int typeAndVersion = TypeAndVersion(group);
+        if ((typeAndVersion != kGroup14A && typeAndVersion != kGroup14B) || group.d != pi) {
+            continue;
+        }
+        // IEC 62106 14A and 14B: TP of the other network in block B bit 4, its PI in block D.
+        QCOMPARE(group.b >> 4 & 1, tp ? 1 : 0);
+        if (typeAndVersion == kGroup14B) {
+            // Its TA in bit 3, the tuned station's PI again in block C.
+            QCOMPARE(group.c, station.pi);
+            QCOMPARE(group.b >> 3 & 1, 1);
+            QVERIFY(announcing(t));
+            ++trafficGroups;
+            continue;
+        }
+        const int variant = group.b & 0x0F;
+        const int high = group.c >> 8;
+        const int low = group.c & 0xFF;
+        if (variant < 4) {
+            psSent[variant * 2] = static_cast<char>(high);
+            psSent[variant * 2 + 1] = static_cast<char>(low);
+        } else if (variant == 4 && high >= 224 && high <= 249) {
+            // AF method A: the number of frequencies and the first, then two a group.
+            listed = high - 224;
+            frequencies.append(875 + low);
+        } else if (variant == 4) {
+            frequencies.append({875 + high, 875 + low});
+        } else {
+            // Variant 13: PTY in bits 15..11, TA in bit 0, the rest reserved.
+            QCOMPARE(variant, 13);
+            QCOMPARE(group.c >> 11, pty);
+            QCOMPARE(group.c & 0x7FE, 0);
+            QCOMPARE((group.c & 1) != 0, announcing(t));
+            ++ptyGroups;
+            announcedGroups += group.c & 1;
+        }
+    }
+    QCOMPARE(psSent, ps);
+    QCOMPARE(listed, alternatives.size());
+    std::sort(frequencies.begin(), frequencies.end());
+    frequencies.erase(std::unique(frequencies.begin(), frequencies.end()), frequencies.end());
+    QCOMPARE(frequencies, alternatives);
+    QVERIFY(ptyGroups > 0);
+    QCOMPARE(trafficGroups > 0, announcementsFrom >= 0);
+    QCOMPARE(announcedGroups > 0, announcementsFrom >= 0);
 }
 
 void ReceiverSimUnitsTest::radioTextEndsWithCarriageReturn_data() {
@@ -1386,15 +1746,14 @@ void ReceiverSimUnitsTest::radioTextsSpeakG0_data() {
     QTest::addColumn<int>("frequency");
     QTest::addColumn<int>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("ASCII alone") << 1004 << 0 << "1LIVE - Hier spielt die Musik";
+    QTest::newRow("ASCII alone") << 1004 << 0 << "Jetzt: Neon Nights von The Midnight Drive";
     QTest::newRow("ö, 63 characters")
-        << 980 << 1 << "WDR 2 Verkehr: A 3 Köln Richtung Oberhausen, 4 km Stau ab Kreuz";
-    QTest::newRow("ü") << 885 << 0 << "WDR 5 - Neugier genügt";
-    QTest::newRow("ü and ä") << 885 << 1
-                             << "WDR 5 Morgenecho: Nachrichten, Hintergründe und Gespräche";
-    QTest::newRow("Ü") << 1027 << 0 << "radio NRW - Über 40 Lokalradios, mehr Abwechslung";
+        << 980 << 1 << "Jetzt: Die Lichter von Köln bei Nacht von Marie Stein & Freunde";
+    QTest::newRow("ü") << 885 << 0 << "Jetzt: Grün ist die Hoffnung von Anna Berg";
+    QTest::newRow("ü and ä") << 885 << 1 << "Jetzt: Träume über dem Fluss von Lena Vogt";
+    QTest::newRow("Ü") << 1027 << 0 << "Jetzt: Überall Licht von Max Adler";
     QTest::newRow("ö, Ö, ß, é") << 1027 << 1
-                                << "radio NRW: Störung im ÖPNV, Kölner Straße gesperrt, Café offen";
+                                << "Jetzt: Straßencafé am Ring von Ömer und die Kölner";
 }
 
 void ReceiverSimUnitsTest::radioTextsSpeakG0() {

@@ -324,13 +324,18 @@ KELVORA_PORTS=COM1=<path>, and sends what such a receiver sends, at 38400 baud:
   RDS/TMC    frames 3F, PI, block B, C, D (each high byte first), 3F of the tuned station,
              11.4 a second as RDS carries them: groups
              0A  PS name in four segments; TP, TA (on in the first 30 s of every tenth
-                 minute), MS and PTY; a method A list of seven alternative frequencies
-             2A  RadioText, two texts taking turns every 3 minutes, a text shorter than 64
-                 characters ended by 0D; German letters in the RDS G0 table's codes
-                 (91 ae, 97 oe, 99 ue, 8D sz, D1 Ae, D7 Oe, D9 Ue, 82 e acute)
+                 minute), MS and PTY; DI stereo and dynamic PTY; a method A list of seven
+                 alternative frequencies
+             1A  ECC E0 (Germany, with the PI codes' country D), every fourth time the
+                 language 08 (German) instead; the programme item number of the item that
+                 began at the last quarter hour of German local time
+             2A  RadioText "Jetzt: <title> von <artist>", two songs taking turns every 3
+                 minutes, a text shorter than 64 characters ended by 0D; German letters in
+                 the RDS G0 table's codes (91 ae, 97 oe, 99 ue, 8D sz, D1 Ae, D7 Oe, D9 Ue,
+                 82 e acute)
              3A  open data application RDS-TMC (AID CD46) in groups 8A, with the system
                  information in two variants in turn: location table 1, scope N and R;
-                 service ID 5, table country D
+                 service ID 5, table country D; and RT+ (AID 4BD7) in groups 11A
              4A  clock time at the start of every minute: MJD, UTC hour and minute, the
                  offset of German local time (CET, CEST in summer)
              8A  TMC: single-group messages, multi-group messages with labels 2 and 9,
@@ -342,6 +347,17 @@ KELVORA_PORTS=COM1=<path>, and sends what such a receiver sends, at 38400 baud:
                  quantifier, length, speed limit, start and stop time, diversion route,
                  additional event and a control code, one replaced by a later one for
                  its location, direction and update class, and a cancellation (2047)
+            10A  programme type name (PTYN) in two segments
+            11A  RT+: the RadioText's title (content type 1) and artist (4), item running,
+                 the item toggle changing with the RadioText
+            14A  EON: WDR 3 (PI D3 93) and WDR 4 (D3 94, TP, a traffic announcement two
+                 minutes after each of the tuned station's, 30 s long): PS, three
+                 alternative frequencies (method A), PTY and TA; while WDR 4 announces,
+                 14B with its TA and 14A with its PTY and TA take turns
+            15A  long PS name in UTF-8, up to eight segments of four bytes, a name shorter
+                 than 32 bytes ended by 0D
+             In every 60 groups 21 0A, 11 2A, 21 8A, two 3A for TMC and five of the
+             others (3A for RT+, 1A, 10A, 11A, 14A or 14B, 15A) in turn.
 
 The tuner starts on, at 980 (98.0 MHz); RDS/TMC output begins with the start command.
 Stations (frequencies in 100 kHz): 980 PI D3 92 WDR2, 1004 PI D3 91 EINSLIVE,

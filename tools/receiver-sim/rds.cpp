@@ -9,60 +9,90 @@ namespace kelvora {
 namespace {
 
 // Frequencies in 100 kHz units with what is broadcast there: PI code, PS name, programme type
-// (IEC 62106: 10 pop music, 3 information), the network's transmitters and two RadioTexts,
-// with German letters beyond ASCII in most.
+// (IEC 62106: 10 pop music, 3 information), the network's transmitters, two RadioTexts naming
+// songs, with German letters beyond ASCII in most, the PTYN and the long PS name.
 constexpr std::array<Station, 4> kStations = {{
     {980,
      0xD392,
      "WDR2    ",
      10,
      {980, 992, 1000, 937, 897, 1012, 911},
-     {ToG0("WDR 2 - Der Sound des Westens"),
-      ToG0("WDR 2 Verkehr: A 3 Köln Richtung Oberhausen, 4 km Stau ab Kreuz")}},
+     {NowPlayingText("Sommer am Rhein", "Die Westwinde"),
+      NowPlayingText("Die Lichter von Köln bei Nacht", "Marie Stein & Freunde")},
+     ToG0("Popmusik"),
+     "Kelvora Verkehrsfunk Köln"},
     {1004,
      0xD391,
      "EINSLIVE",
      10,
      {1004, 1067, 1060, 1021, 1049, 1035, 1043},
-     {ToG0("1LIVE - Hier spielt die Musik"),
-      ToG0("1LIVE Plan B: die besten neuen Songs, jeden Abend ab 20 Uhr")}},
+     {NowPlayingText("Neon Nights", "The Midnight Drive"),
+      NowPlayingText("Zurück nach Hause", "Lina K")},
+     ToG0("Charts  "),
+     "1LIVE – Hier spielt die Musik"},
     {885,
      0xD395,
      "WDR5    ",
      3,
      {885, 889, 909, 913, 877, 881, 926},
-     {ToG0("WDR 5 - Neugier genügt"),
-      ToG0("WDR 5 Morgenecho: Nachrichten, Hintergründe und Gespräche")}},
+     {NowPlayingText("Grün ist die Hoffnung", "Anna Berg"),
+      NowPlayingText("Träume über dem Fluss", "Lena Vogt")},
+     ToG0("Wissen  "),
+     "WDR 5 – Neugier genügt"},
     {1027,
      0xD3A1,
      "RADIONRW",
      10,
      {1027, 1045, 1073, 955, 968, 1079, 1041},
-     {ToG0("radio NRW - Über 40 Lokalradios, mehr Abwechslung"),
-      ToG0("radio NRW: Störung im ÖPNV, Kölner Straße gesperrt, Café offen")}},
+     {NowPlayingText("Überall Licht", "Max Adler"),
+      NowPlayingText("Straßencafé am Ring", "Ömer und die Kölner")},
+     ToG0("Lokales "),
+     "radio NRW: Über 40 Lokalradios!"},
 }};
 
-constexpr Station kDistantStation = {980,
-                                     0x8203,
-                                     "NPO 3FM ",
-                                     10,
-                                     {980, 920, 966, 1013, 1047, 884, 1078},
-                                     {ToG0("NPO 3FM"), ToG0("NPO 3FM")}};
+// Heard for a single group 0A now and then: nothing else of it is needed.
+constexpr Station kDistantStation = {.frequency = 980,
+                                     .pi = 0x8203,
+                                     .ps = "NPO 3FM ",
+                                     .pty = 10,
+                                     .alternatives = {980, 920, 966, 1013, 1047, 884, 1078}};
+
+// The other programmes every station here describes in EON groups: WDR 3 (PTY 14, serious
+// classical) without traffic information, and WDR 4 (PTY 22, oldies) with traffic
+// announcements two minutes after the tuned station's.
+constexpr std::array<OtherNetwork, 2> kOtherNetworks = {{
+    {0xD393, "WDR 3   ", 14, false, {931, 959, 974}, std::nullopt},
+    {0xD394, "WDR 4   ", 22, true, {901, 1016, 949}, 120},
+}};
+
+// IEC 62106 AF codes cover 87.6 to 107.9 MHz.
+constexpr bool IsAfFrequency(int frequency) {
+    return frequency >= 876 && frequency <= 1079;
+}
 
 // Each PS name fills the four segments of group 0A, and each list starts with the tuned
-// frequency and holds AF codes only (87.6 to 107.9 MHz).
+// frequency and holds AF codes only.
 constexpr bool StationFitsItsGroups(const Station& station) {
     bool fits = station.ps.size() == 8 && station.alternatives[0] == station.frequency;
     for (int frequency : station.alternatives) {
-        fits = fits && frequency >= 876 && frequency <= 1079;
+        fits = fits && IsAfFrequency(frequency);
     }
     return fits;
 }
 
+// Beyond that the tuned stations' PTYN fills the two segments of group 10A, and their long PS
+// name at most the eight of group 15A.
 constexpr bool StationsFitTheirGroups() {
     bool fit = StationFitsItsGroups(kDistantStation);
     for (const Station& station : kStations) {
-        fit = fit && StationFitsItsGroups(station);
+        fit = fit && StationFitsItsGroups(station) && station.ptyName.size == 8 &&
+              station.longPs.size() <= kLongestLongPs;
+    }
+    for (const OtherNetwork& network : kOtherNetworks) {
+        fit = fit && network.ps.size() == 8;
+        for (int frequency : network.alternatives) {
+            fit = fit && IsAfFrequency(frequency);
+        }
     }
     return fit;
 }
@@ -84,23 +114,44 @@ std::uint16_t CharacterPair(std::string_view text, std::size_t first) {
 
 // IEC 62106 AF codes: 1 to 204 for 87.6 to 107.9 MHz in 100 kHz steps; 224 + n opens a
 // method A list of n frequencies. Pair 0 is the count and the first frequency, every later
-// pair two frequencies.
-std::uint16_t AlternativePair(const Station& station, int pair) {
-    const auto code = [&](std::size_t index) { return station.alternatives[index] - 875; };
+// pair two frequencies; an odd count fills the pairs exactly.
+std::uint16_t AlternativePair(std::span<const int> frequencies, int pair) {
+    const auto code = [&](std::size_t index) { return frequencies[index] - 875; };
     if (pair == 0) {
-        return static_cast<std::uint16_t>((224 + kAlternativeCount) << 8 | code(0));
+        return static_cast<std::uint16_t>((224 + frequencies.size()) << 8 | code(0));
     }
     const auto first = static_cast<std::size_t>(pair) * 2 - 1;
     return static_cast<std::uint16_t>(code(first) << 8 | code(first + 1));
 }
 
-// The character at that place of the RadioText as sent: IEC 62106 ends a shorter text with a
-// carriage return; the rest of its last segment is blank.
-char RadioTextCharacter(std::string_view text, std::size_t index) {
+static_assert(kAlternativeCount % 2 == 1 &&
+                  std::tuple_size_v<decltype(OtherNetwork::alternatives)> % 2 == 1,
+              "method A lists of an odd count, no filler code needed");
+
+// The byte at that place of a text as sent in segments: IEC 62106 ends a text shorter than
+// its group type holds with a carriage return; the rest of its last segment is blank.
+char SegmentByte(std::string_view text, std::size_t index) {
     if (index < text.size()) {
         return text[index];
     }
     return index == text.size() ? '\r' : ' ';
+}
+
+// The four bytes of segment `address` of a text, in blocks C and D.
+void PutSegment(RdsGroup& group, std::string_view text, int address) {
+    const auto first = static_cast<std::size_t>(address) * 4;
+    const std::array<char, 4> bytes = {SegmentByte(text, first), SegmentByte(text, first + 1),
+                                       SegmentByte(text, first + 2), SegmentByte(text, first + 3)};
+    const std::string_view chunk(bytes.data(), bytes.size());
+    group.c = CharacterPair(chunk, 0);
+    group.d = CharacterPair(chunk, 2);
+}
+
+// Segments of four bytes that a text takes, with its closing carriage return when it is
+// shorter than `longest`.
+int SegmentsOf(std::string_view text, std::size_t longest) {
+    const std::size_t bytes = text.size() < longest ? text.size() + 1 : longest;
+    return static_cast<int>((bytes + 3) / 4);
 }
 
 // The day, counted from 1970-01-01, that begins with the month's last Sunday; the month has
@@ -119,6 +170,18 @@ int GermanOffsetHalfHours(std::int64_t utcSeconds) {
     const std::int64_t summerStart = LastSunday(year, 3) * kSecondsPerDay + kSwitchSecond;
     const std::int64_t summerEnd = LastSunday(year, 10) * kSecondsPerDay + kSwitchSecond;
     return utcSeconds >= summerStart && utcSeconds < summerEnd ? 4 : 2;
+}
+
+// IEC 62106 programme item number of the item that began at the last quarter hour of German
+// local time: the day of the month in bits 15..11, the hour in bits 10..6, the minute in bits
+// 5..0.
+std::uint16_t ProgrammeItemNumber(std::int64_t utcSeconds) {
+    const std::int64_t local = utcSeconds + std::int64_t{GermanOffsetHalfHours(utcSeconds)} * 1800;
+    const std::int64_t second = SecondOfDay(local);
+    const auto day = static_cast<std::uint16_t>(DateOfDay(DaysSinceEpoch(local)).day);
+    const auto hour = static_cast<std::uint16_t>(second / 3600);
+    const auto minute = static_cast<std::uint16_t>(second / 60 % 60 / 15 * 15);
+    return static_cast<std::uint16_t>(day << 11 | hour << 6 | minute);
 }
 
 // ISO 14819-1 system information, the message of group 3A: bits 15..14 the variant.
@@ -190,42 +253,42 @@ const Station& DistantStation() {
     return kDistantStation;
 }
 
+bool TrafficAnnouncementOn(std::int64_t utcSeconds, std::int64_t from) {
+    constexpr std::int64_t kEvery = 600;
+    constexpr std::int64_t kLasting = 30;
+    return ((utcSeconds - from) % kEvery + kEvery) % kEvery < kLasting;
+}
+
 RdsGroup PsGroup(const Station& station, int segment, bool trafficAnnouncement) {
     constexpr int kTrafficAnnouncement = 1 << 4;
     constexpr int kMusic = 1 << 3;
-    constexpr int kStereoDecoderBit = 3; // IEC 62106: DI segment 3 carries the stereo flag
+    // IEC 62106 decoder identification: segment 0 carries d3 (dynamic PTY), 1 d2 (compressed),
+    // 2 d1 (artificial head), 3 d0 (stereo), each in block B bit 2.
+    constexpr std::array<bool, 4> kDecoderInfo = {true, false, false, true};
     const int address = segment & 3;
-    const int decoderInfo = address == kStereoDecoderBit ? 1 << 2 : 0;
+    const int decoderInfo = kDecoderInfo[static_cast<std::size_t>(address)] ? 1 << 2 : 0;
     RdsGroup group;
     group.pi = station.pi;
     group.b = static_cast<std::uint16_t>(BlockBHead(0, station) |
                                          (trafficAnnouncement ? kTrafficAnnouncement : 0) | kMusic |
                                          decoderInfo | address);
-    group.c = AlternativePair(station, address);
+    group.c = AlternativePair(station.alternatives, address);
     group.d = CharacterPair(station.ps, static_cast<std::size_t>(address) * 2);
     return group;
 }
 
 int RadioTextSegments(std::string_view text) {
-    const std::size_t characters =
-        text.size() < kLongestRadioText ? text.size() + 1 : kLongestRadioText;
-    return static_cast<int>((characters + 3) / 4);
+    return SegmentsOf(text, kLongestRadioText);
 }
 
 RdsGroup RadioTextGroup(const Station& station, std::string_view text, bool abFlag, int segment) {
     // IEC 62106 group 2A: block B bit 4 the text A/B flag, bits 3..0 the segment address;
     // blocks C and D two characters each.
     const int address = segment & 0x0F;
-    const auto first = static_cast<std::size_t>(address) * 4;
-    const std::array<char, 4> characters = {
-        RadioTextCharacter(text, first), RadioTextCharacter(text, first + 1),
-        RadioTextCharacter(text, first + 2), RadioTextCharacter(text, first + 3)};
-    const std::string_view chunk(characters.data(), characters.size());
     RdsGroup group;
     group.pi = station.pi;
     group.b = static_cast<std::uint16_t>(BlockBHead(2, station) | (abFlag ? 1 << 4 : 0) | address);
-    group.c = CharacterPair(chunk, 0);
-    group.d = CharacterPair(chunk, 2);
+    PutSegment(group, text, address);
     return group;
 }
 
@@ -245,6 +308,129 @@ RdsGroup ClockTimeGroup(const Station& station, std::int64_t utcSeconds) {
     group.b = static_cast<std::uint16_t>(BlockBHead(4, station) | (mjd >> 15 & 3));
     group.c = static_cast<std::uint16_t>((mjd & 0x7FFF) << 1 | hour >> 4);
     group.d = static_cast<std::uint16_t>((hour & 0x0F) << 12 | minute << 6 | (offset & 0x1F));
+    return group;
+}
+
+RdsGroup ProgrammeItemGroup(const Station& station, SlowLabel label, std::int64_t utcSeconds) {
+    // IEC 62106 group 1A: block B bits 4..0 the radio paging codes, none here; block C bit 15
+    // the linkage actuator (clear), bits 14..12 the variant, then in variant 0 the paging
+    // operator code (none) and the ECC in bits 7..0, in variant 3 the language in bits 11..0.
+    const auto variant = static_cast<std::uint16_t>(label);
+    const std::uint16_t code = label == SlowLabel::Language ? kGermanLanguage : kGermanyEcc;
+    RdsGroup group;
+    group.pi = station.pi;
+    group.b = BlockBHead(1, station);
+    group.c = static_cast<std::uint16_t>(variant << 12 | code);
+    group.d = ProgrammeItemNumber(utcSeconds);
+    return group;
+}
+
+RdsGroup PtyNameGroup(const Station& station, int segment) {
+    // IEC 62106 group 10A: block B bit 4 the A/B flag, which would change with the name and
+    // stays clear, bit 0 the segment address; blocks C and D two characters each.
+    const int address = segment & 1;
+    RdsGroup group;
+    group.pi = station.pi;
+    group.b = static_cast<std::uint16_t>(BlockBHead(10, station) | address);
+    PutSegment(group, station.ptyName.View(), address);
+    return group;
+}
+
+int LongPsSegments(std::string_view utf8) {
+    return SegmentsOf(utf8, kLongestLongPs);
+}
+
+RdsGroup LongPsGroup(const Station& station, int segment) {
+    // IEC 62106 group 15A: block B bits 2..0 the segment address; blocks C and D four bytes of
+    // UTF-8.
+    const int address = segment & 7;
+    RdsGroup group;
+    group.pi = station.pi;
+    group.b = static_cast<std::uint16_t>(BlockBHead(15, station) | address);
+    PutSegment(group, station.longPs, address);
+    return group;
+}
+
+RdsGroup RtPlusAnnouncementGroup(const Station& station) {
+    // IEC 62106 group 3A: the application's group type in block B bits 4..1 and its version in
+    // bit 0 (11A: 11, A); block C the RT+ message, all clear: no CB flag, no server control
+    // bits, template 0; block D the application identification.
+    constexpr std::uint16_t kApplicationGroup11A = 11 << 1;
+    constexpr std::uint16_t kRtPlusAid = 0x4BD7;
+    RdsGroup group;
+    group.pi = station.pi;
+    group.b = static_cast<std::uint16_t>(BlockBHead(3, station) | kApplicationGroup11A);
+    group.c = 0;
+    group.d = kRtPlusAid;
+    return group;
+}
+
+RdsGroup RtPlusGroup(const Station& station, const NowPlaying& item, bool itemToggle) {
+    // RT+ group: block B bit 4 the item toggle, bit 3 item running, bits 2..0 the first tag's
+    // content type, bits 5..3; block C its bits 2..0, then the first tag's start (6 bits) and
+    // length - 1 (6 bits), and bit 5 of the second tag's content type; block D the rest of
+    // that content type (5 bits), the second tag's start (6 bits) and length - 1 (5 bits).
+    constexpr std::uint16_t kItemTitle = 1;
+    constexpr std::uint16_t kItemArtist = 4;
+    constexpr std::uint16_t kItemRunning = 1 << 3;
+    const TextTag& title = item.title;
+    const TextTag& artist = item.artist;
+    RdsGroup group;
+    group.pi = station.pi;
+    group.b = static_cast<std::uint16_t>(BlockBHead(11, station) | (itemToggle ? 1 << 4 : 0) |
+                                         kItemRunning | kItemTitle >> 3);
+    group.c = static_cast<std::uint16_t>((kItemTitle & 7) << 13 | (title.start & 0x3F) << 7 |
+                                         ((title.length - 1) & 0x3F) << 1 | kItemArtist >> 5);
+    group.d = static_cast<std::uint16_t>((kItemArtist & 0x1F) << 11 | (artist.start & 0x3F) << 5 |
+                                         ((artist.length - 1) & 0x1F));
+    return group;
+}
+
+std::span<const OtherNetwork> OtherNetworks() {
+    return kOtherNetworks;
+}
+
+bool AnnouncementOn(const OtherNetwork& network, std::int64_t utcSeconds) {
+    return network.announcementsFrom &&
+           TrafficAnnouncementOn(utcSeconds, *network.announcementsFrom);
+}
+
+RdsGroup EonGroup(const Station& station, const OtherNetwork& network, int piece,
+                  std::int64_t utcSeconds) {
+    // IEC 62106 group 14A: block B bit 4 TP of the other network, bits 3..0 the variant;
+    // block C the variant's information; block D the other network's PI code.
+    constexpr int kAfVariant = 4;
+    constexpr int kPtyVariant = 13;
+    const int variant = piece < 4 ? piece : piece < 6 ? kAfVariant : kPtyVariant;
+    RdsGroup group;
+    group.pi = station.pi;
+    group.b =
+        static_cast<std::uint16_t>(BlockBHead(14, station) | (network.tp ? 1 << 4 : 0) | variant);
+    if (variant < kAfVariant) {
+        group.c = CharacterPair(network.ps, static_cast<std::size_t>(variant) * 2);
+    } else if (variant == kAfVariant) {
+        group.c = AlternativePair(network.alternatives, piece - 4);
+    } else {
+        // Variant 13: PTY in bits 15..11, TA in bit 0.
+        group.c = static_cast<std::uint16_t>((network.pty & 0x1F) << 11 |
+                                             (AnnouncementOn(network, utcSeconds) ? 1 : 0));
+    }
+    group.d = network.pi;
+    return group;
+}
+
+RdsGroup EonTrafficGroup(const Station& station, const OtherNetwork& network,
+                         std::int64_t utcSeconds) {
+    // IEC 62106 group 14B: version B (block B bit 11) with the PI code again in block C; block
+    // B bit 4 TP and bit 3 TA of the other network; block D its PI code.
+    constexpr std::uint16_t kVersionB = 1 << 11;
+    RdsGroup group;
+    group.pi = station.pi;
+    group.b =
+        static_cast<std::uint16_t>(BlockBHead(14, station) | kVersionB | (network.tp ? 1 << 4 : 0) |
+                                   (AnnouncementOn(network, utcSeconds) ? 1 << 3 : 0));
+    group.c = station.pi;
+    group.d = network.pi;
     return group;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -86,20 +87,71 @@ consteval char CodeOf(char32_t codePoint) {
     throw "not a character of the G0 table";
 }
 
+// Adds the G0 bytes of a text written as UTF-8.
+consteval void Append(G0Text& text, std::string_view utf8) {
+    for (std::size_t at = 0; at < utf8.size();) {
+        if (text.size == kLongestRadioText) {
+            throw "longer than a RadioText";
+        }
+        text.bytes[text.size++] = CodeOf(NextCodePoint(utf8, at));
+    }
+}
+
 } // namespace g0
 
 // The G0 bytes of a text written as UTF-8; a character outside the table above, or a text
 // longer than 64 characters, does not compile.
 consteval G0Text ToG0(std::string_view utf8) {
     G0Text text;
-    for (std::size_t at = 0; at < utf8.size();) {
-        if (text.size == kLongestRadioText) {
-            throw "longer than a RadioText";
-        }
-        text.bytes[text.size++] = g0::CodeOf(g0::NextCodePoint(utf8, at));
-    }
+    g0::Append(text, utf8);
     return text;
 }
+
+// A RadioText Plus tag (RT+, the open data application 4BD7 of IEC 62106): characters start
+// to start + length - 1 of the RadioText.
+struct TextTag {
+    std::uint8_t start = 0;
+    std::uint8_t length = 0;
+};
+
+// A RadioText naming the song on air, "Jetzt: <title> von <artist>", with the RT+ tags of
+// its title and artist.
+struct NowPlaying {
+    G0Text text;
+    TextTag title;
+    TextTag artist;
+
+    [[nodiscard]] constexpr std::string_view View() const { return text.View(); }
+};
+
+namespace g0 {
+
+// Adds a text as Append() does and returns its tag.
+consteval TextTag AppendTagged(G0Text& text, std::string_view utf8) {
+    const std::size_t start = text.size;
+    Append(text, utf8);
+    return {static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(text.size - start)};
+}
+
+} // namespace g0
+
+// RT+ gives the first tag of a group a length of up to 64 characters and the second, the
+// artist here, one of up to 32; a longer artist, or a text beyond 64 characters, does not
+// compile.
+consteval NowPlaying NowPlayingText(std::string_view title, std::string_view artist) {
+    NowPlaying item;
+    g0::Append(item.text, "Jetzt: ");
+    item.title = g0::AppendTagged(item.text, title);
+    g0::Append(item.text, " von ");
+    item.artist = g0::AppendTagged(item.text, artist);
+    if (item.title.length == 0 || item.artist.length == 0 || item.artist.length > 32) {
+        throw "not a title and an artist RT+ can tag";
+    }
+    return item;
+}
+
+// IEC 62106 group 15A carries at most 32 bytes of long PS name.
+inline constexpr std::size_t kLongestLongPs = 32;
 
 struct Station {
     int frequency = 0; // 100 kHz units, 980 is 98.0 MHz
@@ -108,8 +160,12 @@ struct Station {
     std::uint8_t pty = 0;
     // The frequencies of the station's transmitters, 100 kHz units, the tuned one first.
     std::array<int, kAlternativeCount> alternatives{};
-    // Two RadioTexts, sent in turn.
-    std::array<G0Text, 2> radioTexts;
+    // Two RadioTexts naming the songs on air, sent in turn.
+    std::array<NowPlaying, 2> radioTexts{};
+    // The programme type name (PTYN) of IEC 62106 group 10A, exactly eight characters.
+    G0Text ptyName{};
+    // The long PS name of IEC 62106 group 15A in UTF-8, at most 32 bytes.
+    std::string_view longPs{};
 };
 
 [[nodiscard]] std::span<const Station> Stations();
@@ -122,10 +178,70 @@ struct Station {
 // when the wanted station fades: PI 82 03 (IEC 62106 country code 8, national coverage).
 [[nodiscard]] const Station& DistantStation();
 
-// IEC 62106 group 0A, carrying characters 2 * segment and 2 * segment + 1 of the PS name and
-// pair number `segment` of the alternative frequencies; TA set while a traffic announcement
-// is on air.
+// A traffic announcement lasting 30 s from `from` seconds into every tenth minute.
+[[nodiscard]] bool TrafficAnnouncementOn(std::int64_t utcSeconds, std::int64_t from);
+
+// IEC 62106 group 0A, carrying characters 2 * segment and 2 * segment + 1 of the PS name,
+// pair number `segment` of the alternative frequencies and the segment's decoder
+// identification bit (stereo and dynamic PTY set); TA set while a traffic announcement is on
+// air.
 [[nodiscard]] RdsGroup PsGroup(const Station& station, int segment, bool trafficAnnouncement);
+
+// IEC 62106 group 1A block C variants: 0 with the extended country code, 3 with the language.
+enum class SlowLabel : std::uint8_t { CountryCode = 0, Language = 3 };
+
+// IEC 62106 extended country code E0, which with the PI codes' country D names Germany, and
+// language code 08, German.
+inline constexpr std::uint8_t kGermanyEcc = 0xE0;
+inline constexpr std::uint16_t kGermanLanguage = 0x08;
+
+// IEC 62106 group 1A: the slow labelling code of that variant, and the programme item number
+// of the programme item on air at that time. An item begins every quarter of an hour; the
+// number is its start as programme guides print it, in German local time.
+[[nodiscard]] RdsGroup ProgrammeItemGroup(const Station& station, SlowLabel label,
+                                          std::int64_t utcSeconds);
+
+// IEC 62106 group 10A with characters 4 * segment to 4 * segment + 3 of the PTYN.
+[[nodiscard]] RdsGroup PtyNameGroup(const Station& station, int segment);
+
+// How many groups 15A carry the long PS name: four bytes each, and a name shorter than 32
+// bytes ends with a carriage return.
+[[nodiscard]] int LongPsSegments(std::string_view utf8);
+// IEC 62106 group 15A with bytes 4 * segment to 4 * segment + 3 of the long PS name.
+[[nodiscard]] RdsGroup LongPsGroup(const Station& station, int segment);
+
+// IEC 62106 group 3A announcing RT+ (AID 4BD7) in groups 11A.
+[[nodiscard]] RdsGroup RtPlusAnnouncementGroup(const Station& station);
+// Group 11A with the RT+ tags of the item's title (content type 1, ITEM.TITLE) and artist
+// (4, ITEM.ARTIST), item running set; the item toggle changes with each new item.
+[[nodiscard]] RdsGroup RtPlusGroup(const Station& station, const NowPlaying& item, bool itemToggle);
+
+// Another programme service of the same broadcaster, which IEC 62106 groups 14A and 14B
+// (enhanced other networks, EON) describe.
+struct OtherNetwork {
+    std::uint16_t pi = 0;
+    std::string_view ps; // exactly eight characters
+    std::uint8_t pty = 0;
+    bool tp = false;
+    // Its transmitters' frequencies in 100 kHz units, in an IEC 62106 method A list.
+    std::array<int, 3> alternatives{};
+    // Its traffic announcements, 30 s from so many seconds into every tenth minute.
+    std::optional<std::int64_t> announcementsFrom;
+};
+
+[[nodiscard]] std::span<const OtherNetwork> OtherNetworks();
+[[nodiscard]] bool AnnouncementOn(const OtherNetwork& network, std::int64_t utcSeconds);
+
+// The groups 14A that tell all of another network, one piece each: pieces 0 to 3 the PS
+// segments (variants 0 to 3), 4 and 5 the two pairs of alternative frequencies (variant 4),
+// kEonPtyAndTa its PTY and TA (variant 13).
+inline constexpr int kEonPtyAndTa = 6;
+inline constexpr int kEonPieces = 7;
+[[nodiscard]] RdsGroup EonGroup(const Station& station, const OtherNetwork& network, int piece,
+                                std::int64_t utcSeconds);
+// IEC 62106 group 14B: the other network's TP and TA, sent while it announces traffic.
+[[nodiscard]] RdsGroup EonTrafficGroup(const Station& station, const OtherNetwork& network,
+                                       std::int64_t utcSeconds);
 
 // How many groups 2A carry the text: four characters each, and a text shorter than 64
 // characters ends with a carriage return.

@@ -22,17 +22,25 @@ static_assert(kSampleLocations.size() == TmcSchedule::kLocationCount,
 constexpr std::array<bool, 10> kPsSlots = {true,  false, false, true,  false,
                                            false, false, true,  false, false};
 
-// The full programme's groups, one character each for group 0A, 2A, 3A or 8A.
-constexpr std::string_view kProgramme = "0820808208"
-                                        "0820808208"
-                                        "0820808203";
+// The full programme's groups, one character each for group 0A, 2A, 3A (TMC) or 8A, or 'x'
+// for the next of the station's other groups, each kind spread evenly.
+constexpr std::string_view kProgramme = "08208x0820"
+                                        "8308208x08"
+                                        "20808208x0"
+                                        "820820808x"
+                                        "2083082080"
+                                        "8208x08208";
 
-// A traffic announcement, TA set in groups 0A, for the first 30 seconds of every tenth
-// minute.
-bool TrafficAnnouncementOn(std::int64_t utcSeconds) {
-    constexpr std::int64_t kEvery = 600;
-    constexpr std::int64_t kLasting = 30;
-    return (utcSeconds % kEvery + kEvery) % kEvery < kLasting;
+// The station's other groups in turn: 'p' 3A announcing RT+, '1' 1A, 'r' 11A (RT+), 'l' 15A
+// (long PS name), 'e' 14A or 14B (EON), 'n' 10A (PTYN).
+constexpr std::string_view kOtherGroups = "p1rlenrlerle";
+
+// The tuned station's traffic announcements: 30 s from the start of every tenth minute.
+constexpr std::int64_t kAnnouncementsFrom = 0;
+
+// Which of the station's two RadioTexts is on air: they take turns every kRadioTextSeconds.
+std::size_t RadioTextTurn(std::int64_t utcSeconds) {
+    return static_cast<std::size_t>(utcSeconds / RdsStream::kRadioTextSeconds % 2);
 }
 
 std::uint16_t PickEvent(Random& random) {
@@ -187,11 +195,13 @@ StationGroup RdsStream::Next(const Station& station, std::int64_t utcSeconds) {
     slot_ = (slot_ + 1) % kProgramme.size();
     switch (type) {
     case '0':
-        return NextPs(station, TrafficAnnouncementOn(utcSeconds));
+        return NextPs(station, TrafficAnnouncementOn(utcSeconds, kAnnouncementsFrom));
     case '2':
         return NextRadioText(station, utcSeconds);
     case '3':
         return NextAnnouncement(station);
+    case 'x':
+        return NextOther(station, utcSeconds);
     default:
         return NextTmc(station);
     }
@@ -226,8 +236,8 @@ StationGroup RdsStream::NextAnnouncement(const Station& station) {
 }
 
 StationGroup RdsStream::NextRadioText(const Station& station, std::int64_t utcSeconds) {
-    const std::int64_t turn = utcSeconds / kRadioTextSeconds % 2;
-    const std::string_view text = station.radioTexts[static_cast<std::size_t>(turn)].View();
+    const std::size_t turn = RadioTextTurn(utcSeconds);
+    const std::string_view text = station.radioTexts[turn].View();
     // A new text starts from its first segment; the A/B flag changes with the text.
     if (text != radioText_) {
         radioText_ = text;
@@ -236,6 +246,60 @@ StationGroup RdsStream::NextRadioText(const Station& station, std::int64_t utcSe
     const int segment = radioTextSegment_;
     radioTextSegment_ = (radioTextSegment_ + 1) % RadioTextSegments(text);
     return {RadioTextGroup(station, text, turn == 1, segment), std::nullopt};
+}
+
+StationGroup RdsStream::NextOther(const Station& station, std::int64_t utcSeconds) {
+    const char kind = kOtherGroups[otherSlot_];
+    otherSlot_ = (otherSlot_ + 1) % kOtherGroups.size();
+    switch (kind) {
+    case 'p':
+        return {RtPlusAnnouncementGroup(station), std::nullopt};
+    case '1':
+        return NextProgrammeItem(station, utcSeconds);
+    case 'r': {
+        // The item toggle changes with the RadioText, as the A/B flag does.
+        const std::size_t turn = RadioTextTurn(utcSeconds);
+        return {RtPlusGroup(station, station.radioTexts[turn], turn == 1), std::nullopt};
+    }
+    case 'l': {
+        // Modulo the name's own count: after a PI change the next name may be shorter.
+        const int segment = longPsSegment_ % LongPsSegments(station.longPs);
+        longPsSegment_ = segment + 1;
+        return {LongPsGroup(station, segment), std::nullopt};
+    }
+    case 'n': {
+        const int segment = ptyNameSegment_;
+        ptyNameSegment_ = (ptyNameSegment_ + 1) % 2;
+        return {PtyNameGroup(station, segment), std::nullopt};
+    }
+    default:
+        return NextEon(station, utcSeconds);
+    }
+}
+
+StationGroup RdsStream::NextProgrammeItem(const Station& station, std::int64_t utcSeconds) {
+    // The country code most of the time, now and then the language.
+    const SlowLabel label =
+        ++programmeItems_ % 4 == 0 ? SlowLabel::Language : SlowLabel::CountryCode;
+    return {ProgrammeItemGroup(station, label, utcSeconds), std::nullopt};
+}
+
+StationGroup RdsStream::NextEon(const Station& station, std::int64_t utcSeconds) {
+    const std::span<const OtherNetwork> networks = OtherNetworks();
+    // While another network announces traffic, its 14B and its 14A with PTY and TA take turns,
+    // so that a receiver learns of the announcement at once.
+    const bool trafficTurn = eonGroups_++ % 2 == 1;
+    for (const OtherNetwork& network : networks) {
+        if (AnnouncementOn(network, utcSeconds)) {
+            return {trafficTurn ? EonTrafficGroup(station, network, utcSeconds)
+                                : EonGroup(station, network, kEonPtyAndTa, utcSeconds),
+                    std::nullopt};
+        }
+    }
+    const OtherNetwork& network = networks[eonPiece_ % networks.size()];
+    const auto piece = static_cast<int>(eonPiece_ / networks.size());
+    eonPiece_ = (eonPiece_ + 1) % (networks.size() * kEonPieces);
+    return {EonGroup(station, network, piece, utcSeconds), std::nullopt};
 }
 
 std::vector<TmcIntent> RdsStream::NextTmcMessage() {

@@ -79,11 +79,16 @@ struct StationGroup {
 };
 
 // The group sequence of a station, in two kinds:
-// - the full programme, Next(): in every 30 groups twelve 0A (PS name, alternative
-//   frequencies, TA during a traffic announcement), six 2A (RadioText), eleven 8A (TMC) and
-//   one 3A announcing TMC (its two variants of system information in turn), about 4.6, 2.3,
-//   4.2 and 0.4 a second at RDS's 11.4 groups a second; and a 4A (clock time) as the first
-//   group of every minute.
+// - the full programme, Next(): in every 60 groups 21 0A (PS name, alternative frequencies,
+//   decoder identification, TA during a traffic announcement), eleven 2A (RadioText), 21 8A
+//   (TMC), two 3A announcing TMC (its two variants of system information in turn) and five of
+//   the station's other groups, about 4.0, 2.1, 4.0, 0.4 and 0.95 a second at RDS's 11.4
+//   groups a second; and a 4A (clock time) as the first group of every minute. The other
+//   groups take turns, twelve in a round of about 12.6 s: a 3A announcing RT+, a 1A (ECC,
+//   every fourth time the language instead, and the programme item number), three 11A (RT+
+//   tags of the RadioText on air), three 15A (long PS name), three 14A (EON: the other
+//   networks' PS, AF, PTY and TA in turn; while one of them announces traffic, its 14B and
+//   its 14A with PTY and TA instead) and a 10A (PTYN).
 // - PS and TMC alone, NextPsOrTmc(): three 0A and seven 8A in every ten, what the floods send.
 // Every kShowcaseEvery-th TMC message is the next of the schedule's showcase, in turn. A
 // multi-group TMC message always goes out whole before the next message begins, but for its
@@ -110,6 +115,9 @@ private:
     [[nodiscard]] StationGroup NextAnnouncement(const Station& station);
     [[nodiscard]] StationGroup NextRadioText(const Station& station, std::int64_t utcSeconds);
     [[nodiscard]] StationGroup NextTmc(const Station& station);
+    [[nodiscard]] StationGroup NextOther(const Station& station, std::int64_t utcSeconds);
+    [[nodiscard]] StationGroup NextProgrammeItem(const Station& station, std::int64_t utcSeconds);
+    [[nodiscard]] StationGroup NextEon(const Station& station, std::int64_t utcSeconds);
     [[nodiscard]] bool MinuteBegins(std::int64_t utcSeconds);
 
     [[nodiscard]] std::vector<TmcIntent> NextTmcMessage();
@@ -126,6 +134,12 @@ private:
     std::string_view radioText_; // the text of the last group 2A
     int radioTextSegment_ = 0;
     std::optional<std::int64_t> minute_; // of the last group of the full programme
+    std::size_t otherSlot_ = 0;          // in the round of the station's other groups
+    std::uint32_t programmeItems_ = 0;   // groups 1A sent
+    int ptyNameSegment_ = 0;
+    int longPsSegment_ = 0;
+    std::uint32_t eonGroups_ = 0; // groups 14A and 14B sent
+    std::size_t eonPiece_ = 0;    // the next 14A: network and piece, networks in turn
     TmcSystemVariant systemVariant_ = TmcSystemVariant::TableAndScope; // of the next 3A
 };
 
