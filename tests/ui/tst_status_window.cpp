@@ -673,7 +673,8 @@ private slots:
     }
 
     // An update changes only the rows that changed, and of those whose age alone moved on only
-    // the age; satellites that come and go are rows inserted and removed.
+    // the age, told in one signal (a view whose columns fit their contents measures every row
+    // on each); satellites that come and go are rows inserted and removed.
     void satelliteTableChangesOnlyWhatChanged() {
         using namespace std::chrono_literals;
         const gnss::TimePoint start = gnss::Clock::now();
@@ -692,9 +693,10 @@ private slots:
         model.SetSatellites(satellites, start + 900ms);
         QCOMPARE(changed.size(), 0);
         model.SetSatellites(satellites, start + 1100ms);
-        QCOMPARE(changed.size(), 3);
-        for (const QList<QVariant>& change : changed)
-            QCOMPARE(change[0].toModelIndex().column(), int(SatelliteTableModel::Age));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][0].toModelIndex().row(), 0);
+        QCOMPARE(changed[0][0].toModelIndex().column(), int(SatelliteTableModel::Age));
+        QCOMPARE(changed[0][1].toModelIndex().row(), 2);
         QCOMPARE(model.index(0, SatelliteTableModel::Age).data().toString(), QStringLiteral("1 s"));
 
         changed.clear();
