@@ -271,6 +271,15 @@ void AddRdsRules(std::vector<FigureRule>& rules) {
     rules.push_back({"tmc", FigureKind::Count, [](const PortFigures& f) { return Known(f.tmc); }});
 }
 
+// The ECC as two hex digits, as IEC 62106 Annex D lists it: "E0".
+FigureValue EccValue(const PortFigures& f) {
+    if (!f.ecc)
+        return {};
+    char ecc[4];
+    std::snprintf(ecc, sizeof ecc, "%02X", *f.ecc);
+    return KnownText(ecc);
+}
+
 // The country while the ECC is current; for a pair that no table names, unknown with the codes.
 FigureValue CountryValue(const PortFigures& f) {
     if (f.country || !f.ecc || !f.pi)
@@ -282,12 +291,8 @@ FigureValue CountryValue(const PortFigures& f) {
 
 void AddRdsStationRules(std::vector<FigureRule>& rules) {
     using rds::Figure;
-    rules.push_back({"ecc", FigureKind::Text, [](const PortFigures& f) {
-                         char ecc[4];
-                         if (f.ecc)
-                             std::snprintf(ecc, sizeof ecc, "%02X", *f.ecc);
-                         return IfCurrent(f, Figure::Ecc, f.ecc ? KnownText(ecc) : FigureValue{});
-                     }});
+    rules.push_back({"ecc", FigureKind::Text,
+                     [](const PortFigures& f) { return IfCurrent(f, Figure::Ecc, EccValue(f)); }});
     rules.push_back({"country", FigureKind::Text, [](const PortFigures& f) {
                          return IfCurrent(f, Figure::Ecc, CountryValue(f));
                      }});
