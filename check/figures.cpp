@@ -285,6 +285,51 @@ void AddRdsQualityRules(std::vector<FigureRule>& rules) {
                      [](const PortFigures& f) { return f.rdsQuality.outOfSequence; }, false});
 }
 
+// The ECC as two hex digits, as IEC 62106 Annex D lists it: "E0".
+FigureValue EccValue(const PortFigures& f) {
+    if (!f.ecc)
+        return {};
+    char ecc[4];
+    std::snprintf(ecc, sizeof ecc, "%02X", *f.ecc);
+    return KnownText(ecc);
+}
+
+// The country while the ECC is current; for a pair that no table names, unknown with the codes.
+FigureValue CountryValue(const PortFigures& f) {
+    if (f.country || !f.ecc || !f.pi)
+        return MaybeText(f.country);
+    char codes[48];
+    std::snprintf(codes, sizeof codes, "unknown (no country for %X, %02X)", *f.pi >> 12, *f.ecc);
+    return {false, 0.0, codes};
+}
+
+void AddRdsStationRules(std::vector<FigureRule>& rules) {
+    using rds::Figure;
+    rules.push_back({"ecc", FigureKind::Text,
+                     [](const PortFigures& f) { return IfCurrent(f, Figure::Ecc, EccValue(f)); }});
+    rules.push_back({"country", FigureKind::Text, [](const PortFigures& f) {
+                         return IfCurrent(f, Figure::Ecc, CountryValue(f));
+                     }});
+    rules.push_back({"ptyn", FigureKind::Text, [](const PortFigures& f) {
+                         return IfCurrent(f, Figure::Ptyn, MaybeText(f.ptyn));
+                     }});
+    rules.push_back({"lps", FigureKind::Text, [](const PortFigures& f) {
+                         return IfCurrent(f, Figure::LongPs, MaybeText(f.longPs));
+                     }});
+    // Taken from the RadioText by the RT+ tags: current while both are.
+    rules.push_back({"rt.title", FigureKind::Text, [](const PortFigures& f) {
+                         return IfCurrent(f, Figure::RadioText,
+                                          IfCurrent(f, Figure::RtPlus, MaybeText(f.rtTitle)));
+                     }});
+    rules.push_back({"rt.artist", FigureKind::Text, [](const PortFigures& f) {
+                         return IfCurrent(f, Figure::RadioText,
+                                          IfCurrent(f, Figure::RtPlus, MaybeText(f.rtArtist)));
+                     }});
+    rules.push_back({"eon", FigureKind::Count, [](const PortFigures& f) {
+                         return IfCurrent(f, Figure::Eon, Known(f.otherNetworks));
+                     }});
+}
+
 const std::vector<FigureRule>& Rules() {
     static const std::vector<FigureRule> rules = [] {
         std::vector<FigureRule> all;
@@ -294,6 +339,7 @@ const std::vector<FigureRule>& Rules() {
         AddTrialRules(all);
         AddRdsRules(all);
         AddRdsQualityRules(all);
+        AddRdsStationRules(all);
         return all;
     }();
     return rules;

@@ -107,6 +107,14 @@ struct PortFigures {
     std::optional<std::string> radioText; // once a segment arrived; U+2591 where one is missing
     bool radioTextComplete = false;
     FigureValue rdsGroups; // groups per second over the last five seconds, see PortReception
+    // The station's further figures, judged as the ones above.
+    std::optional<std::uint8_t> ecc;
+    std::optional<std::string> country; // named by the PI code and the ECC, when a table does
+    std::optional<std::string> ptyn;    // once both segments arrived
+    std::optional<std::string> longPs;  // once complete; ill-formed UTF-8 as U+FFFD
+    std::optional<std::string> rtTitle; // the running item's, once its characters arrived
+    std::optional<std::string> rtArtist;
+    std::size_t otherNetworks = 0;
 
     // The TMC messages in words; filled only when an event list or location table is given.
     std::vector<std::string> tmcMessages;

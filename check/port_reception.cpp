@@ -1,5 +1,6 @@
 #include "port_reception.h"
 
+#include "country.h"
 #include "rds_charset.h"
 #include "rds_group.h"
 #include "receiver_frame.h"
@@ -49,6 +50,22 @@ RdsQualityFigures RdsQualityFiguresOf(const rds::ReceptionQuality& quality, Time
     q.repeats = {true, static_cast<double>(quality.Repeats()), {}};
     q.outOfSequence = {true, static_cast<double>(quality.OutOfSequence()), {}};
     return q;
+}
+
+// The figures of the groups beyond basic tuning and RadioText, as the window words them.
+void FillStationFigures(PortFigures& f, const rds::Model& rds) {
+    f.ecc = rds.Ecc();
+    if (f.pi && f.ecc && !rds::CountryName(*f.pi, *f.ecc).empty())
+        f.country = std::string(rds::CountryName(*f.pi, *f.ecc));
+    if (rds.Ptyn().Known())
+        f.ptyn = PtynText(rds.Ptyn());
+    if (rds.LongPs().Complete())
+        f.longPs = LongPsText(rds.LongPs());
+    if (const auto title = rds.RtPlusItem(rds::kRtPlusTitle))
+        f.rtTitle = TrimmedUtf8(*title);
+    if (const auto artist = rds.RtPlusItem(rds::kRtPlusArtist))
+        f.rtArtist = TrimmedUtf8(*artist);
+    f.otherNetworks = rds.OtherNetworks().size();
 }
 
 } // namespace
@@ -237,6 +254,7 @@ PortFigures PortReception::SampledFigures(TimePoint now) const {
     if (rds.Text().Known())
         f.radioText = RadioTextText(rds.Text());
     f.radioTextComplete = rds.Text().Complete();
+    FillStationFigures(f, rds);
     if (firstGroup_ ? now - *firstGroup_ >= kMinGroupSpan : now - opened_ >= kGroupWindow)
         f.rdsGroups = {true, std::round(rds.GroupsPerSecond(now) * 10.0) / 10.0, {}};
     else

@@ -199,6 +199,20 @@ void ReadTexts(const ReceiverStatus& status, gnss::TimePoint now) {
     // PS 8 and RadioText 64 characters, at most 3 UTF-8 bytes each, and 25 AFs.
     CHECK(length < 2000);
     CHECK(rds.AfList().size() <= rds::kAfCapacity);
+    // The further groups' texts: the long PS's 32 bytes at most 3 UTF-8 bytes each (an
+    // ill-formed byte becomes U+FFFD, three bytes), the RT+ item two parts of the RadioText,
+    // and eight other networks with an 8-character PS each.
+    std::size_t further = RbdsCallLettersText(rds.Pi()).size() + PtynText(rds.Ptyn()).size() +
+                          LongPsText(rds.LongPs()).size() + RtPlusItemText(rds).size() +
+                          CountryText(rds.Pi(), rds.Ecc()).size() +
+                          LanguageText(rds.Language()).size() + PinText(rds.Pin()).size() +
+                          DiText(rds.Di()).size() + VersionsText(rds.VersionsSent()).size();
+    for (const rds::Oda& oda : rds.OdaList())
+        further += OdaText(oda).size();
+    for (const rds::OtherNetwork& network : rds.OtherNetworks())
+        further += OtherNetworkText(network).size();
+    CHECK(further < 2000);
+    CHECK(rds.OtherNetworks().size() <= rds::kEonCapacity);
     CHECK(rds.GroupsPerSecond(now) >= 0.0);
     if (const auto& clock = rds.ClockTime()) {
         // IEC 62106 group 4A, as the model takes it: 1990-01-01 .. 2099-12-31, offsets of the

@@ -65,14 +65,73 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
     }
 }
 
+// Unicode, table "Well-Formed UTF-8 Byte Sequences": the length of a sequence by its first byte,
+// and the range its second byte must lie in; further bytes lie in 0x80..0xBF. The narrower
+// second-byte ranges keep out overlong forms (after E0 and F0), surrogates (after ED) and code
+// points beyond U+10FFFF (after F4). 0x80..0xC1 and 0xF5..0xFF begin no sequence.
+constexpr std::uint8_t kContinuationLow = 0x80;
+constexpr std::uint8_t kContinuationHigh = 0xBF;
+
+struct Utf8Lead {
+    std::size_t length = 0; // 0: no sequence begins with this byte
+    std::uint8_t secondLow = kContinuationLow;
+    std::uint8_t secondHigh = kContinuationHigh;
+};
+
+Utf8Lead LeadOf(std::uint8_t byte) {
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        return {2};
+    }
+    if (byte == 0xE0) {
+        return {3, 0xA0};
+    }
+    if (byte == 0xED) {
+        return {3, kContinuationLow, 0x9F};
+    }
+    if (byte >= 0xE1 && byte <= 0xEF) {
+        return {3};
+    }
+    if (byte == 0xF0) {
+        return {4, 0x90};
+    }
+    if (byte >= 0xF1 && byte <= 0xF3) {
+        return {4};
+    }
+    if (byte == 0xF4) {
+        return {4, kContinuationLow, 0x8F};
+    }
+    return {};
+}
+
+// How many bytes from `at` belong to the sequence its first byte begins: all of them when it is
+// well-formed, else the longest start of one, at least the first byte.
+std::size_t SequenceAt(std::span<const std::uint8_t> bytes, std::size_t at, const Utf8Lead& lead) {
+    std::size_t taken = 1;
+    while (taken < lead.length && at + taken < bytes.size()) {
+        const std::uint8_t next = bytes[at + taken];
+        const std::uint8_t low = taken == 1 ? lead.secondLow : kContinuationLow;
+        const std::uint8_t high = taken == 1 ? lead.secondHigh : kContinuationHigh;
+        if (next < low || next > high) {
+            break;
+        }
+        ++taken;
+    }
+    return taken;
+}
+
+// An ASCII byte of UTF-8 text, its control codes as their pictures.
+char32_t AsciiCodePoint(std::uint8_t byte) {
+    if (byte < kFirstPrintable) {
+        return kControlPictures + byte;
+    }
+    return byte == kDelete ? kDeletePicture : byte;
+}
+
 } // namespace
 
 char32_t CharToCodePoint(std::uint8_t code) {
-    if (code < kFirstPrintable) {
-        return kControlPictures + code;
-    }
-    if (code == kDelete) {
-        return kDeletePicture;
+    if (code < kFirstPrintable || code == kDelete) {
+        return AsciiCodePoint(code);
     }
     return code < kFirstUpper ? LowerHalf(code) : kUpperHalf[code - kFirstUpper];
 }
@@ -86,6 +145,29 @@ std::string BytesToUtf8(std::span<const std::uint8_t> bytes) {
     text.reserve(bytes.size());
     for (const std::uint8_t code : bytes) {
         AppendCharUtf8(text, code);
+    }
+    return text;
+}
+
+std::string Utf8Text(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::uint8_t first = bytes[at];
+        if (first < kFirstUpper) {
+            AppendUtf8(text, AsciiCodePoint(first));
+            ++at;
+            continue;
+        }
+        const Utf8Lead lead = LeadOf(first);
+        const std::size_t taken = lead.length == 0 ? 1 : SequenceAt(bytes, at, lead);
+        if (taken == lead.length) {
+            text.append(reinterpret_cast<const char*>(bytes.data() + at), taken);
+        } else {
+            AppendUtf8(text, kReplacement);
+        }
+        at += taken;
     }
     return text;
 }

@@ -19,4 +19,11 @@ void AppendCharUtf8(std::string& out, std::uint8_t code);
 // The UTF-8 text of RDS bytes, one character per byte.
 [[nodiscard]] std::string BytesToUtf8(std::span<const std::uint8_t> bytes);
 
+// Bytes that a station sends as UTF-8 (the long PS of group 15A), as text that is safe to show:
+// every well-formed character as it came, each ill-formed part (a stray continuation byte, a
+// sequence cut short, an overlong form, a surrogate, a code point beyond U+10FFFF) as one
+// U+FFFD, as Unicode recommends for replacing them, and the control codes 0x00..0x1F and 0x7F as
+// their control pictures, as BytesToUtf8() shows them.
+[[nodiscard]] std::string Utf8Text(std::span<const std::uint8_t> bytes);
+
 } // namespace kelvora::rds

@@ -8,10 +8,16 @@ namespace {
 // Group types by GroupTypeIndex(): type code * 2 + version (A = 0, B = 1).
 constexpr std::uint8_t kGroup0A = 0;
 constexpr std::uint8_t kGroup0B = 1;
+constexpr std::uint8_t kGroup1A = 2;
+constexpr std::uint8_t kGroup1B = 3;
 constexpr std::uint8_t kGroup2A = 4;
 constexpr std::uint8_t kGroup2B = 5;
 constexpr std::uint8_t kGroup3A = 6;
 constexpr std::uint8_t kGroup4A = 8;
+constexpr std::uint8_t kGroup10A = 20;
+constexpr std::uint8_t kGroup14A = 28;
+constexpr std::uint8_t kGroup14B = 29;
+constexpr std::uint8_t kGroup15A = 30;
 constexpr std::uint8_t kGroup15B = 31;
 
 // IEC 62106: block B of every group carries TP in bit 10 and PTY in bits 9..5.
@@ -23,8 +29,28 @@ constexpr std::uint16_t kPtyMask = 0x1F;
 constexpr unsigned kTaBit = 4;
 constexpr unsigned kMusicBit = 3;
 
-// IEC 62106 groups 0A and 0B: block B bits 1..0 address the PS segment that block D carries.
+// IEC 62106 groups 0A and 0B: block B bits 1..0 address the PS segment that block D carries,
+// and the decoder identification bit in bit 2: d3 at address 0 down to d0 at address 3.
 constexpr std::uint16_t kPsSegmentMask = 0x3;
+constexpr unsigned kDiBit = 2;
+constexpr unsigned kLastDiAddress = 3;
+constexpr std::uint8_t kAllDiAddresses = 0xF;
+
+// IEC 62106 group 1A: block C bits 14..12 name the variant of the slow labelling codes; variant
+// 0 carries the ECC in bits 7..0, variant 3 the language code in bits 11..0.
+constexpr unsigned kSlowLabellingVariantShift = 12;
+constexpr std::uint16_t kSlowLabellingVariantMask = 0x7;
+constexpr std::uint16_t kEccVariant = 0;
+constexpr std::uint16_t kLanguageVariant = 3;
+constexpr std::uint16_t kEccMask = 0xFF;
+constexpr std::uint16_t kLanguageMask = 0xFFF;
+
+// IEC 62106 group 10A: the A/B flag in block B bit 4, the segment address in bit 0.
+constexpr unsigned kPtynAbBit = 4;
+constexpr std::uint16_t kPtynSegmentMask = 0x1;
+
+// IEC 62106 group 15A: block B bits 2..0 address the long PS segment of blocks C and D.
+constexpr std::uint16_t kLongPsSegmentMask = 0x7;
 
 // IEC 62106 group 2A/2B: the A/B flag in block B bit 4, the segment address in bits 3..0.
 constexpr unsigned kTextAbBit = 4;
@@ -32,16 +58,6 @@ constexpr std::uint16_t kTextSegmentMask = 0xF;
 
 // IEC 62106 group 3A: block B bits 4..0 name the application's group type and version.
 constexpr std::uint16_t kOdaGroupTypeMask = 0x1F;
-
-// IEC 62106 AF codes (group 0A block C, two per group).
-constexpr std::uint8_t kAfFirstFm = 1; // 1..204: 87.6..107.9 MHz in 100 kHz steps
-constexpr std::uint8_t kAfLastFm = 204;
-constexpr std::uint16_t kAfFmBase = 875;   // frequency of code 0, in 100 kHz
-constexpr std::uint8_t kAfCountBase = 224; // 224..249: 0..25 frequencies follow
-constexpr std::uint8_t kAfLastCount = 249;
-constexpr std::uint8_t kAfLfMfFollows = 250; // the other code of the pair is an LF/MF frequency
-// 0, 205 (filler), 206..223 and 251..255 carry no frequency. The LF/MF code after 250 uses the
-// numbers of FM codes for other frequencies, so the pair is passed over as a whole.
 
 // ISO 14819-1 TMC system information, group 3A block C: the variant in bits 15..14.
 constexpr unsigned kTmcVariantShift = 14;
@@ -98,8 +114,10 @@ constexpr std::int64_t kMjdOfUnixEpoch = 40587;
 // What a station sends: all but the PI code and the counts; a new PI code clears it.
 const Changes kStationFigures = [] {
     Changes changes;
-    for (const Change change : {Change::Pty, Change::Flags, Change::Ps, Change::RadioText,
-                                Change::ClockTime, Change::Af, Change::Oda, Change::Tmc}) {
+    for (const Change change :
+         {Change::Pty, Change::Flags, Change::Ps, Change::RadioText, Change::ClockTime, Change::Af,
+          Change::Oda, Change::Tmc, Change::Ecc, Change::Language, Change::Pin, Change::Ptyn,
+          Change::LongPs, Change::RtPlus, Change::Eon, Change::Di}) {
         changes.Add(change);
     }
     return changes;
@@ -137,6 +155,16 @@ Changes ChangedIf(bool changed, Change change) {
         changes.Add(change);
     }
     return changes;
+}
+
+// The characters of blocks C and D, as groups 2A, 10A and 15A carry them.
+std::array<std::uint8_t, 4> BytesOfBlocksCD(const Group& group) {
+    return {HighByte(group.c), LowByte(group.c), HighByte(group.d), LowByte(group.d)};
+}
+
+// The characters of block D, as groups 0A, 0B and 2B carry them.
+std::array<std::uint8_t, 2> BytesOfBlockD(const Group& group) {
+    return {HighByte(group.d), LowByte(group.d)};
 }
 
 } // namespace
@@ -206,6 +234,15 @@ bool Model::IsCurrent(Figure figure, TimePoint now) const {
            *reported >= receivingSince_;
 }
 
+std::optional<DecoderIdentification> Model::Di() const {
+    if (station_.diAddresses != kAllDiAddresses) {
+        return std::nullopt;
+    }
+    const auto bit = [this](unsigned n) { return ((station_.diBits >> n) & 1U) != 0; };
+    return DecoderIdentification{
+        .stereo = bit(0), .artificialHead = bit(1), .compressed = bit(2), .dynamicPty = bit(3)};
+}
+
 std::uint32_t Model::GroupCount(std::uint8_t typeIndex) const {
     return typeIndex < counts_.size() ? counts_[typeIndex] : 0;
 }
@@ -273,9 +310,17 @@ Changes Model::Apply(const Group& group, TimePoint at) {
     case kGroup0B:
         changes |= DecodeBasicTuning(group, at);
         break;
+    case kGroup1A:
+        changes |= DecodeSlowLabelling(group, at);
+        changes |= DecodePin(group.d, at);
+        break;
+    case kGroup1B:
+        changes |= DecodePin(group.d, at);
+        break;
     case kGroup2A:
     case kGroup2B:
         Report(Figure::RadioText, at);
+        changes |= NoteVersion(group.b);
         changes |= DecodeRadioText(group);
         break;
     case kGroup3A:
@@ -284,10 +329,21 @@ Changes Model::Apply(const Group& group, TimePoint at) {
     case kGroup4A:
         changes |= DecodeClockTime(group, at);
         break;
+    case kGroup10A:
+        changes |= DecodePtyn(group, at);
+        break;
+    case kGroup14A:
+    case kGroup14B:
+        changes |= DecodeEon(group, at);
+        break;
+    case kGroup15A:
+        changes |= DecodeLongPs(group, at);
+        break;
     case kGroup15B:
         changes |= StoreTrafficAndMusic(group.b);
         break;
     default:
+        changes |= DecodeRtPlus(group, at);
         break;
     }
     return changes;
@@ -308,56 +364,118 @@ Changes Model::StoreTrafficAndMusic(std::uint16_t blockB) {
 
 Changes Model::DecodeBasicTuning(const Group& group, TimePoint at) {
     Report(Figure::Ps, at);
-    const std::array<std::uint8_t, kPsSegmentLength> chars = {HighByte(group.d), LowByte(group.d)};
-    const bool ps = station_.ps.Store(group.b & kPsSegmentMask, chars);
+    const bool ps = station_.ps.Store(group.b & kPsSegmentMask, BytesOfBlockD(group));
     Changes changes = StoreTrafficAndMusic(group.b);
     changes |= ChangedIf(ps, Change::Ps);
+    changes |= DecodeDi(group.b, at);
+    changes |= NoteVersion(group.b);
     return changes;
 }
 
-Changes Model::DecodeAfCodes(std::uint16_t blockC, TimePoint at) {
-    const std::uint8_t first = HighByte(blockC);
-    if (first == kAfLfMfFollows) {
-        return {};
-    }
-    bool changed = false;
-    for (const std::uint8_t code : {first, LowByte(blockC)}) {
-        if (code >= kAfCountBase && code <= kAfLastCount) {
-            Report(Figure::Af, at);
-            changed |= Update(station_.afAnnounced, static_cast<std::uint8_t>(code - kAfCountBase));
-        } else if (code >= kAfFirstFm && code <= kAfLastFm) {
-            Report(Figure::Af, at);
-            changed |= AddAf(static_cast<std::uint16_t>(kAfFmBase + code));
-        }
-    }
-    return ChangedIf(changed, Change::Af);
+Changes Model::NoteVersion(std::uint16_t blockB) {
+    const std::uint32_t bit = 1U << GroupTypeIndex(blockB);
+    const bool added = (station_.versions & bit) == 0;
+    station_.versions |= bit;
+    return ChangedIf(added, Change::Di);
 }
 
-bool Model::AddAf(std::uint16_t frequency) {
-    auto& af = station_.af;
-    std::size_t& count = station_.afCount;
-    const auto known = af.begin() + static_cast<std::ptrdiff_t>(count);
-    if (count == af.size() || std::find(af.begin(), known, frequency) != known) {
-        return false;
+Changes Model::DecodeAfCodes(std::uint16_t blockC, TimePoint at) {
+    const AlternativeFrequencies::Stored stored = station_.af.Store(blockC);
+    if (stored.carried) {
+        Report(Figure::Af, at);
     }
-    af[count++] = frequency;
-    return true;
+    return ChangedIf(stored.changed, Change::Af);
+}
+
+Changes Model::DecodeDi(std::uint16_t blockB, TimePoint at) {
+    Report(Figure::Di, at);
+    const unsigned n = kLastDiAddress - (blockB & kPsSegmentMask);
+    const auto bit = static_cast<std::uint8_t>(1U << n);
+    const auto bits = static_cast<std::uint8_t>(Bit(blockB, kDiBit) ? station_.diBits | bit
+                                                                    : station_.diBits & ~bit);
+    const bool changed = bits != station_.diBits || (station_.diAddresses & bit) == 0;
+    station_.diBits = bits;
+    station_.diAddresses |= bit;
+    return ChangedIf(changed, Change::Di);
+}
+
+Changes Model::DecodeSlowLabelling(const Group& group, TimePoint at) {
+    const unsigned variant = (group.c >> kSlowLabellingVariantShift) & kSlowLabellingVariantMask;
+    if (variant == kEccVariant) {
+        Report(Figure::Ecc, at);
+        return ChangedIf(Update(station_.ecc, static_cast<std::uint8_t>(group.c & kEccMask)),
+                         Change::Ecc);
+    }
+    if (variant == kLanguageVariant) {
+        Report(Figure::Language, at);
+        return ChangedIf(
+            Update(station_.language, static_cast<std::uint16_t>(group.c & kLanguageMask)),
+            Change::Language);
+    }
+    return {};
+}
+
+Changes Model::DecodePin(std::uint16_t blockD, TimePoint at) {
+    const std::optional<ProgrammeItemNumber> pin = ReadProgrammeItemNumber(blockD);
+    if (!pin) {
+        return {};
+    }
+    Report(Figure::Pin, at);
+    return ChangedIf(Update(station_.pin, *pin), Change::Pin);
 }
 
 Changes Model::DecodeRadioText(const Group& group) {
     const bool abFlag = Bit(group.b, kTextAbBit);
     const std::size_t segment = group.b & kTextSegmentMask;
+    const RadioText& text = station_.text;
+    const bool known = text.Known();
+    const bool versionBefore = text.IsVersionB();
+    const bool flagBefore = text.AbFlag();
     bool changed = false;
     if (GroupTypeIndex(group.b) == kGroup2A) {
-        const std::array<std::uint8_t, kRadioText2ASegmentLength> chars = {
-            HighByte(group.c), LowByte(group.c), HighByte(group.d), LowByte(group.d)};
-        changed = station_.text.Store2A(abFlag, segment, chars);
+        changed = station_.text.Store2A(abFlag, segment, BytesOfBlocksCD(group));
     } else {
-        const std::array<std::uint8_t, kRadioText2BSegmentLength> chars = {HighByte(group.d),
-                                                                           LowByte(group.d)};
-        changed = station_.text.Store2B(abFlag, segment, chars);
+        changed = station_.text.Store2B(abFlag, segment, BytesOfBlockD(group));
     }
-    return ChangedIf(changed, Change::RadioText);
+    Changes changes = ChangedIf(changed, Change::RadioText);
+    // A new text, announced by its flag or version: RT+ tags pointed into the old one.
+    if (known && (text.AbFlag() != flagBefore || text.IsVersionB() != versionBefore)) {
+        changes |= ChangedIf(station_.rtPlus.ForgetTags(), Change::RtPlus);
+    }
+    return changes;
+}
+
+Changes Model::DecodePtyn(const Group& group, TimePoint at) {
+    Report(Figure::Ptyn, at);
+    const bool changed = station_.ptyn.Store(Bit(group.b, kPtynAbBit), group.b & kPtynSegmentMask,
+                                             BytesOfBlocksCD(group));
+    return ChangedIf(changed, Change::Ptyn);
+}
+
+Changes Model::DecodeLongPs(const Group& group, TimePoint at) {
+    Report(Figure::LongPs, at);
+    const bool changed =
+        station_.longPs.Store(group.b & kLongPsSegmentMask, BytesOfBlocksCD(group));
+    return ChangedIf(changed, Change::LongPs);
+}
+
+Changes Model::DecodeEon(const Group& group, TimePoint at) {
+    Report(Figure::Eon, at);
+    return ChangedIf(station_.eon.Store(group), Change::Eon);
+}
+
+Changes Model::DecodeRtPlus(const Group& group, TimePoint at) {
+    const std::uint8_t type = GroupTypeIndex(group.b);
+    const auto end = station_.oda.begin() + static_cast<std::ptrdiff_t>(station_.odaCount);
+    const bool announced = std::any_of(station_.oda.begin(), end, [type](const Oda& oda) {
+        return oda.aid == kRtPlusAid && oda.groupType == type;
+    });
+    // RT+ tags fill blocks C and D: only a version A group carries them.
+    if (!announced || (type & 1U) != 0) {
+        return {};
+    }
+    Report(Figure::RtPlus, at);
+    return ChangedIf(station_.rtPlus.Store(group.b, group.c, group.d), Change::RtPlus);
 }
 
 Changes Model::DecodeOdaAnnouncement(const Group& group, TimePoint at) {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "af_list.h"
+#include "eon.h"
 #include "group_rate.h"
+#include "programme_item.h"
 #include "rds_charset.h"
 #include "rds_group.h"
 #include "rds_pty.h"
 #include "rds_text.h"
+#include "rt_plus.h"
 
 #include "change_set.h"
 
@@ -30,6 +34,14 @@ enum class Change : std::uint8_t {
     Af,        // alternative frequencies
     Oda,       // open data applications
     Tmc,       // TMC system information
+    Ecc,       // extended country code
+    Language,  // language code
+    Pin,       // programme item number
+    Ptyn,      // programme type name
+    LongPs,    // long PS
+    RtPlus,    // RadioText Plus flags and tags
+    Eon,       // other networks
+    Di,        // decoder identification, or a version of group 0 or 2 not sent before
 };
 
 using Changes = ChangeSet<Change>;
@@ -45,8 +57,16 @@ enum class Figure : std::uint8_t {
     Af,        // 0A carrying an AF count or frequency
     Oda,       // 3A
     Tmc,       // 3A announcing TMC with system information
+    Ecc,       // 1A variant 0
+    Language,  // 1A variant 3
+    Pin,       // 1A and 1B with a plausible PIN
+    Ptyn,      // 10A
+    LongPs,    // 15A
+    RtPlus,    // the group type that 3A announced for RadioText Plus
+    Eon,       // 14A, 14B
+    Di,        // 0A, 0B
 };
-inline constexpr std::size_t kFigureCount = 9;
+inline constexpr std::size_t kFigureCount = 17;
 
 // Whether the station is heard now.
 enum class Reception : std::uint8_t {
@@ -73,10 +93,6 @@ struct ClockTime {
 
     friend bool operator==(const ClockTime&, const ClockTime&) = default;
 };
-
-// IEC 62106 group 0A, AF method A: at most 25 frequencies follow a count code, so a list holds
-// up to 25; frequencies beyond that (from further lists, as method B sends them) are dropped.
-inline constexpr std::size_t kAfCapacity = 25;
 
 // One open data application announced in group 3A (IEC 62106).
 struct Oda {
@@ -122,6 +138,16 @@ struct TmcServiceInfo {
 struct TmcInfo {
     std::optional<TmcNetworkInfo> network;
     std::optional<TmcServiceInfo> service;
+};
+
+// IEC 62106 decoder identification, one bit per segment address of groups 0A and 0B.
+struct DecoderIdentification {
+    bool stereo = false;         // d0, address 3
+    bool artificialHead = false; // d1, address 2
+    bool compressed = false;     // d2, address 1
+    bool dynamicPty = false;     // d3, address 0
+
+    friend bool operator==(const DecoderIdentification&, const DecoderIdentification&) = default;
 };
 
 // What the tuner hears on RDS, fed one group at a time on one thread. Every field stays
@@ -204,10 +230,12 @@ public:
     // Alternative frequencies from group 0A in 100 kHz units (876 = 87.6 MHz), each once, in
     // arrival order. LF/MF frequencies are left out.
     [[nodiscard]] std::span<const std::uint16_t> AfList() const {
-        return {station_.af.data(), station_.afCount};
+        return station_.af.Frequencies();
     }
     // Number of frequencies the last AF count code announced (0..25).
-    [[nodiscard]] std::optional<std::uint8_t> AfAnnounced() const { return station_.afAnnounced; }
+    [[nodiscard]] std::optional<std::uint8_t> AfAnnounced() const {
+        return station_.af.Announced();
+    }
 
     // Applications announced in group 3A, one per AID, in the order they first arrived; at
     // most kOdaCapacity.
@@ -216,6 +244,36 @@ public:
     }
     // The TMC system information of a group 3A announcing TMC.
     [[nodiscard]] const TmcInfo& Tmc() const { return station_.tmc; }
+
+    // Extended country code, group 1A variant 0; CountryName() names it with the PI code.
+    [[nodiscard]] std::optional<std::uint8_t> Ecc() const { return station_.ecc; }
+    // Language code, group 1A variant 3; LanguageName() names it.
+    [[nodiscard]] std::optional<std::uint16_t> Language() const { return station_.language; }
+    // Programme item number, block D of groups 1A and 1B.
+    [[nodiscard]] const std::optional<ProgrammeItemNumber>& Pin() const { return station_.pin; }
+    // Group 10A; BytesToUtf8() turns Ptyn().Name() into text.
+    [[nodiscard]] const ProgrammeTypeName& Ptyn() const { return station_.ptyn; }
+    // Group 15A; Utf8Text() turns LongPs().Bytes() into text.
+    [[nodiscard]] const LongPsName& LongPs() const { return station_.longPs; }
+    // RadioText Plus, from the group type that group 3A announced for AID 4BD7.
+    [[nodiscard]] const rds::RtPlus& RtPlus() const { return station_.rtPlus; }
+    // The running item's part of the RadioText that RT+ tags with the content type
+    // (kRtPlusTitle, kRtPlusArtist), once its characters have arrived; see RtPlus::ItemText.
+    [[nodiscard]] std::optional<std::span<const std::uint8_t>>
+    RtPlusItem(std::uint8_t contentType) const {
+        return station_.rtPlus.ItemText(contentType, station_.text);
+    }
+    // Other networks from groups 14A and 14B, at most kEonCapacity.
+    [[nodiscard]] std::span<const OtherNetwork> OtherNetworks() const {
+        return station_.eon.Networks();
+    }
+    // Decoder identification from groups 0A and 0B, known once all four segment addresses have
+    // brought their bit.
+    [[nodiscard]] std::optional<DecoderIdentification> Di() const;
+    // The versions of groups 0 and 2 the station sent since it was confirmed, a bit per type
+    // index (GroupTypeIndex()): bit 0 for 0A, 1 for 0B (a station without AF), 4 for 2A and 5
+    // for 2B (RadioText of 32 characters).
+    [[nodiscard]] std::uint32_t VersionsSent() const { return station_.versions; }
 
 private:
     struct Arrival {
@@ -232,8 +290,16 @@ private:
     Changes StoreTrafficAndMusic(std::uint16_t blockB);
     Changes DecodeBasicTuning(const Group& group, TimePoint at);
     Changes DecodeAfCodes(std::uint16_t blockC, TimePoint at);
-    bool AddAf(std::uint16_t frequency);
+    Changes DecodeDi(std::uint16_t blockB, TimePoint at);
+    Changes NoteVersion(std::uint16_t blockB);
+    Changes DecodeSlowLabelling(const Group& group, TimePoint at);
+    Changes DecodePin(std::uint16_t blockD, TimePoint at);
     Changes DecodeRadioText(const Group& group);
+    Changes DecodePtyn(const Group& group, TimePoint at);
+    Changes DecodeLongPs(const Group& group, TimePoint at);
+    Changes DecodeEon(const Group& group, TimePoint at);
+    // RadioText Plus, when the group's type is the one announced for it.
+    Changes DecodeRtPlus(const Group& group, TimePoint at);
     Changes DecodeOdaAnnouncement(const Group& group, TimePoint at);
     bool StoreOda(const rds::Oda& oda);
     Changes DecodeTmcSystemInfo(std::uint16_t blockC, TimePoint at);
@@ -259,12 +325,20 @@ private:
         PsName ps;
         RadioText text;
         std::optional<rds::ClockTime> clock;
-        std::array<std::uint16_t, kAfCapacity> af{};
-        std::size_t afCount = 0;
-        std::optional<std::uint8_t> afAnnounced;
+        AlternativeFrequencies af;
         std::array<rds::Oda, kOdaCapacity> oda{};
         std::size_t odaCount = 0;
         TmcInfo tmc;
+        std::optional<std::uint8_t> ecc;
+        std::optional<std::uint16_t> language;
+        std::optional<ProgrammeItemNumber> pin;
+        ProgrammeTypeName ptyn;
+        LongPsName longPs;
+        rds::RtPlus rtPlus;
+        rds::OtherNetworks eon;
+        std::uint8_t diBits = 0;      // bit n: dn as last sent
+        std::uint8_t diAddresses = 0; // bit n: the address that carries dn has arrived
+        std::uint32_t versions = 0;
     };
     Station station_;
 };

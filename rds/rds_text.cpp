@@ -5,7 +5,8 @@
 namespace kelvora::rds {
 namespace {
 
-// IEC 62106 Annex E: a carriage return ends a RadioText shorter than its group's length.
+// IEC 62106 Annex E: a carriage return ends a RadioText shorter than its group's length; the long
+// PS takes it the same way.
 constexpr std::uint8_t kEndOfText = 0x0D;
 
 template <std::size_t Length, std::size_t SegmentLength>
@@ -52,6 +53,24 @@ bool PsName::Store(std::size_t segment, std::span<const std::uint8_t, kPsSegment
     std::copy(chars.begin(), chars.end(), received);
     pending_ |= bit;
     return true;
+}
+
+bool ProgrammeTypeName::Store(bool abFlag, std::size_t segment,
+                              std::span<const std::uint8_t, kPtynSegmentLength> chars) {
+    const bool started = abFlag_ && *abFlag_ != abFlag;
+    if (started) {
+        text_.Clear();
+    }
+    abFlag_ = abFlag;
+    return text_.Store(segment, chars) || started;
+}
+
+std::span<const std::uint8_t> LongPsName::Bytes() const {
+    return UpToEnd(text_);
+}
+
+bool LongPsName::Complete() const {
+    return CompleteUpToEnd(text_);
 }
 
 bool RadioText::StartIfNew(bool versionB, bool abFlag) {

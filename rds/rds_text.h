@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace kelvora::rds {
@@ -105,6 +106,56 @@ private:
     Chars receiving_ = Blank();
     std::uint32_t received_ = 0;
     std::uint32_t pending_ = 0;
+};
+
+// IEC 62106 group 10A: the programme type name, 8 characters in 2 segments of 4.
+inline constexpr std::size_t kPtynLength = 8;
+inline constexpr std::size_t kPtynSegmentLength = 4;
+
+// The programme type name (PTYN) of group 10A, which refines the PTY ("Football" for Sport). A
+// toggled A/B flag announces a new name and clears it, as it does for RadioText; a segment that
+// arrives with other characters makes the name start over from it. It is known once both
+// segments have arrived.
+class ProgrammeTypeName {
+public:
+    using Chars = std::array<std::uint8_t, kPtynLength>;
+
+    // Stores segment 0 or 1; true when the name or its flag changed.
+    bool Store(bool abFlag, std::size_t segment,
+               std::span<const std::uint8_t, kPtynSegmentLength> chars);
+
+    [[nodiscard]] bool Known() const { return text_.AllReceivedUpTo(kPtynLength - 1); }
+    // The name, with a space in each segment that has not arrived.
+    [[nodiscard]] const Chars& Name() const { return text_.Text(); }
+
+private:
+    SegmentedText<kPtynLength, kPtynSegmentLength> text_;
+    std::optional<bool> abFlag_;
+};
+
+// IEC 62106 (2015 on) group 15A: the long PS, up to 32 bytes in 8 segments of 4.
+inline constexpr std::size_t kLongPsLength = 32;
+inline constexpr std::size_t kLongPsSegmentLength = 4;
+
+// The long programme service name of group 15A: UTF-8 bytes, not the RDS character set, so a
+// character may take up to four bytes and span two segments. A carriage return (0x0D) ends a
+// shorter name, as it ends a shorter RadioText; a segment that arrives with other bytes makes
+// the name start over from it. The bytes are the station's: Utf8Text() makes text of them.
+class LongPsName {
+public:
+    // Stores segment 0..7; true when the name changed.
+    bool Store(std::size_t segment, std::span<const std::uint8_t, kLongPsSegmentLength> bytes) {
+        return text_.Store(segment, bytes);
+    }
+
+    // The bytes up to the end of the name (the first carriage return, else all 32), with a
+    // space wherever no segment has arrived.
+    [[nodiscard]] std::span<const std::uint8_t> Bytes() const;
+    // Every segment up to the end of the name has arrived.
+    [[nodiscard]] bool Complete() const;
+
+private:
+    SegmentedText<kLongPsLength, kLongPsSegmentLength> text_;
 };
 
 // IEC 62106 group 2A: 64 characters in 16 segments of 4; group 2B: 32 in 16 segments of 2.

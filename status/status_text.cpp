@@ -1,5 +1,8 @@
 #include "status_text.h"
 
+#include "call_letters.h"
+#include "country.h"
+#include "oda.h"
 #include "rds_charset.h"
 #include "rds_pty.h"
 
@@ -28,11 +31,34 @@ void appendJoined(std::string& out, std::string_view part, std::string_view sepa
 }
 
 // Trailing spaces are padding in the fixed-length RDS texts.
-std::string trimmedUtf8(std::span<const std::uint8_t> bytes) {
+std::span<const std::uint8_t> withoutPadding(std::span<const std::uint8_t> bytes) {
     std::size_t length = bytes.size();
     while (length > 0 && bytes[length - 1] == rds::kSpace)
         --length;
-    return rds::BytesToUtf8(bytes.first(length));
+    return bytes.first(length);
+}
+
+std::string trimmedUtf8(std::span<const std::uint8_t> bytes) {
+    return rds::BytesToUtf8(withoutPadding(bytes));
+}
+
+// "1st", "2nd", "3rd", "4th" ... "11th", "12th", "13th" ... "21st", "31st".
+std::string ordinal(unsigned number) {
+    const unsigned tens = number / 10 % 10;
+    const unsigned ones = number % 10;
+    const char* suffix = "th";
+    if (tens != 1 && ones == 1)
+        suffix = "st";
+    else if (tens != 1 && ones == 2)
+        suffix = "nd";
+    else if (tens != 1 && ones == 3)
+        suffix = "rd";
+    return std::to_string(number) + suffix;
+}
+
+// Tagged characters of the RadioText, or "?" for none.
+std::string taggedOrUnknown(const std::optional<std::span<const std::uint8_t>>& chars) {
+    return chars ? trimmedUtf8(*chars) : std::string("?");
 }
 
 } // namespace
@@ -256,6 +282,114 @@ std::string ReceptionQualityText(const rds::ReceptionQuality& quality, rds::Time
                         static_cast<unsigned long long>(quality.Segments())),
                  ", ");
     return text;
+}
+
+std::string CountryText(std::optional<std::uint16_t> pi, std::optional<std::uint8_t> ecc) {
+    if (!pi || !ecc)
+        return {};
+    const std::string codes = format("%X, %02X", *pi >> 12, *ecc);
+    const std::string_view name = rds::CountryName(*pi, *ecc);
+    if (name.empty())
+        return "unknown country (" + codes + ")";
+    return std::string(name) + " (" + codes + ")";
+}
+
+std::string LanguageText(std::optional<std::uint16_t> code) {
+    if (!code)
+        return {};
+    const std::string_view name = rds::LanguageName(*code);
+    if (name.empty())
+        return format("language %02X", *code);
+    return std::string(name) + format(" (%02X)", *code);
+}
+
+std::string PinText(const std::optional<rds::ProgrammeItemNumber>& pin) {
+    if (!pin)
+        return {};
+    if (pin->None())
+        return "none";
+    return ordinal(pin->day) + format(", %02u:%02u", unsigned{pin->hour}, unsigned{pin->minute});
+}
+
+std::string PtynText(const rds::ProgrammeTypeName& ptyn) {
+    return ptyn.Known() ? trimmedUtf8(ptyn.Name()) : std::string();
+}
+
+std::string LongPsText(const rds::LongPsName& longPs) {
+    return longPs.Complete() ? rds::Utf8Text(withoutPadding(longPs.Bytes())) : std::string();
+}
+
+std::string RtPlusItemText(const rds::Model& rds) {
+    const std::optional<bool> running = rds.RtPlus().ItemRunning();
+    if (!running)
+        return {};
+    if (!*running)
+        return "no item running";
+    const auto title = rds.RtPlusItem(rds::kRtPlusTitle);
+    const auto artist = rds.RtPlusItem(rds::kRtPlusArtist);
+    if (!title && !artist)
+        return {};
+    return taggedOrUnknown(title) + " \u2013 " + taggedOrUnknown(artist);
+}
+
+std::string OtherNetworkText(const rds::OtherNetwork& network) {
+    std::string text = PiText(network.pi);
+    if (network.ps.Known())
+        appendJoined(text, trimmedUtf8(network.ps.Name()), " ");
+    if (network.pty)
+        appendJoined(text, "PTY " + std::to_string(*network.pty), ", ");
+    if (network.tp.value_or(false))
+        appendJoined(text, "TP", ", ");
+    if (network.ta.value_or(false))
+        appendJoined(text, "TA", ", ");
+    if (!network.af.Frequencies().empty())
+        appendJoined(text, "AF " + std::to_string(network.af.Frequencies().size()), ", ");
+    if (network.pin && !network.pin->None())
+        appendJoined(text, "PIN " + PinText(network.pin), ", ");
+    return text;
+}
+
+std::string DiText(const std::optional<rds::DecoderIdentification>& di) {
+    if (!di)
+        return {};
+    std::string text = di->stereo ? "stereo" : "mono";
+    if (di->artificialHead)
+        appendJoined(text, "artificial head", ", ");
+    if (di->compressed)
+        appendJoined(text, "compressed", ", ");
+    if (di->dynamicPty)
+        appendJoined(text, "dynamic PTY", ", ");
+    return text;
+}
+
+std::string VersionsText(std::uint32_t versions) {
+    std::string text;
+    for (std::uint8_t type : {0, 1, 4, 5})
+        if ((versions >> type & 1U) != 0)
+            appendJoined(text, rds::GroupTypeName(type), ", ");
+    return text;
+}
+
+std::string OdaText(const rds::Oda& oda) {
+    // IEC 62106 group 3A: 00000 (0A) names an application without groups of its own, 11111
+    // (15B) a temporary data fault.
+    constexpr std::uint8_t kNoGroups = 0;
+    constexpr std::uint8_t kDataFault = 31;
+    const std::string_view name = rds::OdaName(oda.aid);
+    std::string text =
+        name.empty() ? format("AID %04X", oda.aid) : std::string(name) + format(" (%04X)", oda.aid);
+    if (oda.groupType == kNoGroups)
+        return text + ", no groups of its own";
+    if (oda.groupType == kDataFault)
+        return text + ", temporary data fault";
+    return text + " in " + std::string(rds::GroupTypeName(oda.groupType));
+}
+
+std::string RbdsCallLettersText(std::optional<std::uint16_t> pi) {
+    if (!pi)
+        return {};
+    const std::string letters = rds::RbdsCallLetters(*pi);
+    return letters.empty() ? std::string("unknown") : letters;
 }
 
 } // namespace kelvora

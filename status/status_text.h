@@ -71,4 +71,32 @@ inline constexpr std::string_view kMissingCharacter = "\u2591";
 [[nodiscard]] std::string ReceptionQualityText(const rds::ReceptionQuality& quality,
                                                rds::TimePoint now);
 
+// "Germany (D, E0)": the country the PI code's first digit and the ECC name; for a pair that no
+// table names, the codes: "unknown country (D, F5)". Empty without both.
+[[nodiscard]] std::string CountryText(std::optional<std::uint16_t> pi,
+                                      std::optional<std::uint8_t> ecc);
+// "German (08)"; "language 1A3" for a code without a name.
+[[nodiscard]] std::string LanguageText(std::optional<std::uint16_t> code);
+// The scheduled start of the programme item: "18th, 14:30"; "none" when the station has none.
+[[nodiscard]] std::string PinText(const std::optional<rds::ProgrammeItemNumber>& pin);
+// The programme type name once both segments have arrived.
+[[nodiscard]] std::string PtynText(const rds::ProgrammeTypeName& ptyn);
+// The long PS once complete, as rds::Utf8Text() makes it safe to show.
+[[nodiscard]] std::string LongPsText(const rds::LongPsName& longPs);
+// The running item that RadioText Plus tags: "Title – Artist", with "?" for the one not tagged
+// or not arrived yet; "no item running" when RT+ says so. Empty without RT+ or without either.
+[[nodiscard]] std::string RtPlusItemText(const rds::Model& rds);
+// One other network: "D3 93 WDR 4, PTY 3, TP, TA, AF 2, PIN 18th, 14:30", what it has not told
+// left out.
+[[nodiscard]] std::string OtherNetworkText(const rds::OtherNetwork& network);
+// "stereo, dynamic PTY"; "mono" when no flag is set.
+[[nodiscard]] std::string DiText(const std::optional<rds::DecoderIdentification>& di);
+// The versions of groups 0 and 2 the station sent (rds::Model::VersionsSent()): "0A, 2A, 2B".
+[[nodiscard]] std::string VersionsText(std::uint32_t versions);
+// "RadioText Plus (4BD7) in 11A"; "AID 1234 in 11A" for an application without a name.
+[[nodiscard]] std::string OdaText(const rds::Oda& oda);
+// The RBDS call letters a PI code stands for: "KFJC"; "unknown" for a code that names none.
+// Empty without a PI code.
+[[nodiscard]] std::string RbdsCallLettersText(std::optional<std::uint16_t> pi);
+
 } // namespace kelvora

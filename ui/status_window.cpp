@@ -18,10 +18,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kelvora {
 
@@ -151,6 +154,31 @@ void setCell(QTableWidget* table, int row, int column, const QString& text) {
 
 } // namespace
 
+// Values that scroll where the window is too low for them: as wide as the viewport, as high as
+// their wrapped lines need at that width. Fitted here rather than by QScrollArea's resizing,
+// which does not follow a value that wraps onto more lines at the same width.
+class ValuesScrollArea : public QScrollArea {
+public:
+    explicit ValuesScrollArea(QWidget* values) {
+        setWidget(values);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+
+    void Fit() {
+        const int width = viewport()->width();
+        widget()->resize(
+            width, std::max(widget()->heightForWidth(width), widget()->minimumSizeHint().height()));
+    }
+
+protected:
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            Fit();
+        return QScrollArea::viewportEvent(event);
+    }
+};
+
 StatusWindow::StatusWindow(ReceiverStatus& status, const WindowClock& clock, QWidget* parent)
     : QWidget(parent, Qt::Window), status_(status), windowClock_(clock) {
     setObjectName(QStringLiteral("StatusWindow"));
@@ -236,19 +264,36 @@ QWidget* StatusWindow::createRdsPart() {
     auto* box = new QGroupBox(tr("RDS"));
     auto* form = new QFormLayout;
     pi_.label = addField(form, tr("PI:"), QStringLiteral("StatusPi"));
+    callLetters_.label =
+        addField(form, tr("RBDS call letters:"), QStringLiteral("StatusCallLetters"));
     ps_.label = addField(form, tr("PS:"), QStringLiteral("StatusPs"));
+    longPs_.label = addField(form, tr("Long PS:"), QStringLiteral("StatusLongPs"));
     pty_.label = addField(form, tr("PTY:"), QStringLiteral("StatusPty"));
+    ptyn_.label = addField(form, tr("PTYN:"), QStringLiteral("StatusPtyn"));
     flags_.label = addField(form, tr("TP, TA, M/S:"), QStringLiteral("StatusFlags"));
+    di_.label = addField(form, tr("DI, versions:"), QStringLiteral("StatusDi"));
     radioText_.label = addField(form, tr("RadioText:"), QStringLiteral("StatusRadioText"));
+    rtPlusItem_.label = addField(form, tr("RT+ item:"), QStringLiteral("StatusRtPlusItem"));
     clock_.label = addField(form, tr("Clock time:"), QStringLiteral("StatusClock"));
     af_.label = addField(form, tr("AF:"), QStringLiteral("StatusAf"));
+    country_.label = addField(form, tr("Country:"), QStringLiteral("StatusCountry"));
+    language_.label = addField(form, tr("Language:"), QStringLiteral("StatusLanguage"));
+    pin_.label = addField(form, tr("PIN:"), QStringLiteral("StatusPin"));
     tmc_.label = addField(form, tr("TMC service:"), QStringLiteral("StatusTmc"));
+    oda_.label = addField(form, tr("ODA:"), QStringLiteral("StatusOda"));
+    eon_.label = addField(form, tr("Other networks:"), QStringLiteral("StatusEon"));
     groupRate_ = addField(form, tr("Groups:"), QStringLiteral("StatusGroupRate"));
     reception_ = addField(form, tr("Reception:"), QStringLiteral("StatusReception"));
     auto* copy = new QPushButton(tr("Copy RDS Texts"));
     copy->setObjectName(QStringLiteral("CopyRdsButton"));
     connect(copy, &QPushButton::clicked, this, &StatusWindow::CopyRdsTexts);
     form->addRow(QString(), copy);
+    // The station's values outnumber the lines of a low screen: they scroll, wrapping at the
+    // part's width rather than widening it.
+    auto* values = new QWidget;
+    values->setLayout(form);
+    rdsValues_ = new ValuesScrollArea(values);
+    rdsValues_->setObjectName(QStringLiteral("StatusRdsValues"));
 
     groups_ = new QTableWidget(0, 3);
     groups_->setObjectName(QStringLiteral("StatusGroups"));
@@ -263,8 +308,8 @@ QWidget* StatusWindow::createRdsPart() {
     groups_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 
     auto* column = new QVBoxLayout(box);
-    column->addLayout(form);
-    column->addWidget(groups_, 1);
+    column->addWidget(rdsValues_, 1);
+    column->addWidget(groups_);
     return box;
 }
 
@@ -417,6 +462,7 @@ void StatusWindow::refreshRds(TimePoint now, bool changed) {
         clock_.value = fromUtf8(ClockTimeText(rds.ClockTime()));
         af_.value = fromUtf8(AfText(rds.AfList()));
         tmc_.value = fromUtf8(TmcServiceText(rds));
+        showStationDetails(rds);
     }
     const std::optional<TimePoint> lostAt = status_.StationLostAt(now);
     for (auto [value, figure] :
@@ -424,8 +470,39 @@ void StatusWindow::refreshRds(TimePoint now, bool changed) {
           std::pair{&pty_, rds::Figure::Pty}, std::pair{&flags_, rds::Figure::Flags},
           std::pair{&radioText_, rds::Figure::RadioText},
           std::pair{&clock_, rds::Figure::ClockTime}, std::pair{&af_, rds::Figure::Af},
-          std::pair{&tmc_, rds::Figure::Tmc}})
+          std::pair{&tmc_, rds::Figure::Tmc}, std::pair{&callLetters_, rds::Figure::Pi},
+          std::pair{&longPs_, rds::Figure::LongPs}, std::pair{&ptyn_, rds::Figure::Ptyn},
+          std::pair{&di_, rds::Figure::Di}, std::pair{&rtPlusItem_, rds::Figure::RtPlus},
+          std::pair{&country_, rds::Figure::Ecc}, std::pair{&language_, rds::Figure::Language},
+          std::pair{&pin_, rds::Figure::Pin}, std::pair{&oda_, rds::Figure::Oda},
+          std::pair{&eon_, rds::Figure::Eon}})
         showAgeing(value->label, value->value, rdsAgeing(figure, now, lostAt));
+    rdsValues_->Fit();
+}
+
+// The figures of the groups beyond basic tuning, RadioText and clock time; lists one item a
+// line.
+void StatusWindow::showStationDetails(const rds::Model& rds) {
+    callLetters_.value = fromUtf8(RbdsCallLettersText(rds.Pi()));
+    longPs_.value = fromUtf8(LongPsText(rds.LongPs()));
+    ptyn_.value = fromUtf8(PtynText(rds.Ptyn()));
+    QStringList di;
+    for (const std::string& part : {DiText(rds.Di()), VersionsText(rds.VersionsSent())})
+        if (!part.empty())
+            di << fromUtf8(part);
+    di_.value = di.join(QStringLiteral("; "));
+    rtPlusItem_.value = fromUtf8(RtPlusItemText(rds));
+    country_.value = fromUtf8(CountryText(rds.Pi(), rds.Ecc()));
+    language_.value = fromUtf8(LanguageText(rds.Language()));
+    pin_.value = fromUtf8(PinText(rds.Pin()));
+    QStringList oda;
+    for (const rds::Oda& application : rds.OdaList())
+        oda << fromUtf8(OdaText(application));
+    oda_.value = oda.join(QLatin1Char('\n'));
+    QStringList eon;
+    for (const rds::OtherNetwork& network : rds.OtherNetworks())
+        eon << fromUtf8(OtherNetworkText(network));
+    eon_.value = eon.join(QLatin1Char('\n'));
 }
 
 void StatusWindow::CopyPosition() const {
@@ -443,8 +520,9 @@ void StatusWindow::CopyAltitude() const {
 void StatusWindow::CopyRdsTexts() const {
     const rds::Model& rds = status_.Rds();
     QStringList lines;
-    for (const std::string& text : {PiText(rds.Pi()), PsText(rds.Ps()), RadioTextText(rds.Text()),
-                                    ClockTimeText(rds.ClockTime())})
+    for (const std::string& text :
+         {PiText(rds.Pi()), PsText(rds.Ps()), LongPsText(rds.LongPs()), PtynText(rds.Ptyn()),
+          RadioTextText(rds.Text()), RtPlusItemText(rds), ClockTimeText(rds.ClockTime())})
         if (!text.empty())
             lines << QString::fromStdString(text);
     if (!lines.isEmpty())

@@ -16,6 +16,7 @@ class QTableWidget;
 namespace kelvora {
 
 class SatelliteTableModel;
+class ValuesScrollArea;
 class SignalBars;
 class SkyPlot;
 
@@ -26,7 +27,8 @@ class SkyPlot;
 // on; hidden, it does nothing. A value that its model no longer counts as current is greyed and
 // says how old it is; what the station sent is greyed once the station is lost. It opens at a
 // size that fits the screen, down to 1024x600 with six systems in view: the values, the plots
-// and the station side by side in a splitter.
+// and the station side by side in a splitter, the station's values scrolling where the screen
+// is too low for all of them.
 class StatusWindow : public QWidget {
     Q_OBJECT
 public:
@@ -49,7 +51,7 @@ public:
     void CopyPosition() const;
     // The altitude above mean sea level in metres, a bare number.
     void CopyAltitude() const;
-    // PS, RadioText and clock time, one per line.
+    // PI, PS, long PS, PTYN, RadioText, the RT+ item and clock time, one per line.
     void CopyRdsTexts() const;
     // Adds an action of another window to the context menu, after the window's own.
     void AddMenuAction(QAction* action) { menuActions_.append(action); }
@@ -77,6 +79,7 @@ private:
     void fitToScreen();
     void refreshGnss(TimePoint now, bool changed);
     void refreshRds(TimePoint now, bool changed);
+    void showStationDetails(const rds::Model& rds);
     void showFix(TimePoint now);
     // "(last known, 12 s ago)" for a GNSS figure that is no longer current; empty while it is.
     [[nodiscard]] QString gnssAgeing(gnss::Figure figure, TimePoint now) const;
@@ -113,8 +116,19 @@ private:
     AgeingValue clock_;
     AgeingValue af_;
     AgeingValue tmc_;
+    AgeingValue callLetters_;
+    AgeingValue longPs_;
+    AgeingValue ptyn_;
+    AgeingValue di_;
+    AgeingValue rtPlusItem_;
+    AgeingValue country_;
+    AgeingValue language_;
+    AgeingValue pin_;
+    AgeingValue oda_;
+    AgeingValue eon_;
     QLabel* groupRate_ = nullptr;
     QLabel* reception_ = nullptr;
+    ValuesScrollArea* rdsValues_ = nullptr;
     QTableWidget* groups_ = nullptr;
 };
 

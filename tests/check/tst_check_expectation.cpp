@@ -83,6 +83,11 @@ PortFigures SampleFigures() {
     f.radioText = "WDR 2 - Der Sender  ";
     f.radioTextComplete = true;
     f.rdsGroups = {true, 11.4, {}};
+    f.ecc = 0xE0;
+    f.country = "Germany";
+    f.longPs = "WDR 2 \u2764";
+    f.rtTitle = "Hit";
+    f.otherNetworks = 2;
     f.position.fixes3d = 30;
     f.position.cep95 = 10.0;
     f.position.altitudeMean = 34.0;
@@ -149,6 +154,13 @@ void TestCheckExpectation::evaluates_data() {
         << "rt==\"WDR 2 - Der Sender \"" << true << "\"WDR 2 - Der Sender  \"";
     QTest::newRow("RadioText padded by the station")
         << "rt==\"WDR 2 - Der Sender\"" << true << "\"WDR 2 - Der Sender  \"";
+    QTest::newRow("ECC as text") << "ecc==\"E0\"" << true << "\"E0\"";
+    QTest::newRow("country") << "country!=\"Austria\"" << true << "\"Germany\"";
+    QTest::newRow("long PS in UTF-8")
+        << QStringLiteral("lps==\"WDR 2 \u2764\"") << true << QStringLiteral("\"WDR 2 \u2764\"");
+    QTest::newRow("title") << "rt.title==\"Hit\"" << true << "\"Hit\"";
+    QTest::newRow("artist not tagged") << "rt.artist!=\"X\"" << false << "unknown";
+    QTest::newRow("other networks") << "eon>=2" << true << "2";
 }
 
 // Each kind compared with the very value the figure has: a fault that turns <= into < or >=
@@ -336,6 +348,12 @@ void TestCheckExpectation::staleOrUntoldFiguresFail_data() {
     QTest::newRow("lost station's PTY") << "pty>=0" << lost << "lost (4.0s ago)" << false;
     QTest::newRow("lost station's RadioText, from its last group")
         << "rt!=\"X\"" << lost << "lost (4.0s ago)" << false;
+    QTest::newRow("lost station's country")
+        << "country!=\"X\"" << lost << "lost (4.0s ago)" << false;
+    QTest::newRow("lost station's other networks")
+        << "eon>=0" << lost << "lost (4.0s ago)" << false;
+    QTest::newRow("received again: ECC not yet")
+        << "ecc==\"E0\"" << stale << "stale (12.0s old)" << false;
     QTest::newRow("group rate of a lost station") << "rds.groups>=10/s" << lost << "11.4/s" << true;
     QTest::newRow("received again: PI current") << "pi==D392" << stale << "D392" << true;
     QTest::newRow("received again: PTY current") << "pty==10" << stale << "10" << true;

@@ -66,6 +66,37 @@ std::vector<std::uint8_t> NamedGroup(const QString& name) {
     return GroupFrame(0xD391, kGroup0A, 0xE0CD, 0x4549);
 }
 
+// A station D3 92 beyond basic tuning, one group every 100 ms from 0, as "B C D" in hex (IEC
+// 62106 block B: type code in bits 15..12, version in bit 11, TP, PTY 10): ECC E0 and a PIN in
+// 1A, PTYN "Rock" in 10A, the long PS "WDR 2 ❤" (UTF-8, E2 9D A4) in 15A, RadioText "Hit by
+// Band" with RT+ (announced in 3A for 11A) tagging "Hit" as title and "Band" as artist, and
+// one other network, D3 93, in 14B.
+const QStringList kStationBeyondBasics = {"1540 00E0 9394", "A540 526F 636B", "A541 2020 2020",
+                                          "F540 5744 5220", "F541 3220 E29D", "F542 A40D 2020",
+                                          "3556 0000 4BD7", "2540 4869 7420", "2541 6279 2042",
+                                          "2542 616E 640D", "B548 2004 20E3", "ED58 D392 D393"};
+
+// The groups "ms B C D" of PI D3 92, each as the receiver frames it.
+void FeedTimed(PortReception& reception, const QStringList& groups, TimePoint start) {
+    for (const QString& group : groups) {
+        const QStringList parts = group.split(' ');
+        const auto word = [&parts](int index) {
+            return static_cast<std::uint16_t>(parts[index].toUInt(nullptr, 16));
+        };
+        reception.Feed(GroupFrame(0xD392, word(1), word(2), word(3)),
+                       start + std::chrono::milliseconds(parts[0].toInt()));
+    }
+}
+
+QStringList TimedFrom(int ms, const QStringList& groups) {
+    QStringList timed;
+    for (const QString& group : groups) {
+        timed << QString::number(ms) + " " + group;
+        ms += 100;
+    }
+    return timed;
+}
+
 // The outcome of an expression over the figures, as "held 9.0/s" or "failed unknown".
 QString Judged(const PortFigures& f, const QString& expression) {
     const ParsedExpectation parsed = ParseExpectation(expression.toStdString());
@@ -121,6 +152,8 @@ private slots:
     void rdsFiguresJudgedWhileCurrent();
     void rdsQualityKnownOnceMeasured_data();
     void rdsQualityKnownOnceMeasured();
+    void stationFiguresBeyondBasics_data();
+    void stationFiguresBeyondBasics();
 };
 
 void TestCheckReception::countsUnitsSplitAnywhere() {
@@ -462,6 +495,66 @@ void TestCheckReception::rdsQualityKnownOnceMeasured() {
     QCOMPARE(valueOf("rds.rt.time"), rtTime);
     QCOMPARE(valueOf("rds.repeats"), repeats);
     QCOMPARE(valueOf("rds.out_of_sequence"), outOfSequence);
+}
+
+// The figures of groups 1A, 10A, 15A, RT+ and 14B from the bytes a receiver sends, judged as
+// the others: unknown until a group carried them, while the station is lost, and, received
+// again, until a group reports them anew.
+void TestCheckReception::stationFiguresBeyondBasics_data() {
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<QString>("value");
+
+    const QStringList station = TimedFrom(0, kStationBeyondBasics);
+    QTest::newRow("ecc") << station << 1500 << "ecc"
+                         << "\"E0\"";
+    QTest::newRow("country") << station << 1500 << "country"
+                             << "\"Germany\"";
+    QTest::newRow("ptyn") << station << 1500 << "ptyn"
+                          << "\"Rock\"";
+    QTest::newRow("lps") << station << 1500 << "lps" << QStringLiteral("\"WDR 2 \u2764\"");
+    QTest::newRow("rt.title") << station << 1500 << "rt.title"
+                              << "\"Hit\"";
+    QTest::newRow("rt.artist") << station << 1500 << "rt.artist"
+                               << "\"Band\"";
+    QTest::newRow("eon") << station << 1500 << "eon"
+                         << "1";
+    QTest::newRow("a pair that names no country")
+        << TimedFrom(0, {"1540 00F5 0000", "1540 00F5 0000"}) << 500 << "country"
+        << "unknown (no country for D, F5)";
+    QTest::newRow("no EON sent: unknown, not 0")
+        << TimedFrom(0, kStationBeyondBasics.mid(0, 11)) << 1500 << "eon"
+        << "unknown";
+    QTest::newRow("the artist's characters not arrived")
+        << TimedFrom(0, kStationBeyondBasics.mid(6, 3) + kStationBeyondBasics.mid(10, 1)) << 500
+        << "rt.artist"
+        << "unknown";
+    QTest::newRow("long PS with a segment missing")
+        << TimedFrom(0, kStationBeyondBasics.mid(3, 2)) << 500 << "lps"
+        << "unknown";
+    QTest::newRow("lost") << station << 4200 << "ptyn"
+                          << "lost (3.1s ago)";
+    QTest::newRow("received again: RT+ until it comes")
+        << station + TimedFrom(10000, kStationBeyondBasics.mid(7, 3)) << 10500 << "rt.title"
+        << "stale (9.5s old)";
+    QTest::newRow("received again: the count of networks until 14A or 14B comes")
+        << station + TimedFrom(10000, kStationBeyondBasics.mid(0, 2)) << 10500 << "eon"
+        << "stale (9.4s old)";
+}
+
+void TestCheckReception::stationFiguresBeyondBasics() {
+    QFETCH(QStringList, groups);
+    QFETCH(int, end);
+    QFETCH(QString, figure);
+    QFETCH(QString, value);
+    const TimePoint start = Clock::now();
+    PortReception reception(start);
+    FeedTimed(reception, groups, start);
+    const PortFigures f = reception.Figures(start + std::chrono::milliseconds(end), {});
+    const std::string name = figure.toStdString();
+    QCOMPARE(QString::fromStdString(FormatValue(*KindOfFigure(name), ValueOfFigure(f, name))),
+             value);
 }
 
 QTEST_GUILESS_MAIN(TestCheckReception)

@@ -25,6 +25,40 @@ inline kelvora::rds::Group GroupFromHex(const QString& hex) {
     return {word(0), word(2), word(4), word(6)};
 }
 
+// A group of station D391 with TP set and PTY 10 (pop music), in the form GroupFromHex() reads:
+// IEC 62106 block B holds the group type code in bits 15..12, the version in bit 11, TP in bit
+// 10, PTY in bits 9..5 and `low` in bits 4..0; `type` names code and version, "14B".
+inline QString StationGroup(const char* type, unsigned low, std::uint16_t c, std::uint16_t d) {
+    const QByteArray name(type);
+    const unsigned code = name.chopped(1).toUInt();
+    const unsigned versionB = name.endsWith('B') ? 1 : 0;
+    const unsigned b = code << 12 | versionB << 11 | 1U << 10 | 10U << 5 | (low & 0x1F);
+    const auto hex = [](unsigned word) {
+        return QStringLiteral("%1").arg(word, 4, 16, QChar('0'));
+    };
+    return QStringLiteral("D391 %1 %2 %3").arg(hex(b), hex(c), hex(d));
+}
+
+// Bytes `at` and `at + 1` of a text as one block, the first in the high byte; spaces past its
+// end.
+inline std::uint16_t CharsAt(const QByteArray& text, qsizetype at) {
+    const auto byte = [&text](qsizetype index) {
+        return index < text.size() ? static_cast<std::uint8_t>(text[index]) : std::uint8_t{0x20};
+    };
+    return static_cast<std::uint16_t>(byte(at) << 8 | byte(at + 1));
+}
+
+// The groups 2A of a RadioText, segment by segment, with the A/B flag given.
+inline QStringList RadioText2A(const QByteArray& text, bool abFlag) {
+    QStringList groups;
+    for (qsizetype at = 0; at < text.size(); at += 4) {
+        const auto segment = static_cast<unsigned>(at / 4);
+        groups << StationGroup("2A", (abFlag ? 0x10U : 0U) | segment, CharsAt(text, at),
+                               CharsAt(text, at + 2));
+    }
+    return groups;
+}
+
 // RDS sends about 11.4 groups a second.
 inline constexpr std::chrono::milliseconds kGroupInterval{88};
 

@@ -34,9 +34,10 @@ std::uint16_t Pair(std::string_view text, std::size_t at) {
 }
 
 // One minute of what a station sends, as a receiver passes it on: rounds of PS with an AF
-// method A list, a RadioText in 2A (the text and its A/B flag alternate per round), clock time,
-// the TMC announcement with both system-information variants, RT+, TMC and other groups; the
-// PS changes half-way, one PS segment arrives corrupted, and a second station comes in at the
+// method A list and the DI flags, a RadioText in 2A (the text and its A/B flag alternate per
+// round) tagged by RT+, clock time, the TMC announcement with both system-information variants,
+// the slow labelling codes, PTYN, the long PS, other networks, TMC and other groups; the PS
+// changes half-way, one PS segment arrives corrupted, and a second station comes in at the
 // end. `round` moves the clock time and picks the first text.
 std::vector<Group> StationMinute(int round) {
     constexpr std::array<std::string_view, 2> kTexts = {
@@ -51,7 +52,8 @@ std::vector<Group> StationMinute(int round) {
         const std::string_view ps = cycle < 6 ? "EINSLIVE" : "NEWS    ";
         for (int segment = 0; segment < 4; ++segment) {
             const bool corrupted = cycle == 3 && segment == 1;
-            add(0xD391, BlockB(0, false, 0x18 | segment),
+            const int di = segment % 3 == 0 ? 0x04 : 0; // stereo, dynamic PTY
+            add(0xD391, BlockB(0, false, 0x18 | di | segment),
                 kAfPairs[static_cast<std::size_t>(segment)],
                 corrupted ? 0x4E24 : Pair(ps, static_cast<std::size_t>(segment) * 2));
         }
@@ -64,8 +66,28 @@ std::vector<Group> StationMinute(int round) {
         }
         add(0xD391, BlockB(3, false, 0x10), cycle % 2 == 0 ? 0x0066 : 0x6A00, 0xCD46);
         add(0xD391, BlockB(3, false, 0x16), 0x0000, 0x4BD7);
-        add(0xD391, BlockB(8, false, 0x08), 0x0C65, 0x3039);
-        add(0xD391, BlockB(1, false, 0x00), 0x0000, 0x0000);
+        // RT+: the item toggles with the text; title "1LIVE" at 0..4, a second tag at 8..11.
+        add(0xD391, BlockB(11, false, 0x08 | ((round + cycle) % 2 == 0 ? 0 : 0x10)), 0x2008,
+            0x2103);
+        add(0xD391, BlockB(1, false, 0x00), cycle % 2 == 0 ? 0x00E0 : 0x3008, 0x9394);
+        const std::string_view ptyn = "Charts  ";
+        add(0xD391, BlockB(10, false, cycle % 2), Pair(ptyn, cycle % 2 * 4),
+            Pair(ptyn, cycle % 2 * 4 + 2));
+        const std::string_view longPs = "1LIVE \xE2\x9D\xA4 Radio\r";
+        add(0xD391, BlockB(15, false, cycle % 4), Pair(longPs, cycle % 4 * 4),
+            Pair(longPs, cycle % 4 * 4 + 2));
+        // Other networks: WDR 2 (D392) and WDR 4 (D394) in turn, PS, AF, PTY and TA; and 14B.
+        const auto other = static_cast<std::uint16_t>(cycle % 2 == 0 ? 0xD392 : 0xD394);
+        const std::array<std::uint16_t, 6> eon = {Pair("WDR 2   ", 0),
+                                                  Pair("WDR 2   ", 2),
+                                                  Pair("WDR 2   ", 4),
+                                                  Pair("WDR 2   ", 6),
+                                                  0xE369,
+                                                  10 << 11 | 1};
+        const auto variant = static_cast<std::size_t>(cycle % 6);
+        add(0xD391, BlockB(14, false, 0x10 | (variant == 5 ? 13 : static_cast<int>(variant))),
+            eon[variant], other);
+        add(0xD391, BlockB(14, true, 0x10 | (cycle == 7 ? 0x08 : 0)), 0xD391, 0xD392);
         add(0xD391, BlockB(15, true, 0x18), 0x0000, BlockB(15, true, 0x18));
         if (cycle == 1) {
             // 4A: MJD 60379, 06:00 UTC plus `round` minutes, offset -5 h.
@@ -130,7 +152,10 @@ void TestRdsAlloc::feedsWithoutAllocating() {
         changedGroups += model.Generation() != generation ? 1 : 0;
         const bool whole = model.Ps().Known() && model.Text().Complete() &&
                            model.AfList().size() == 7 && model.OdaList().size() == 2 &&
-                           model.Tmc().service.has_value() && model.ClockTime().has_value();
+                           model.Tmc().service.has_value() && model.ClockTime().has_value() &&
+                           model.Ecc() && model.Language() && model.Pin() && model.Ptyn().Known() &&
+                           model.LongPs().Complete() && model.OtherNetworks().size() == 2 &&
+                           model.Di() && model.RtPlusItem(kelvora::rds::kRtPlusTitle).has_value();
         wholeStatus += whole ? 1 : 0;
         highestRate = std::max(highestRate, model.GroupsPerSecond(at(index)));
         highestTextRate = std::max(highestTextRate, model.GroupsPerSecond(4, at(index)));

@@ -27,6 +27,7 @@ using kelvora::rds::Reception;
 using kelvora::rds::TimePoint;
 
 Q_DECLARE_METATYPE(Reception)
+Q_DECLARE_METATYPE(Figure)
 
 namespace {
 
@@ -57,6 +58,36 @@ const QStringList kStation = {kAfStart,
 // Group 0B of another station, PI D392, PTY 3, no TP: PS segments "WD" and "R ".
 const QString kOtherWd = QStringLiteral("D392 0860 D392 5744");
 const QString kOtherR = QStringLiteral("D392 0861 D392 5220");
+
+// Group 1A (IEC 62106): block C holds the linkage actuator in bit 15, the variant in bits 14..12
+// and its data in bits 11..0; block D the PIN.
+QString SlowLabels(unsigned variant, unsigned data, std::uint16_t pin) {
+    return StationGroup("1A", 0, static_cast<std::uint16_t>(variant << 12 | data), pin);
+}
+
+// IEC 62106 PIN: day in bits 15..11, hour in 10..6, minute in 5..0.
+std::uint16_t Pin(unsigned day, unsigned hour, unsigned minute) {
+    return static_cast<std::uint16_t>(day << 11 | hour << 6 | minute);
+}
+
+// Group 14A (IEC 62106): TP(ON) in block B bit 4, the variant in bits 3..0, its data in block C,
+// PI(ON) in block D.
+QString Eon(unsigned variant, std::uint16_t c, std::uint16_t pi = 0xD393, bool tp = false) {
+    return StationGroup("14A", (tp ? 0x10U : 0U) | variant, c, pi);
+}
+
+// Group 14B: TP(ON) in block B bit 4, TA(ON) in bit 3, PI(TN) in block C, PI(ON) in block D.
+QString EonB(bool tp, bool ta, std::uint16_t pi = 0xD393) {
+    return StationGroup("14B", (tp ? 0x10U : 0U) | (ta ? 0x08U : 0U), 0xD391, pi);
+}
+
+// Group 0A or 0B (IEC 62106) with the DI bit in block B bit 2 for segment address `address`;
+// music set, PS "  ".
+QString WithDi(const char* type, unsigned address, bool di) {
+    const bool versionB = QByteArray(type).endsWith('B');
+    return StationGroup(type, 0x08U | (di ? 0x04U : 0U) | address, versionB ? 0xD391 : 0xCDCD,
+                        0x2020);
+}
 
 // Feeds the groups one kGroupInterval apart from `start`; returns the last one's time.
 TimePoint FeedFrom(Model& model, const QStringList& groups, TimePoint start) {
@@ -129,7 +160,7 @@ QString TmcServiceText(const Model& model) {
 }
 
 QString ChangeNames(Changes changes) {
-    constexpr std::array<std::pair<Change, const char*>, 11> kNames = {{
+    constexpr std::array<std::pair<Change, const char*>, 19> kNames = {{
         {Change::Counts, "counts"},
         {Change::Reception, "reception"},
         {Change::Pi, "pi"},
@@ -141,6 +172,14 @@ QString ChangeNames(Changes changes) {
         {Change::Af, "af"},
         {Change::Oda, "oda"},
         {Change::Tmc, "tmc"},
+        {Change::Ecc, "ecc"},
+        {Change::Language, "language"},
+        {Change::Pin, "pin"},
+        {Change::Ptyn, "ptyn"},
+        {Change::LongPs, "lps"},
+        {Change::RtPlus, "rtplus"},
+        {Change::Eon, "eon"},
+        {Change::Di, "di"},
     }};
     QStringList names;
     for (const auto& [change, name] : kNames) {
@@ -149,6 +188,36 @@ QString ChangeNames(Changes changes) {
         }
     }
     return names.join(' ');
+}
+
+QString PinText(const std::optional<kelvora::rds::ProgrammeItemNumber>& pin) {
+    if (!pin) {
+        return {};
+    }
+    return pin->None() ? QStringLiteral("none")
+                       : QStringLiteral("%1 %2:%3")
+                             .arg(pin->day)
+                             .arg(pin->hour, 2, 10, QLatin1Char('0'))
+                             .arg(pin->minute, 2, 10, QLatin1Char('0'));
+}
+
+// Each other network as "D393 ps=WDR 4 tp=1 ta=? pty=? af=98.0 pin=?", a figure it has not sent
+// as "?", its PS once whole.
+QString NetworksText(const Model& model) {
+    const auto flag = [](const std::optional<bool>& value) {
+        return value ? QString::number(int{*value}) : QStringLiteral("?");
+    };
+    QStringList networks;
+    for (const kelvora::rds::OtherNetwork& network : model.OtherNetworks()) {
+        const QString pin = PinText(network.pin);
+        networks << QStringLiteral("%1 ps=%2 tp=%3 ta=%4 pty=%5 af=%6 pin=%7")
+                        .arg(QString::number(network.pi, 16).toUpper())
+                        .arg(network.ps.Known() ? BytesOf(network.ps.Name()).trimmed() : "",
+                             flag(network.tp), flag(network.ta),
+                             network.pty ? QString::number(*network.pty) : "?",
+                             AfText(network.af.Frequencies()), pin.isEmpty() ? "?" : pin);
+    }
+    return networks.join(QStringLiteral("; "));
 }
 
 // A repeating cycle of ten groups: four 0A, four 2A, one 3A, one 8A.
@@ -172,6 +241,15 @@ private slots:
     void readsApplicationsAndTmc();
     void readsFlagsAndProgrammeType_data();
     void readsFlagsAndProgrammeType();
+    void readsSlowLabellingCodes_data();
+    void readsSlowLabellingCodes();
+    void readsOtherNetworks_data();
+    void readsOtherNetworks();
+    void readsDecoderIdentification_data();
+    void readsDecoderIdentification();
+    void reportsEachFigure_data();
+    void reportsEachFigure();
+    void anotherStationClearsWhatTheFirstSent();
     void reportsChanges_data();
     void reportsChanges();
     void confirmsPiCode_data();
@@ -390,6 +468,228 @@ void TestRdsStatus::readsFlagsAndProgrammeType() {
     QCOMPARE(ValueOr(model.Music()), music);
 }
 
+// Group 1A variant 0 carries the ECC, variant 3 the language code; 1A and 1B carry the PIN.
+void TestRdsStatus::readsSlowLabellingCodes_data() {
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<int>("ecc");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("pin");
+
+    const QString germany = SlowLabels(0, 0xE0, Pin(18, 14, 30));
+    QTest::newRow("variant 0: the ECC") << QStringList{germany} << 0xE0 << -1 << "18 14:30";
+    QTest::newRow("variant 3: the language")
+        << QStringList{SlowLabels(3, 0x08, 0)} << -1 << 0x08 << "none";
+    QTest::newRow("both, each kept")
+        << QStringList{germany, SlowLabels(3, 0x08, Pin(18, 14, 30))} << 0xE0 << 0x08 << "18 14:30";
+    QTest::newRow("the linkage actuator and paging bits beside the ECC")
+        << QStringList{StationGroup("1A", 0, 0x85E1, 0)} << 0xE1 << -1 << "none";
+    QTest::newRow("variants 1, 2, 6 and 7 carry neither")
+        << QStringList{SlowLabels(1, 0x123, 0), SlowLabels(2, 0x0E0, 0), SlowLabels(6, 0x008, 0),
+                       SlowLabels(7, 0x0E0, 0)}
+        << -1 << -1 << "none";
+    QTest::newRow("a language code beyond the table")
+        << QStringList{SlowLabels(3, 0x1A3, 0)} << -1 << 0x1A3 << "none";
+    QTest::newRow("1B: the PIN in block D, block C is the PI code")
+        << QStringList{StationGroup("1B", 0, 0xD391, Pin(1, 0, 0))} << -1 << -1 << "1 00:00";
+    QTest::newRow("hour 24 is no PIN: the last one stays")
+        << QStringList{germany, SlowLabels(0, 0xE0, Pin(19, 24, 0))} << 0xE0 << -1 << "18 14:30";
+    QTest::newRow("minute 60 is no PIN")
+        << QStringList{SlowLabels(0, 0xE0, Pin(19, 10, 60))} << 0xE0 << -1 << "";
+    QTest::newRow("day 0: the programme item has no PIN")
+        << QStringList{germany, SlowLabels(0, 0xE0, Pin(0, 5, 5))} << 0xE0 << -1 << "none";
+}
+
+void TestRdsStatus::readsSlowLabellingCodes() {
+    QFETCH(QStringList, groups);
+    QFETCH(int, ecc);
+    QFETCH(int, language);
+    QFETCH(QString, pin);
+
+    Model model;
+    FeedStation(model, groups);
+
+    QCOMPARE(ValueOr(model.Ecc()), ecc);
+    QCOMPARE(ValueOr(model.Language()), language);
+    QCOMPARE(PinText(model.Pin()), pin);
+}
+
+// Groups 14A and 14B, one table entry per PI(ON) (block D).
+void TestRdsStatus::readsOtherNetworks_data() {
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QString>("networks");
+
+    const QStringList wdr4 = {Eon(3, 0x2020), Eon(0, 0x5744), Eon(2, 0x3420), Eon(1, 0x5220)};
+    QTest::newRow("PS in variants 0..3, in any order")
+        << wdr4 << "D393 ps=WDR 4 tp=0 ta=? pty=? af= pin=?";
+    QTest::newRow("three PS variants are no name yet")
+        << wdr4.mid(0, 3) << "D393 ps= tp=0 ta=? pty=? af= pin=?";
+    QTest::newRow("AF method A in variant 4") << QStringList{Eon(4, 0xE369), Eon(4, 0x75CD)}
+                                              << "D393 ps= tp=0 ta=? pty=? af=98.0 99.2 pin=?";
+    QTest::newRow("PTY in variant 13 bits 15..11, TA in bit 0")
+        << QStringList{Eon(13, 3 << 11 | 1)} << "D393 ps= tp=0 ta=1 pty=3 af= pin=?";
+    QTest::newRow("PIN in variant 14")
+        << QStringList{Eon(14, Pin(18, 14, 30))} << "D393 ps= tp=0 ta=? pty=? af= pin=18 14:30";
+    QTest::newRow("TP(ON) in block B bit 4")
+        << QStringList{Eon(12, 0x8123, 0xD393, true)} << "D393 ps= tp=1 ta=? pty=? af= pin=?";
+    QTest::newRow("14B: TP and TA of the other network")
+        << QStringList{EonB(true, true)} << "D393 ps= tp=1 ta=1 pty=? af= pin=?";
+    QTest::newRow("14B after 13: the later TA")
+        << QStringList{Eon(13, 3 << 11 | 1), EonB(false, false)}
+        << "D393 ps= tp=0 ta=0 pty=3 af= pin=?";
+    QTest::newRow("variants 5..12 and 15 tell nothing shown")
+        << QStringList{Eon(5, 0x6969), Eon(9, 0x0012), Eon(12, 0x8123), Eon(15, 0xFFFF)}
+        << "D393 ps= tp=0 ta=? pty=? af= pin=?";
+    QTest::newRow("two networks in arrival order")
+        << QStringList{EonB(false, false, 0xD394), Eon(13, 0, 0xD393)}
+        << "D394 ps= tp=0 ta=0 pty=? af= pin=?; D393 ps= tp=0 ta=0 pty=0 af= pin=?";
+    QTest::newRow("the station's own PI code is no other network")
+        << QStringList{Eon(0, 0x5744, 0xD391)} << "";
+    QStringList nine;
+    QStringList eight;
+    for (std::uint16_t pi = 0xD3A1; pi <= 0xD3A9; ++pi) {
+        nine << EonB(true, false, pi);
+        if (pi < 0xD3A9) {
+            eight << QStringLiteral("%1 ps= tp=1 ta=0 pty=? af= pin=?")
+                         .arg(QString::number(pi, 16).toUpper());
+        }
+    }
+    QTest::newRow("a ninth network finds the table full")
+        << nine << eight.join(QStringLiteral("; "));
+    QTest::newRow("a full table still learns of its networks")
+        << nine + QStringList{Eon(13, 5 << 11, 0xD3A8)}
+        << eight.join(QStringLiteral("; "))
+               .replace("D3A8 ps= tp=1 ta=0 pty=?", "D3A8 ps= tp=0 ta=0 pty=5");
+}
+
+void TestRdsStatus::readsOtherNetworks() {
+    QFETCH(QStringList, groups);
+    QFETCH(QString, networks);
+
+    Model model;
+    FeedStation(model, groups);
+
+    QCOMPARE(NetworksText(model), networks);
+}
+
+// Groups 0A and 0B carry one DI bit each, d3 at segment address 0 down to d0 at 3.
+void TestRdsStatus::readsDecoderIdentification_data() {
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QString>("di");
+    QTest::addColumn<uint>("versions");
+
+    const QStringList stereoDynamic = {WithDi("0A", 0, true), WithDi("0A", 1, false),
+                                       WithDi("0A", 2, false), WithDi("0A", 3, true)};
+    QTest::newRow("d0 stereo at address 3, d3 dynamic PTY at 0")
+        << stereoDynamic << "stereo dynamic-pty" << 0b1U;
+    QTest::newRow("d1 artificial head at 2, d2 compressed at 1")
+        << QStringList{WithDi("0A", 0, false), WithDi("0A", 1, true), WithDi("0A", 2, true),
+                       WithDi("0A", 3, false)}
+        << "head compressed" << 0b1U;
+    QTest::newRow("three addresses: not known yet") << stereoDynamic.mid(0, 3) << "?" << 0b1U;
+    QTest::newRow("a bit sent anew")
+        << stereoDynamic + QStringList{WithDi("0A", 3, false)} << "dynamic-pty" << 0b1U;
+    QTest::newRow("0B carries DI too")
+        << QStringList{WithDi("0B", 3, true), WithDi("0B", 2, false), WithDi("0B", 1, false),
+                       WithDi("0B", 0, false)}
+        << "stereo" << 0b10U;
+    QTest::newRow("the versions of groups 0 and 2 sent")
+        << QStringList{WithDi("0A", 0, false), WithDi("0B", 0, false), "D391 2800 D391 4869",
+                       "D391 2000 4861 6C6C",  "D391 3550 0066 CD46",  "D391 4541 D7B6 6780"}
+        << "?" << 0b110011U;
+}
+
+void TestRdsStatus::readsDecoderIdentification() {
+    QFETCH(QStringList, groups);
+    QFETCH(QString, di);
+    QFETCH(uint, versions);
+
+    Model model;
+    FeedStation(model, groups);
+
+    QStringList flags;
+    if (const auto known = model.Di()) {
+        flags << (known->stereo ? "stereo" : "") << (known->artificialHead ? "head" : "")
+              << (known->compressed ? "compressed" : "")
+              << (known->dynamicPty ? "dynamic-pty" : "");
+        flags.removeAll(QString());
+    } else {
+        flags << "?";
+    }
+    QCOMPARE(flags.join(' '), di);
+    QCOMPARE(uint{model.VersionsSent()}, versions);
+}
+
+// The group that carries a figure reports it, whether or not its value changed; a group that
+// carries none reports none.
+void TestRdsStatus::reportsEachFigure_data() {
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<Figure>("figure");
+    QTest::addColumn<bool>("reported");
+
+    QTest::newRow("1A variant 0: ECC")
+        << QStringList{SlowLabels(0, 0xE0, 0)} << Figure::Ecc << true;
+    QTest::newRow("1A variant 1: no ECC")
+        << QStringList{SlowLabels(1, 0xE0, 0)} << Figure::Ecc << false;
+    QTest::newRow("1A variant 3: language")
+        << QStringList{SlowLabels(3, 0x08, 0)} << Figure::Language << true;
+    QTest::newRow("1B: PIN") << QStringList{StationGroup("1B", 0, 0xD391, Pin(2, 3, 4))}
+                             << Figure::Pin << true;
+    QTest::newRow("1A with hour 24: no PIN")
+        << QStringList{SlowLabels(0, 0xE0, Pin(2, 24, 4))} << Figure::Pin << false;
+    QTest::newRow("10A: PTYN") << QStringList{StationGroup("10A", 0, 0x466F, 0x6F74)}
+                               << Figure::Ptyn << true;
+    QTest::newRow("15A: long PS") << QStringList{StationGroup("15A", 0, 0x466F, 0x6F74)}
+                                  << Figure::LongPs << true;
+    QTest::newRow("14B: EON") << QStringList{EonB(false, false)} << Figure::Eon << true;
+    QTest::newRow("0B: DI") << QStringList{WithDi("0B", 2, true)} << Figure::Di << true;
+    QTest::newRow("2A: no DI") << QStringList{kTextA} << Figure::Di << false;
+    QTest::newRow("11A after RT+ announced: RT+")
+        << QStringList{StationGroup("3A", 22, 0, 0x4BD7), StationGroup("11A", 0x18, 0x2010, 0)}
+        << Figure::RtPlus << true;
+    QTest::newRow("11A without announcement: no RT+")
+        << QStringList{StationGroup("11A", 0x18, 0x2010, 0)} << Figure::RtPlus << false;
+}
+
+void TestRdsStatus::reportsEachFigure() {
+    QFETCH(QStringList, groups);
+    QFETCH(Figure, figure);
+    QFETCH(bool, reported);
+
+    Model model;
+    FeedStation(model, groups);
+    const TimePoint last = TimePoint{} + kGroupInterval * (model.TotalGroups() - 1);
+
+    QCOMPARE(model.ReportedAt(figure).has_value(), reported);
+    QCOMPARE(model.IsCurrent(figure, last), reported);
+}
+
+// What one station sent of the groups beyond basic tuning goes with it.
+void TestRdsStatus::anotherStationClearsWhatTheFirstSent() {
+    QStringList first = {
+        SlowLabels(0, 0xE0, Pin(18, 14, 30)),   SlowLabels(3, 0x08, 0),
+        StationGroup("10A", 0, 0x466F, 0x6F74), StationGroup("10A", 1, 0x6261, 0x6C6C),
+        StationGroup("15A", 0, 0x4869, 0x0D20), EonB(true, true),
+        StationGroup("3A", 22, 0, 0x4BD7),      kTextA,
+        StationGroup("11A", 0x18, 0x2010, 0)};
+    for (unsigned address = 0; address < 4; ++address) {
+        first << WithDi("0A", address, true);
+    }
+    Model model;
+    FeedStation(model, first);
+    QVERIFY(model.Ecc() && model.Language() && model.Pin() && model.Ptyn().Known() &&
+            model.LongPs().Complete() && !model.OtherNetworks().empty() &&
+            model.RtPlus().ItemToggle() && model.Di() && model.VersionsSent() != 0);
+
+    FeedGroups(model, {kOtherWd, kOtherR});
+
+    QCOMPARE(ValueOr(model.Pi()), 0xD392);
+    QVERIFY(!model.Ecc() && !model.Language() && !model.Pin() && !model.Ptyn().Known() &&
+            !model.LongPs().Complete() && model.OtherNetworks().empty() &&
+            !model.RtPlus().ItemToggle() && !model.Di());
+    QCOMPARE(uint{model.VersionsSent()}, 0b10U);
+    QVERIFY(!model.ReportedAt(Figure::Eon) && !model.ReportedAt(Figure::Ecc));
+}
+
 void TestRdsStatus::reportsChanges_data() {
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QString>("group");
@@ -404,7 +704,7 @@ void TestRdsStatus::reportsChanges_data() {
     QTest::newRow("TA off") << QStringList{kPsSegment} << "D391 0548 CDCD 4549"
                             << "counts flags";
     QTest::newRow("another programme type") << QStringList{kPsSegment} << "D391 2580 4861 6C6C"
-                                            << "counts pty rt";
+                                            << "counts pty rt di";
     QTest::newRow("an AF list begins") << QStringList{kPsSegment} << kAfStart << "counts af";
     QTest::newRow("the same AF codes again: counts only")
         << QStringList{kPsSegment, kAfStart} << kAfStart << "counts";
@@ -426,7 +726,36 @@ void TestRdsStatus::reportsChanges_data() {
         << "counts";
     QTest::newRow("another PI code confirmed: all the station sent")
         << QStringList{kPsSegment, "D392 8548 1234 5678"} << "D392 8548 1234 5678"
-        << "counts pi pty flags ps rt clock af oda tmc";
+        << "counts pi pty flags ps rt clock af oda tmc ecc language pin ptyn lps rtplus eon di";
+    QTest::newRow("an ECC") << QStringList{kPsSegment, SlowLabels(3, 0x08, 0)}
+                            << SlowLabels(0, 0xE0, 0) << "counts ecc";
+    QTest::newRow("a language and a PIN")
+        << QStringList{kPsSegment} << SlowLabels(3, 0x08, Pin(1, 2, 3)) << "counts language pin";
+    QTest::newRow("a PTYN segment")
+        << QStringList{kPsSegment} << StationGroup("10A", 0, 0x466F, 0x6F74) << "counts ptyn";
+    QTest::newRow("a long PS segment")
+        << QStringList{kPsSegment} << StationGroup("15A", 0, 0x466F, 0x6F74) << "counts lps";
+    QTest::newRow("another network")
+        << QStringList{kPsSegment} << EonB(false, false) << "counts eon";
+    QTest::newRow("the same network's TP again: counts only")
+        << QStringList{kPsSegment, EonB(false, false)} << Eon(15, 0) << "counts";
+    QStringList eightNetworks = {kPsSegment};
+    for (std::uint16_t pi = 0xD3A1; pi <= 0xD3A8; ++pi) {
+        eightNetworks << EonB(false, false, pi);
+    }
+    QTest::newRow("a ninth network: counts only")
+        << eightNetworks << EonB(false, false, 0xD3A9) << "counts";
+    QTest::newRow("the DI's fourth address")
+        << QStringList{WithDi("0A", 0, false), WithDi("0A", 1, false), WithDi("0A", 2, false)}
+        << WithDi("0A", 3, true) << "counts ps di";
+    QTest::newRow("the first 0B") << QStringList{WithDi("0A", 0, false)} << WithDi("0B", 0, false)
+                                  << "counts di";
+    QTest::newRow("RT+ tags") << QStringList{kPsSegment, StationGroup("3A", 22, 0, 0x4BD7)}
+                              << StationGroup("11A", 0x18, 0x2010, 0) << "counts rtplus";
+    QTest::newRow("a new RadioText drops the RT+ tags")
+        << QStringList{kPsSegment, StationGroup("3A", 22, 0, 0x4BD7), kTextA,
+                       StationGroup("11A", 0x18, 0x2010, 0)}
+        << kTextB << "counts rt rtplus";
 }
 
 void TestRdsStatus::reportsChanges() {
@@ -688,6 +1017,8 @@ void TestRdsStatus::survivesAnyBlocks() {
         QVERIFY(model.OdaList().size() <= kOdaCapacity);
         QVERIFY(model.Text().Text().size() <= 64U);
         QVERIFY(ValueOr(model.Pty()) < 32);
+        QVERIFY(model.OtherNetworks().size() <= kelvora::rds::kEonCapacity);
+        QVERIFY(model.LongPs().Bytes().size() <= kelvora::rds::kLongPsLength);
     }
     const std::set<std::uint16_t> distinct(model.AfList().begin(), model.AfList().end());
     QCOMPARE(distinct.size(), model.AfList().size());

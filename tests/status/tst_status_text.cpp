@@ -1,7 +1,9 @@
 // The receiver's status in words: the hemispheres, the fix dimension and quality, used counts
 // that no GSA told, every GNSS text read back from a model, the station's local time across
-// midnight, and unknown values as empty texts, never as zero.
+// midnight, the station's further figures read back from the groups that carry them, and
+// unknown values as empty texts, never as zero.
 
+#include "../rds/rds_groups.h"
 #include "gnss_model.h"
 #include "rds_charset.h"
 #include "status_text.h"
@@ -17,6 +19,53 @@ Q_DECLARE_METATYPE(gnss::Fix)
 Q_DECLARE_METATYPE(gnss::Summary)
 Q_DECLARE_METATYPE(gnss::FixDimension)
 Q_DECLARE_METATYPE(gnss::FixQuality)
+
+namespace {
+
+// A station's text as the status window shows it, named as the rows of stationTexts name it.
+QString stationText(const QString& which, const rds::Model& rds) {
+    std::string text;
+    if (which == "country")
+        text = CountryText(rds.Pi(), rds.Ecc());
+    else if (which == "language")
+        text = LanguageText(rds.Language());
+    else if (which == "pin")
+        text = PinText(rds.Pin());
+    else if (which == "ptyn")
+        text = PtynText(rds.Ptyn());
+    else if (which == "lps")
+        text = LongPsText(rds.LongPs());
+    else if (which == "item")
+        text = RtPlusItemText(rds);
+    else if (which == "di")
+        text = DiText(rds.Di());
+    else if (which == "versions")
+        text = VersionsText(rds.VersionsSent());
+    else if (which == "call letters")
+        text = RbdsCallLettersText(rds.Pi());
+    else if (which == "eon" || which == "oda") {
+        QStringList lines;
+        if (which == "eon")
+            for (const rds::OtherNetwork& network : rds.OtherNetworks())
+                lines << QString::fromStdString(OtherNetworkText(network));
+        else
+            for (const rds::Oda& oda : rds.OdaList())
+                lines << QString::fromStdString(OdaText(oda));
+        return lines.join(" | ");
+    } else
+        qFatal("no text %s", qPrintable(which));
+    return QString::fromStdString(text);
+}
+
+// Group 1A variant `variant` with its data in block C bits 11..0 and the PIN in block D.
+QString slowLabels(unsigned variant, unsigned data, std::uint16_t pin = 0) {
+    return StationGroup("1A", 0, static_cast<std::uint16_t>(variant << 12 | data), pin);
+}
+
+// 18th, 14:30 as IEC 62106 sends a PIN: day, hour and minute in bits 15..11, 10..6 and 5..0.
+constexpr std::uint16_t kPin18th1430 = 18 << 11 | 14 << 6 | 30;
+
+} // namespace
 
 class TestStatusText : public QObject {
     Q_OBJECT
@@ -241,6 +290,140 @@ private slots:
         QCOMPARE(QString::fromStdString(AgeText(std::chrono::seconds(seconds))), text);
     }
 
+    // What the groups of a station carry, in words: decoded by the model, worded here.
+    void stationTexts_data() {
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("a country") << QStringList{slowLabels(0, 0xE0)} << "country"
+                                   << "Germany (D, E0)";
+        QTest::newRow("a pair no table names") << QStringList{slowLabels(0, 0xF5)} << "country"
+                                               << "unknown country (D, F5)";
+        QTest::newRow("no country without the ECC") << QStringList{slowLabels(3, 0x08)} << "country"
+                                                    << "";
+        QTest::newRow("a language") << QStringList{slowLabels(3, 0x08)} << "language"
+                                    << "German (08)";
+        QTest::newRow("a language without a name")
+            << QStringList{slowLabels(3, 0x1A3)} << "language"
+            << "language 1A3";
+        QTest::newRow("a PIN") << QStringList{slowLabels(0, 0xE0, kPin18th1430)} << "pin"
+                               << "18th, 14:30";
+        QTest::newRow("no PIN") << QStringList{slowLabels(0, 0xE0, 0)} << "pin"
+                                << "none";
+        QTest::newRow("PTYN, its padding left out")
+            << QStringList{StationGroup("10A", 0, CharsAt("Jazz", 0), CharsAt("Jazz", 2)),
+                           StationGroup("10A", 1, 0x2020, 0x2020)}
+            << "ptyn"
+            << "Jazz";
+        QTest::newRow("PTYN with one segment: none yet")
+            << QStringList{StationGroup("10A", 0, CharsAt("Jazz", 0), CharsAt("Jazz", 2))} << "ptyn"
+            << "";
+        const QByteArray koeln = "1LIVE K\xC3\xB6ln   ";
+        QTest::newRow("long PS in UTF-8, its padding left out")
+            << QStringList{StationGroup("15A", 0, CharsAt(koeln, 0), CharsAt(koeln, 2)),
+                           StationGroup("15A", 1, CharsAt(koeln, 4), CharsAt(koeln, 6)),
+                           StationGroup("15A", 2, CharsAt(koeln, 8), CharsAt(koeln, 10)),
+                           StationGroup("15A", 3, 0x2020, 0x0D20)}
+            << "lps" << QStringLiteral("1LIVE Köln");
+        QTest::newRow("long PS, ill-formed UTF-8 replaced")
+            << QStringList{StationGroup("15A", 0, 0x4F4B, 0xC328),
+                           StationGroup("15A", 1, 0x0D20, 0)}
+            << "lps" << QStringLiteral("OK\uFFFD(");
+        QTest::newRow("long PS with a segment missing: none yet")
+            << QStringList{StationGroup("15A", 1, 0x0D20, 0)} << "lps"
+            << "";
+        // RadioText "Hit by Band\r" tagged by RT+ in 11A: title 0..2, artist 7..10.
+        const QStringList tagged =
+            QStringList{StationGroup("3A", 22, 0, 0x4BD7)} + RadioText2A("Hit by Band\r", false);
+        QTest::newRow("RT+ title and artist")
+            << tagged + QStringList{StationGroup("11A", 0x08, 0x2004, 0x20E3)} << "item"
+            << QStringLiteral("Hit \u2013 Band");
+        QTest::newRow("RT+ without the artist's characters")
+            << tagged.mid(0, 2) + QStringList{StationGroup("11A", 0x08, 0x2004, 0x20E3)} << "item"
+            << QStringLiteral("Hit \u2013 ?");
+        QTest::newRow("RT+, no item running")
+            << tagged + QStringList{StationGroup("11A", 0x00, 0x2004, 0x20E3)} << "item"
+            << "no item running";
+        QTest::newRow("RT+ tagging neither")
+            << tagged + QStringList{StationGroup("11A", 0x08, 0, 0)} << "item"
+            << "";
+        QTest::newRow("an other network with all it told")
+            << QStringList{StationGroup("14A", 0x10, CharsAt("WDR 4   ", 0), 0xD393),
+                           StationGroup("14A", 0x11, CharsAt("WDR 4   ", 2), 0xD393),
+                           StationGroup("14A", 0x12, CharsAt("WDR 4   ", 4), 0xD393),
+                           StationGroup("14A", 0x13, CharsAt("WDR 4   ", 6), 0xD393),
+                           StationGroup("14A", 0x14, 0xE269, 0xD393),
+                           StationGroup("14A", 0x14, 0x75CD, 0xD393),
+                           StationGroup("14A", 0x1D, 3 << 11 | 1, 0xD393),
+                           StationGroup("14A", 0x1E, kPin18th1430, 0xD393)}
+            << "eon"
+            << "D3 93 WDR 4, PTY 3, TP, TA, AF 2, PIN 18th, 14:30";
+        QTest::newRow("other networks, one a line")
+            << QStringList{StationGroup("14B", 0x00, 0xD391, 0xD393),
+                           StationGroup("14B", 0x18, 0xD391, 0xD394)}
+            << "eon"
+            << "D3 93 | D3 94, TP, TA";
+        QStringList stereo;
+        QStringList mono;
+        for (unsigned address = 0; address < 4; ++address) {
+            // IEC 62106 0A: DI bit in block B bit 2; address 0 carries d3, address 3 d0.
+            stereo << StationGroup("0A", (address % 3 == 0 ? 0x04U : 0U) | address, 0xCDCD, 0x2020);
+            mono << StationGroup("0A", address, 0xCDCD, 0x2020);
+        }
+        QTest::newRow("DI") << stereo << "di"
+                            << "stereo, dynamic PTY";
+        QTest::newRow("DI without a flag") << mono << "di"
+                                           << "mono";
+        QTest::newRow("DI, three addresses") << mono.mid(0, 3) << "di"
+                                             << "";
+        QTest::newRow("versions") << mono + QStringList{StationGroup("2B", 0, 0xD391, 0x4869)}
+                                  << "versions"
+                                  << "0A, 2B";
+        QTest::newRow("applications")
+            << QStringList{StationGroup("3A", 22, 0, 0x4BD7), StationGroup("3A", 16, 0, 0xCD46),
+                           StationGroup("3A", 0, 0, 0x1234), StationGroup("3A", 31, 0, 0x6552)}
+            << "oda"
+            << "RadioText Plus (4BD7) in 11A | RDS-TMC (ALERT-C) (CD46) in 8A | AID 1234, no "
+               "groups "
+               "of its own | Enhanced RadioText (6552), temporary data fault";
+        QTest::newRow("RBDS call letters") << QStringList{"1E20 0408 CDCD 2020"} << "call letters"
+                                           << "KFJC";
+        QTest::newRow("a PI code that names no call letters")
+            << QStringList{slowLabels(0, 0xE0)} << "call letters"
+            << "unknown";
+    }
+    void stationTexts() {
+        QFETCH(QStringList, groups);
+        QFETCH(QString, which);
+        QFETCH(QString, text);
+        rds::Model model;
+        FeedStation(model, groups);
+        QCOMPARE(stationText(which, model), text);
+    }
+
+    void pinOrdinals_data() {
+        QTest::addColumn<int>("day");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1st") << 1 << "1st, 06:05";
+        QTest::newRow("2nd") << 2 << "2nd, 06:05";
+        QTest::newRow("3rd") << 3 << "3rd, 06:05";
+        QTest::newRow("4th") << 4 << "4th, 06:05";
+        QTest::newRow("11th") << 11 << "11th, 06:05";
+        QTest::newRow("12th") << 12 << "12th, 06:05";
+        QTest::newRow("13th") << 13 << "13th, 06:05";
+        QTest::newRow("21st") << 21 << "21st, 06:05";
+        QTest::newRow("22nd") << 22 << "22nd, 06:05";
+        QTest::newRow("23rd") << 23 << "23rd, 06:05";
+        QTest::newRow("31st") << 31 << "31st, 06:05";
+    }
+    void pinOrdinals() {
+        QFETCH(int, day);
+        QFETCH(QString, text);
+        const rds::ProgrammeItemNumber pin{static_cast<std::uint8_t>(day), 6, 5};
+        QCOMPARE(QString::fromStdString(PinText(pin)), text);
+    }
+
     void unknownIsEmpty() {
         QVERIFY(PiText(std::nullopt).empty());
         QVERIFY(PtyText(std::nullopt).empty());
@@ -250,6 +433,13 @@ private slots:
         QVERIFY(DopText(gnss::Fix{}).empty());
         QVERIFY(UtcText(gnss::Fix{}).empty());
         QVERIFY(SatelliteCountText(gnss::Summary{}).empty());
+        QVERIFY(CountryText(std::nullopt, 0xE0).empty());
+        QVERIFY(LanguageText(std::nullopt).empty());
+        QVERIFY(PinText(std::nullopt).empty());
+        QVERIFY(DiText(std::nullopt).empty());
+        QVERIFY(VersionsText(0).empty());
+        QVERIFY(RbdsCallLettersText(std::nullopt).empty());
+        QVERIFY(RtPlusItemText(rds::Model{}).empty());
         QCOMPARE(QString::fromStdString(FlagsText(false, std::nullopt, false)),
                  QStringLiteral("no TP, speech"));
         QCOMPARE(QString::fromStdString(PiText(0x0A0B)), QStringLiteral("0A 0B"));

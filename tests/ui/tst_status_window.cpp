@@ -167,6 +167,20 @@ QByteArray station() {
            group(0x4541, 0xDF9F, 0x1B42) + group(0x3550, 0x0048, 0xCD46);
 }
 
+// IEC 62106 groups beyond basic tuning of the same station: ECC E0 and the PIN 18th, 14:30 in 1A
+// variant 0, the language 08 in variant 3; PTYN "Rock" in 10A; the long PS "WDR 2 ❤" in UTF-8
+// in 15A; RT+ announced for 11A in 3A, and in 11A an item running, its title "Kelvora" and
+// artist "test" in station()'s RadioText; WDR 4 (D3 93) with TP in 14A variants 0..3.
+QByteArray furtherGroups() {
+    return group(0x1540, 0x00E0, 0x939E) + group(0x1540, 0x3008, 0x939E) +
+           group(0xA540, 0x526F, 0x636B) + group(0xA541, 0x2020, 0x2020) +
+           group(0xF540, 0x5744, 0x5220) + group(0xF541, 0x3220, 0xE29D) +
+           group(0xF542, 0xA40D, 0x2020) + group(0x3556, 0x0000, 0x4BD7) +
+           group(0xB548, 0x200C, 0x2103) + group(0xE550, 0x5744, 0xD393) +
+           group(0xE551, 0x5220, 0xD393) + group(0xE552, 0x3420, 0xD393) +
+           group(0xE553, 0x2020, 0xD393);
+}
+
 // PS "<b>W</b>" (0A, TP, PTY 10) and RadioText "<h1>BIG</h1>" ended by CR (2A).
 QByteArray markupStation() {
     return group(0x0548, 0xE242, 0x3C62) + group(0x0549, 0x4DCD, 0x3E57) +
@@ -232,14 +246,16 @@ TimePoint after(TimePoint start, double seconds) {
 
 // Plays events such as "fix 0; nofix 1; gsv 2; station 3" (seconds after start) into the
 // status: an epoch with a fix, one without, the GSV sets alone, the station's groups, its PS
-// groups alone.
+// groups alone, its further groups.
 void play(ReceiverStatus& status, const QString& events, TimePoint start) {
     for (const QString& event : events.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList words = event.simplified().split(QLatin1Char(' '));
         const TimePoint at = after(start, words[1].toDouble());
         const QString& kind = words[0];
-        if (kind == "station" || kind == "ps") {
-            const QByteArray frames = kind == "station" ? station() : station().left(4 * 10);
+        if (kind == "station" || kind == "ps" || kind == "further") {
+            const QByteArray frames = kind == "station" ? station()
+                                      : kind == "ps"    ? station().left(4 * 10)
+                                                        : furtherGroups();
             for (qsizetype i = 0; i < frames.size(); i += 10) {
                 const QByteArray frame = frames.mid(i, 10);
                 status.FeedFrame(std::span(reinterpret_cast<const std::uint8_t*>(frame.data()),
@@ -529,15 +545,16 @@ private slots:
             }
         }
 
-        // Every value old and saying so, the station lost: the window keeps to the screen and
-        // no value is cut.
-        f.pty.write(station() + station());
-        QVERIFY(serveUntil([&] { return f.form1->GetReceiverStatus().Rds().TotalGroups() == 20; },
+        // Every value old and saying so, the station lost, its further groups' values too: the
+        // window keeps to the screen and no value is cut.
+        f.pty.write(station() + station() + furtherGroups());
+        QVERIFY(serveUntil([&] { return f.form1->GetReceiverStatus().Rds().TotalGroups() == 33; },
                            5000));
         window->Refresh(ReceiverStatus::Clock::now() + std::chrono::seconds(59 * 60 + 30));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCOMPARE(field(*window, "StatusPty"),
                  QStringLiteral("10 Pop music (RBDS: Country) (lost 59 min ago)"));
+        QCOMPARE(field(*window, "StatusEon"), QStringLiteral("D3 93 WDR 4, TP (lost 59 min ago)"));
         QCOMPARE(field(*window, "StatusPosition"),
                  QStringLiteral("48.117300° N, 11.516667° E (last known, 59 min ago)"));
         QVERIFY(screen.contains(window->frameGeometry()));
@@ -878,6 +895,60 @@ private slots:
             status.TunerChanged(after(start, at));
         window.Refresh(after(start, at));
         expectShown(window, "StatusReception", reception);
+    }
+
+    // The figures of the further groups in words, aged as the others: lost with the station,
+    // last known when the station, received again, has not sent them since.
+    void furtherRdsValuesShowTheirAge_data() {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<double>("at");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        const QString received = QStringLiteral("station 0; further 0.1");
+        QTest::newRow("long PS") << received << 1.0 << "StatusLongPs"
+                                 << QStringLiteral("WDR 2 \u2764");
+        QTest::newRow("PTYN") << received << 1.0 << "StatusPtyn"
+                              << "Rock";
+        QTest::newRow("RT+ item") << received << 1.0 << "StatusRtPlusItem"
+                                  << QStringLiteral("Kelvora \u2013 test");
+        QTest::newRow("country") << received << 1.0 << "StatusCountry"
+                                 << "Germany (D, E0)";
+        QTest::newRow("language") << received << 1.0 << "StatusLanguage"
+                                  << "German (08)";
+        QTest::newRow("PIN") << received << 1.0 << "StatusPin"
+                             << "18th, 14:30";
+        QTest::newRow("DI and versions") << received << 1.0 << "StatusDi"
+                                         << "mono; 0A, 2A";
+        QTest::newRow("ODA, one a line")
+            << received << 1.0 << "StatusOda"
+            << "RDS-TMC (ALERT-C) (CD46) in 8A\nRadioText Plus (4BD7) in 11A";
+        QTest::newRow("other networks") << received << 1.0 << "StatusEon"
+                                        << "D3 93 WDR 4, TP";
+        QTest::newRow("RBDS call letters of a European PI code")
+            << received << 1.0 << "StatusCallLetters"
+            << "unknown";
+        QTest::newRow("lost") << received << 7.2 << "StatusEon"
+                              << "D3 93 WDR 4, TP (lost 4 s ago)";
+        QTest::newRow("received again: the long PS last known")
+            << received + "; station 10" << 10.2 << "StatusLongPs"
+            << QStringLiteral("WDR 2 \u2764 (last known, 10 s ago)");
+        QTest::newRow("received again: the call letters with the PI code")
+            << received + "; station 10" << 10.2 << "StatusCallLetters"
+            << "unknown";
+    }
+
+    void furtherRdsValuesShowTheirAge() {
+        QFETCH(QString, events);
+        QFETCH(double, at);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        ReceiverStatus status(ReceiverStatus::Clock::now());
+        const WindowClock liveClock;
+        StatusWindow window(status, liveClock);
+        const TimePoint start = ReceiverStatus::Clock::now();
+        play(status, events, start);
+        window.Refresh(after(start, at));
+        expectShown(window, qPrintable(name), text);
     }
 
     // A tuner command written by any send path loses the station at once; other commands do
