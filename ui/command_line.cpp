@@ -49,6 +49,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("history"),
         QStringLiteral("Show the Receiver History window (charts, deviation, signal map, time to "
                        "first fix) beside the main window from the start."));
+    const QCommandLineOption tmcMessages(
+        QStringLiteral("tmc-messages"),
+        QStringLiteral("Show the Decoded TMC Messages window (the traffic messages in words) "
+                       "beside the main window from the start."));
     const QCommandLineOption record(
         QStringLiteral("record"),
         QStringLiteral("Record the session (the port's bytes both ways, with their times) into "
@@ -58,7 +62,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("replay"),
         QStringLiteral("Replay the recorded session in <file> in the window, with a player bar."),
         QStringLiteral("file"));
-    parser.addOptions({eventList, locationTable, open, status, history, record, replay});
+    parser.addOptions(
+        {eventList, locationTable, open, status, history, tmcMessages, record, replay});
     AddPaneOptions(parser);
 
     CommandLine line;
@@ -95,6 +100,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     line.options.openPort = parser.value(open);
     line.options.showStatus = parser.isSet(status);
     line.options.showHistory = parser.isSet(history);
+    line.options.showTmcMessages = parser.isSet(tmcMessages);
     line.options.recordPath = parser.value(record);
     line.options.replayPath = parser.value(replay);
     // A replay is no port: nothing to open or record while it runs.

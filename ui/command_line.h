@@ -24,6 +24,8 @@ struct CommandLineOptions {
     bool showStatus = false;
     // Show the Receiver History window once the main window shows.
     bool showHistory = false;
+    // Show the Decoded TMC Messages window once the main window shows.
+    bool showTmcMessages = false;
     // Record the session into this file from the moment a port opens; empty: none.
     QString recordPath;
     // Replay the session in this file once the window shows; empty: none.

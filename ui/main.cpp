@@ -78,6 +78,8 @@ int main(int argc, char* argv[]) {
             form1.ShowStatusWindow();
         if (line.options.showHistory)
             form1.ShowHistoryWindow();
+        if (line.options.showTmcMessages)
+            form1.ShowTmcMessagesWindow();
         if (!line.options.recordPath.isEmpty())
             form1.RecordOnOpen(line.options.recordPath);
         if (!line.options.replayPath.isEmpty())
