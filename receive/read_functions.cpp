@@ -52,8 +52,12 @@ void KelvoraReadFunctions::Execute() {
         // After a hand-over, what comes next waits in the port until the next one is due and
         // is then read in one go: a stream wakes the reader about once a hand-over, not once a
         // few bytes. A flood is read on at once.
-        if (!pace_.IsDue(HandOverPace::Clock::now()) && !IsFlood(taken))
+        if (!pace_.IsDue(HandOverPace::Clock::now()) && !IsFlood(taken)) {
             std::this_thread::sleep_until(pace_.DueAt());
+            // Closed meanwhile: what came since stays unread, neither shown nor recorded.
+            if (Terminated())
+                return;
+        }
         std::uint32_t got = 0;
         // A failed read is a read without a byte; a device that has gone ends the reader.
         bool gone = ReadWaitingBytes(PortHandle, input_.data(), kReceiveBufferSize, got) ==
@@ -94,8 +98,9 @@ void KelvoraReadFunctions::Take(std::uint32_t got) {
     if (tap_ && got > 0)
         tap_->BytesRead(received, std::chrono::steady_clock::now());
     // A full batch goes at once, due or not, so that a flood is handed over as fast as it
-    // comes. Once terminating, what is left of the read is dropped like a partial unit.
-    while (!received.empty() && !Terminated()) {
+    // comes. Every unit of a read is handed over, terminating or not: the tap has seen its
+    // bytes, so that a recording holds nothing the window did not show.
+    while (!received.empty()) {
         received = received.subspan(SplitIntoBatch(splitter_, received, batch_));
         if (!batch_.HasRoomForUnit())
             HandOverBatch();

@@ -2,6 +2,7 @@
 
 #include "satellite_marks.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,7 @@ void SignalBars::SetSatellites(std::vector<SatelliteView> satellites) {
     if (satellites == satellites_)
         return;
     satellites_ = std::move(satellites);
+    measureNumbers();
     QStringList described;
     for (const SatelliteView& satellite : satellites_)
         described << QString::fromStdString(SatelliteDescription(satellite));
@@ -41,12 +43,17 @@ void SignalBars::SetSatellites(std::vector<SatelliteView> satellites) {
     update();
 }
 
-qreal SignalBars::widestNumber() const {
+void SignalBars::measureNumbers() {
     const QFontMetricsF metrics(font());
-    qreal widest = 0;
+    widestNumber_ = 0;
     for (const SatelliteView& satellite : satellites_)
-        widest = std::max(widest, metrics.horizontalAdvance(numberOf(satellite)));
-    return widest;
+        widestNumber_ = std::max(widestNumber_, metrics.horizontalAdvance(numberOf(satellite)));
+}
+
+void SignalBars::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        measureNumbers();
+    QWidget::changeEvent(event);
 }
 
 bool SignalBars::numbersUpright() const {

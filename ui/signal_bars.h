@@ -41,6 +41,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     [[nodiscard]] qreal chartLeft() const;
@@ -50,10 +51,13 @@ private:
     // Bars and the gaps between systems, in slots of one bar each.
     [[nodiscard]] int slotCount() const;
     [[nodiscard]] int slotOf(std::size_t index) const;
-    [[nodiscard]] qreal widestNumber() const;
+    [[nodiscard]] qreal widestNumber() const { return widestNumber_; }
     [[nodiscard]] bool numbersUpright() const;
+    // Measures the satellites' numbers again: every bar's place depends on the widest.
+    void measureNumbers();
 
     std::vector<SatelliteView> satellites_;
+    qreal widestNumber_ = 0;
 };
 
 } // namespace kelvora

@@ -103,6 +103,35 @@ public:
         return lines + QSize(margins.left() + margins.right() + 2 * margin(),
                              margins.top() + margins.bottom() + 2 * margin());
     }
+
+    // A selectable, wrapping label lays out a text document for each of these; the window's
+    // layout asks every label again whenever one value changed, and most stay as they were.
+    [[nodiscard]] int heightForWidth(int width) const override {
+        if (!measured(heightFor_) || heightFor_.width != width)
+            heightFor_ = {true, text(), font(), width, {0, QLabel::heightForWidth(width)}};
+        return heightFor_.size.height();
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override {
+        if (!measured(minimum_))
+            minimum_ = {true, text(), font(), 0, QLabel::minimumSizeHint()};
+        return minimum_.size;
+    }
+
+private:
+    // A size measured for a text in a font (and at a width, for a height).
+    struct Measure {
+        bool valid = false;
+        QString text;
+        QFont font;
+        int width = 0;
+        QSize size;
+    };
+    [[nodiscard]] bool measured(const Measure& measure) const {
+        return measure.valid && measure.text == text() && measure.font == font();
+    }
+
+    mutable Measure heightFor_;
+    mutable Measure minimum_;
 };
 
 QLabel* addField(QFormLayout* form, const QString& caption, const QString& name) {

@@ -273,9 +273,9 @@ private slots:
         QTest::addColumn<int>("completedMs");
         QTest::addColumn<int>("handedOverMs");
         QTest::newRow("first unit") << -1 << 5 << 5;
-        QTest::newRow("right after a hand-over") << 100 << 100 << 133;
-        QTest::newRow("within the interval") << 100 << 120 << 133;
-        QTest::newRow("at its end") << 100 << 133 << 133;
+        QTest::newRow("right after a hand-over") << 100 << 100 << 145;
+        QTest::newRow("within the interval") << 100 << 120 << 145;
+        QTest::newRow("at its end") << 100 << 145 << 145;
         QTest::newRow("after a quiet spell") << 100 << 900 << 900;
     }
     void aUnitIsHeldAtMostOneIntervalAndNotAtAllAfterAQuietSpell() {
@@ -311,7 +311,7 @@ private slots:
         QVERIFY(waitUntil([&] { return view.lines.size() == lines.size(); }));
         writer.join();
         QCOMPARE(view.lines, lines);
-        // 120 ms of reads, one a line; paced, a hand-over per 33 ms, and a few more when the
+        // 120 ms of reads, one a line; paced, a hand-over per 45 ms, and a few more when the
         // writer is slowed down by a busy machine.
         QVERIFY2(view.batches <= 20, qPrintable(QString::number(view.batches)));
         destroy(reader);
