@@ -332,7 +332,9 @@ QWidget* StatusWindow::createRdsPart() {
     groups_->setSelectionMode(QAbstractItemView::NoSelection);
     // The group and count as wide as their texts; the rate, with the longest header, takes
     // what is left.
-    groups_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The type and count columns are fitted to their contents when a row comes or a count
+    // grows a digit (see refreshRds): a header that fits them itself measures every row of
+    // every such column again at each changed cell, and the counts change at every refresh.
     groups_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     groups_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 
@@ -470,6 +472,7 @@ void StatusWindow::refreshRds(TimePoint now, bool changed) {
     // The rate moves with time alone, the counts with every group of the station.
     setIfChanged(reception_, shown(ReceptionQualityText(status_.RdsQuality(), now)));
     int row = 0;
+    std::uint32_t largest = 0;
     for (std::uint8_t type = 0; type < rds::kGroupTypes; ++type) {
         const std::uint32_t count = rds.GroupCount(type);
         if (count == 0)
@@ -479,9 +482,16 @@ void StatusWindow::refreshRds(TimePoint now, bool changed) {
         setCell(groups_, row, 0, QString::fromLatin1(rds::GroupTypeName(type)));
         setCell(groups_, row, 1, QString::number(count));
         setCell(groups_, row, 2, QString::number(rds.GroupsPerSecond(type, now), 'f', 1));
+        largest = std::max(largest, count);
         ++row;
     }
     groups_->setRowCount(row);
+    const std::pair fitted{row, QString::number(largest).size()};
+    if (fitted != groupColumnsFitted_) {
+        groups_->resizeColumnToContents(0);
+        groups_->resizeColumnToContents(1);
+        groupColumnsFitted_ = fitted;
+    }
     if (changed) {
         pi_.value = fromUtf8(PiText(rds.Pi()));
         ps_.value = fromUtf8(PsText(rds.Ps()));

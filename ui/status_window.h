@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QSplitter;
@@ -130,6 +131,8 @@ private:
     QLabel* reception_ = nullptr;
     ValuesScrollArea* rdsValues_ = nullptr;
     QTableWidget* groups_ = nullptr;
+    // The rows and the digits of the largest count that the group table's columns fit.
+    std::pair<int, qsizetype> groupColumnsFitted_{-1, 0};
 };
 
 } // namespace kelvora
