@@ -172,8 +172,7 @@ int main(int argc, char* argv[]) {
                 "quality_segments=%llu\n",
                 model.Ecc().has_value(), model.Ptyn().Known(), model.LongPs().Complete(),
                 model.RtPlusItem(kelvora::rds::kRtPlusTitle).has_value(),
-                model.OtherNetworks().size(),
-                static_cast<unsigned long long>(quality.Segments()));
+                model.OtherNetworks().size(), static_cast<unsigned long long>(quality.Segments()));
     std::printf("rds_tmc.tmc_messages=%zu complete=%llu replaced=%llu cancelled=%llu\n",
                 decoder.Messages().size(),
                 static_cast<unsigned long long>(decoder.Counts().completeMessages),

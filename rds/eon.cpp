@@ -18,18 +18,6 @@ constexpr std::uint16_t kPinVariant = 14;
 constexpr unsigned kPtyShift = 11;
 constexpr unsigned kTaBit = 0;
 
-constexpr bool Bit(std::uint16_t word, unsigned bit) {
-    return ((word >> bit) & 1U) != 0;
-}
-
-template <typename T> bool Update(std::optional<T>& field, T value) {
-    if (field == value) {
-        return false;
-    }
-    field = value;
-    return true;
-}
-
 } // namespace
 
 bool OtherNetworks::Store(const Group& group) {

@@ -34,6 +34,20 @@ inline constexpr std::size_t kGroupTypes = 32;
     return static_cast<std::uint8_t>(blockB >> 11);
 }
 
+// Whether bit `bit` (0 = least significant) of a block's information word is set.
+[[nodiscard]] constexpr bool Bit(std::uint16_t word, unsigned bit) {
+    return ((word >> bit) & 1U) != 0;
+}
+
+// Stores value in field; true when that changed it.
+template <typename T> bool Update(std::optional<T>& field, T value) {
+    if (field == value) {
+        return false;
+    }
+    field = value;
+    return true;
+}
+
 // "0A" .. "15B" for index 0..31; empty for any other index.
 [[nodiscard]] std::string_view GroupTypeName(std::uint8_t index);
 

@@ -123,24 +123,12 @@ const Changes kStationFigures = [] {
     return changes;
 }();
 
-constexpr bool Bit(std::uint16_t word, unsigned bit) {
-    return ((word >> bit) & 1U) != 0;
-}
-
 constexpr std::uint8_t HighByte(std::uint16_t word) {
     return static_cast<std::uint8_t>(word >> 8);
 }
 
 constexpr std::uint8_t LowByte(std::uint16_t word) {
     return static_cast<std::uint8_t>(word & 0xFF);
-}
-
-template <typename T> bool Update(std::optional<T>& field, T value) {
-    if (field == value) {
-        return false;
-    }
-    field = value;
-    return true;
 }
 
 Changes Only(Change change) {

@@ -1,5 +1,7 @@
 #include "rt_plus.h"
 
+#include "rds_group.h"
+
 namespace kelvora::rds {
 namespace {
 
@@ -18,10 +20,6 @@ constexpr std::uint16_t kMarkerMask = 0x3F;
 constexpr unsigned kType2LowShift = 11;
 constexpr unsigned kStart2Shift = 5;
 constexpr std::uint16_t kLength2Mask = 0x1F;
-
-constexpr bool Bit(std::uint16_t word, unsigned bit) {
-    return ((word >> bit) & 1U) != 0;
-}
 
 } // namespace
 
